@@ -1,0 +1,35 @@
+# lq_library(<name> [DEPS ...]): a static library of every .cpp in the calling
+# folder, named lq_<name>, whose headers are found from the source root
+# ("core/Strings.h").
+function(lq_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(lq_${name} STATIC ${sources} ${headers})
+  target_include_directories(lq_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(lq_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# lq_test(<name> DEPS ... [ENV ...]): one GoogleTest program of every .cpp in
+# the calling folder. Tests run on Qt's offscreen platform unless ENV says
+# otherwise, and find the build's Resources and host tools through the
+# environment.
+function(lq_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;ENV;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(test_${name} ${sources})
+  target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(test_${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LQ_RESOURCES_DIR=${LQ_RESOURCES_DIR};LQ_HOSTTOOLS_DIR=${LQ_HOSTTOOLS_DIR};LQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};LQ_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/artifacts;${ARG_ENV}")
+endfunction()

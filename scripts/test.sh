@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test. Set LQ_SANITIZE=1 for
+# an AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${LQ_SANITIZE:-0}" = 1 ]; then
+  export LQ_BUILD_DIR=${LQ_BUILD_DIR:-$root/build-asan}
+  "$root/scripts/build.sh" -DLQ_SANITIZE=ON
+else
+  "$root/scripts/build.sh" -DLQ_SANITIZE=OFF
+fi
+build=${LQ_BUILD_DIR:-$root/build}
+cd "$build"
+# Screenshot tests need an X server; one virtual display serves the whole run.
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@"
+fi
+exec ctest --output-on-failure -j"$(nproc)" "$@"
