@@ -30,6 +30,14 @@ function(lq_test name)
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LQ_RESOURCES_DIR=${LQ_RESOURCES_DIR};LQ_HOSTTOOLS_DIR=${LQ_HOSTTOOLS_DIR};LQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};LQ_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/artifacts;${ARG_ENV}")
+      TIMEOUT ${ARG_TIMEOUT})
+  # gtest_discover_tests cuts its PROPERTIES at every ";", which keeps only the
+  # first variable of a list, so the environment is set by a ctest include
+  # file that runs after the discovered tests are defined.
+  set(test_env QT_QPA_PLATFORM=offscreen LQ_RESOURCES_DIR=${LQ_RESOURCES_DIR} LQ_HOSTTOOLS_DIR=${LQ_HOSTTOOLS_DIR}
+      LQ_SOURCE_DIR=${CMAKE_SOURCE_DIR} LQ_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/artifacts ${ARG_ENV})
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_env.cmake)
+  file(WRITE ${env_file}
+    "if(DEFINED test_${name}_TESTS)\n  set_tests_properties(\${test_${name}_TESTS} PROPERTIES ENVIRONMENT [==[${test_env}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
