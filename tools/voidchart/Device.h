@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A device (or image file) opened read-only. The tools never write to what
+// they examine: the descriptor is O_RDONLY and there is no write call.
+class ReadOnlyDevice {
+ public:
+  explicit ReadOnlyDevice(const std::string& path);  // throws VolumeError
+  ~ReadOnlyDevice();
+  ReadOnlyDevice(const ReadOnlyDevice&) = delete;
+  ReadOnlyDevice& operator=(const ReadOnlyDevice&) = delete;
+
+  uint64_t size() const { return size_; }
+  // Exactly length bytes at offset; throws VolumeError on a read error or
+  // when the range runs past the end of the device.
+  std::vector<uint8_t> read(uint64_t offset, size_t length) const;
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  std::string path_;
+};
+
+// Anything that keeps the tool from giving a trustworthy map: unreadable
+// device, unknown or damaged file system. The text goes after FATALDISKERROR:.
+struct VolumeError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Big-endian and little-endian fields of on-disk structures.
+inline uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+inline uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+inline uint32_t be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]}; }
+inline uint64_t be64(const uint8_t* p) { return uint64_t{be32(p)} << 32 | be32(p + 4); }
