@@ -1,0 +1,331 @@
+#include "platform/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/platform_runtime/EventLoopHelpers.h"
+
+namespace {
+
+// Sets a flag when destroyed: shows that a thread's stack was unwound.
+struct UnwindWitness {
+  bool* destroyed;
+  ~UnwindWitness() { *destroyed = true; }
+};
+
+TEST(Thread, ThreadsInterleaveOnlyAtYields) {
+  TestApp();
+  std::vector<std::string> log;
+  Thread a([&] {
+    log.push_back("a1");
+    log.push_back("a2");
+    Thread::Yield();
+    log.push_back("a3");
+    log.push_back("a4");
+  });
+  Thread b([&] {
+    log.push_back("b1");
+    Thread::Yield();
+    log.push_back("b2");
+    Thread::Yield();
+    log.push_back("b3");
+  });
+  a.Run();
+  b.Run();
+  EXPECT_TRUE(log.empty()) << "a thread must not start before the event loop runs";
+  ASSERT_TRUE(RunLoopUntil([&] { return a.State() == Thread::kNotRunning && b.State() == Thread::kNotRunning; }));
+  EXPECT_EQ(log, (std::vector<std::string>{"a1", "a2", "b1", "a3", "a4", "b2", "b3"}));
+}
+
+TEST(Thread, CurrentAndYieldOnThePlainEventLoop) {
+  TestApp();
+  EXPECT_EQ(Thread::Current(), nullptr);
+  Thread::Yield();  // a no-op, must not crash
+  Thread* seen = nullptr;
+  Thread t([&] { seen = Thread::Current(); });
+  t.Run();
+  ASSERT_TRUE(RunLoopUntil([&] { return t.State() == Thread::kNotRunning; }));
+  EXPECT_EQ(seen, &t);
+  EXPECT_EQ(Thread::Current(), nullptr);
+}
+
+TEST(Thread, KillFromTheEventLoopUnwindsAtTheYieldItWaitsIn) {
+  TestApp();
+  bool destroyed = false;
+  int passes = 0;
+  bool killed = false;
+  bool ranOnAfterKill = false;
+  Thread t([&] {
+    UnwindWitness witness{&destroyed};
+    for (;;) {
+      ++passes;
+      Thread::Yield();
+      if (killed) ranOnAfterKill = true;
+    }
+  });
+  t.Run();
+  ASSERT_TRUE(RunLoopUntil([&] { return passes >= 3; }));
+  EXPECT_EQ(t.State(), Thread::kRunning);
+  killed = true;
+  t.Kill();
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(t.State(), Thread::kNotRunning);
+  int passesAtKill = passes;
+  RunLoopFor(30);
+  EXPECT_EQ(passes, passesAtKill);
+  EXPECT_FALSE(ranOnAfterKill);
+}
+
+TEST(Thread, KillFromInsideTheThreadTakesEffectAtItsNextYield) {
+  TestApp();
+  bool destroyed = false;
+  bool beforeYield = false;
+  bool afterYield = false;
+  Thread* self = nullptr;
+  Thread t([&] {
+    UnwindWitness witness{&destroyed};
+    self->Kill();
+    EXPECT_EQ(self->State(), Thread::kRunning);
+    beforeYield = true;
+    Thread::Yield();
+    afterYield = true;
+  });
+  self = &t;
+  t.Run();
+  ASSERT_TRUE(RunLoopUntil([&] { return t.State() == Thread::kNotRunning; }));
+  EXPECT_TRUE(beforeYield);
+  EXPECT_FALSE(afterYield);
+  EXPECT_TRUE(destroyed);
+}
+
+// The restart pattern of the application's thread helper: kill a running
+// thread, set its priority and run it again from the beginning.
+TEST(Thread, KilledThreadRunsAgainFromTheBeginning) {
+  TestApp();
+  int starts = 0;
+  int passes = 0;
+  Thread t([&] {
+    ++starts;
+    for (;;) {
+      ++passes;
+      Thread::Yield();
+    }
+  });
+  t.Run();
+  t.Run();  // still active: nothing happens
+  ASSERT_TRUE(RunLoopUntil([&] { return passes >= 2; }));
+  EXPECT_EQ(starts, 1);
+  if (t.State() < Thread::kNotRunning) t.Kill();
+  t.SetPriority(10);
+  ASSERT_EQ(t.State(), Thread::kNotRunning);
+  t.Run();
+  ASSERT_TRUE(RunLoopUntil([&] { return starts == 2; }));
+  EXPECT_EQ(t.Priority(), 10);
+  t.Kill();
+}
+
+TEST(Thread, DestroyingAThreadThatWaitsAtAYieldUnwindsIt) {
+  TestApp();
+  bool destroyed = false;
+  bool started = false;
+  auto t = std::make_unique<Thread>([&] {
+    UnwindWitness witness{&destroyed};
+    started = true;
+    for (;;) Thread::Yield();
+  });
+  t->Run();
+  ASSERT_TRUE(RunLoopUntil([&] { return started; }));
+  t.reset();
+  EXPECT_TRUE(destroyed);
+  RunLoopFor(10);  // the scheduler must have forgotten it
+}
+
+TEST(Thread, DestroyingAThreadThatNeverRanIsHarmless) {
+  TestApp();
+  bool ran = false;
+  {
+    Thread t([&] { ran = true; });
+    t.Run();
+  }
+  RunLoopFor(10);
+  EXPECT_FALSE(ran);
+}
+
+TEST(Thread, AnExceptionEndsOnlyItsOwnThread) {
+  TestApp();
+  bool otherDone = false;
+  Thread failing([] {
+    Thread::Yield();
+    throw std::runtime_error("worker failed");
+  });
+  Thread other([&] {
+    for (int i = 0; i < 5; ++i) Thread::Yield();
+    otherDone = true;
+  });
+  failing.Run();
+  other.Run();
+  ASSERT_TRUE(RunLoopUntil([&] { return otherDone; }));
+  EXPECT_EQ(failing.State(), Thread::kNotRunning);
+}
+
+TEST(Thread, SleepGivesWayForTheTimeAsked) {
+  TestApp();
+  int otherPasses = 0;
+  bool done = false;
+  Thread other([&] {
+    while (!done) {
+      ++otherPasses;
+      Thread::Yield();
+    }
+  });
+  Thread sleeper([&] {
+    Thread::Sleep(60);
+    done = true;
+  });
+  other.Run();
+  sleeper.Run();
+  ASSERT_TRUE(RunLoopUntil([&] { return sleeper.State() == Thread::kSleeping; }));
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(RunLoopUntil([&] { return done; }));
+  EXPECT_GE(clock.elapsed(), 40);
+  EXPECT_GT(otherPasses, 1);
+  ASSERT_TRUE(RunLoopUntil([&] { return other.State() == Thread::kNotRunning; }));
+}
+
+TEST(Thread, SuspendedThreadGetsNoTurnsUntilResumed) {
+  TestApp();
+  int passes = 0;
+  Thread t([&] {
+    for (;;) {
+      ++passes;
+      Thread::Yield();
+    }
+  });
+  t.Run();
+  ASSERT_TRUE(RunLoopUntil([&] { return passes >= 1; }));
+  t.Suspend();
+  EXPECT_EQ(t.State(), Thread::kSuspended);
+  int atSuspend = passes;
+  RunLoopFor(30);
+  EXPECT_EQ(passes, atSuspend);
+  t.Resume();
+  ASSERT_TRUE(RunLoopUntil([&] { return passes > atSuspend; }));
+  t.Kill();
+  EXPECT_EQ(t.State(), Thread::kNotRunning);
+}
+
+// A thread that opens a modal loop (a dialog's exec or a plain nested event
+// loop) must not stop the timers or the other threads, must not itself be
+// resumed meanwhile, and event handlers run by that loop are not thread code.
+class ThreadNestedLoop : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ThreadNestedLoop, OtherThreadsAndTimersRunWhileAThreadSitsInAModalLoop) {
+  TestApp();
+  const std::string kind = GetParam();
+  std::vector<std::string> log;
+  int otherPasses = 0;
+  int ticks = 0;
+  bool modalOpen = false;
+  bool modalDone = false;
+  Thread* currentInHandler = reinterpret_cast<Thread*>(1);
+  std::unique_ptr<QDialog> dialog;
+  QEventLoop* nested = nullptr;
+
+  Thread modal([&] {
+    log.push_back("before");
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      ++ticks;
+      currentInHandler = Thread::Current();
+      Thread::Yield();  // an event handler inside the modal loop: a no-op
+      if (ticks >= 3 && otherPasses >= 5) {
+        if (dialog) dialog->accept();
+        if (nested) nested->quit();
+      }
+    });
+    ticker.start(5);
+    modalOpen = true;
+    if (kind == "dialog") {
+      dialog = std::make_unique<QDialog>();
+      dialog->exec();
+    } else {
+      QEventLoop loop;
+      nested = &loop;
+      loop.exec();
+      nested = nullptr;
+    }
+    modalOpen = false;
+    log.push_back("after");
+    Thread::Yield();
+    modalDone = true;
+  });
+  Thread other([&] {
+    while (!modalDone) {
+      if (modalOpen) ++otherPasses;
+      Thread::Yield();
+    }
+  });
+  modal.Run();
+  other.Run();
+  ASSERT_TRUE(RunLoopUntil([&] { return modalDone && other.State() == Thread::kNotRunning; }));
+  EXPECT_GE(ticks, 3);
+  EXPECT_GE(otherPasses, 5);
+  EXPECT_EQ(currentInHandler, nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"before", "after"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, ThreadNestedLoop, ::testing::Values("dialog", "eventloop"));
+
+// Two threads each inside their own modal loop, the inner opened while the
+// outer is open: a third thread keeps running and closes them innermost first
+// (a loop opened inside another one has to end before it).
+TEST(Thread, NestedModalLoopsInTwoThreads) {
+  TestApp();
+  QEventLoop* outerLoop = nullptr;
+  QEventLoop* innerLoop = nullptr;
+  std::vector<std::string> log;
+  Thread outer([&] {
+    QEventLoop loop;
+    outerLoop = &loop;
+    loop.exec();
+    outerLoop = nullptr;
+    log.push_back("outer closed");
+  });
+  Thread inner([&] {
+    while (!outerLoop) Thread::Yield();
+    QEventLoop loop;
+    innerLoop = &loop;
+    loop.exec();
+    innerLoop = nullptr;
+    log.push_back("inner closed");
+  });
+  Thread third([&] {
+    while (!innerLoop) Thread::Yield();
+    for (int i = 0; i < 10; ++i) Thread::Yield();
+    log.push_back("closing inner");
+    innerLoop->quit();
+    while (inner.State() != Thread::kNotRunning) Thread::Yield();
+    log.push_back("closing outer");
+    outerLoop->quit();
+  });
+  outer.Run();
+  inner.Run();
+  third.Run();
+  ASSERT_TRUE(RunLoopUntil([&] {
+    return outer.State() == Thread::kNotRunning && inner.State() == Thread::kNotRunning &&
+           third.State() == Thread::kNotRunning;
+  }));
+  EXPECT_EQ(log, (std::vector<std::string>{"closing inner", "inner closed", "closing outer", "outer closed"}));
+}
+
+}  // namespace
