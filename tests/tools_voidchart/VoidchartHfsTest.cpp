@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/tools_common/ToolProcess.h"
+#include "tests/tools_voidchart/HfsPlusImage.h"
+#include "tests/tools_voidchart/VoidchartOutput.h"
+
+namespace fs = std::filesystem;
+using hfstest::Extent;
+using hfstest::Spec;
+using tooltest::RunTool;
+using tooltest::ToolPath;
+
+namespace {
+
+std::string imagePath(const char* name) {
+  return (fs::temp_directory_path() / ("lq-hfs-" + std::to_string(getpid()) + "-" + name)).string();
+}
+
+ParsedMap mapOf(const std::string& image, int* status = nullptr, std::vector<std::string>* lines = nullptr) {
+  std::string path = imagePath("image");
+  std::ofstream(path, std::ios::binary) << image;
+  auto result = RunTool(ToolPath("Voidchart"), {path});
+  fs::remove(path);
+  if (status) *status = result.status;
+  if (lines) *lines = result.lines;
+  return ParseMap(result.lines);
+}
+
+// 1003 blocks of 4 KB; the bitmap's last byte has five padding bits past the end.
+Spec plainVolume() {
+  Spec s;
+  s.totalBlocks = 1003;
+  s.bitmapExtents = {{1, 1}};
+  s.allocated = {{0, 2}, {10, 10}, {21, 1}, {500, 498}};
+  return s;
+}
+
+const std::vector<ParsedMap::Run> kPlainRuns = {{2 * 8, 8 * 8}, {20 * 8, 1 * 8}, {22 * 8, 478 * 8}, {998 * 8, 5 * 8}};
+
+}  // namespace
+
+TEST(VoidchartHfs, MapsTheClearBitsOfTheAllocationFile) {
+  struct Case {
+    const char* what;
+    Spec spec;
+    uint64_t embedded;
+    std::vector<ParsedMap::Run> runs;
+  };
+  Spec hfsx = plainVolume();
+  hfsx.signature = 0x4858;
+  hfsx.version = 5;
+
+  Spec wrapped = plainVolume();
+  wrapped.wrapperOffset = 64 * 1024;
+  std::vector<ParsedMap::Run> shifted;
+  for (auto r : kPlainRuns) shifted.push_back({r.start + 128, r.length});
+
+  // 512-byte blocks; bitmap of 2500 bytes in two extents; a free run that
+  // starts and ends inside bitmap bytes.
+  Spec small;
+  small.blockSize = 512;
+  small.totalBlocks = 20000;
+  small.bitmapExtents = {{5, 2}, {100, 3}};
+  small.allocated = {{0, 7}, {8, 1}, {100, 3}, {9000, 10999}};
+
+  // A bitmap in ten extents: eight in the volume header, two more in the
+  // extents overflow file.
+  Spec fragmented;
+  fragmented.blockSize = 512;
+  fragmented.totalBlocks = 40000;
+  for (uint32_t i = 0; i < 8; ++i) fragmented.bitmapExtents.push_back({10 + 2 * i, 1});
+  fragmented.bitmapExtents.push_back({30, 1});
+  fragmented.bitmapExtents.push_back({31, 1});
+  fragmented.extentsFile = {40, 2};
+  fragmented.allocated = {{0, 50}, {39990, 10}};
+
+  // Everything in use: an empty map.
+  Spec full = plainVolume();
+  full.allocated = {{0, 1003}};
+
+  // The device is larger than the volume: the tail is not the volume's free space.
+  Spec roomy = plainVolume();
+  roomy.imageSize = 2000 * 4096;
+
+  const Case cases[] = {
+      {"HFS+", plainVolume(), 0, kPlainRuns},
+      {"HFSX", hfsx, 0, kPlainRuns},
+      {"HFS+ in an HFS wrapper", wrapped, 128, shifted},
+      {"512-byte blocks, two extents", small, 0, {{7, 1}, {9, 91}, {103, 8897}, {19999, 1}}},
+      {"allocation file continued in the overflow file", fragmented, 0, {{50, 39940}}},
+      {"full volume", full, 0, {}},
+      {"device larger than the volume", roomy, 0, kPlainRuns},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int status = -1;
+    ParsedMap map = mapOf(hfstest::Build(c.spec), &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(map.haveMap) << map.fatal;
+    EXPECT_EQ(map.embedded, c.embedded);
+    EXPECT_EQ(map.blockSize, c.spec.blockSize);
+    EXPECT_EQ(map.totalBlocks, c.spec.totalBlocks);
+    EXPECT_EQ(map.runs, c.runs);
+  }
+}
+
+TEST(VoidchartHfs, DamagedVolumesGiveOneFatalLine) {
+  struct Case {
+    const char* what;
+    Spec spec;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* what, auto change) {
+    Spec s = plainVolume();
+    change(s);
+    cases.push_back({what, s});
+  };
+  add("block size not a power of two", [](Spec& s) { s.blockSize = 1000; });
+  add("HFS+ signature with the HFSX version", [](Spec& s) { s.version = 5; });
+  add("volume larger than the device", [](Spec& s) { s.imageSize = 500 * 4096; });
+  add("allocation file smaller than the bitmap", [](Spec& s) { s.allocationLogicalSize = 100; });
+  add("allocation extent outside the volume", [](Spec& s) { s.bitmapExtents = {{5000, 1}}; });
+  add("allocation file without blocks", [](Spec& s) { s.bitmapExtents = {}; s.allocationLogicalSize = 4096; });
+  add("wrapper that points at nothing", [](Spec& s) {
+    s.wrapperOffset = 64 * 1024;
+    s.signature = 0;
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int status = 0;
+    std::vector<std::string> lines;
+    mapOf(hfstest::Build(c.spec), &status, &lines);
+    EXPECT_NE(status, 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("FATALDISKERROR:", 0), 0u) << lines[0];
+  }
+}
