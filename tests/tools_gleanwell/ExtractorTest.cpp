@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+
+#include "tools/gleanwell/Extractor.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Recorded {
+  uint64_t progress = 0;
+  std::vector<uint64_t> badCounts;
+  int diskFull = 0;
+  std::vector<std::string> fatal;
+};
+
+Extractor::Events recordInto(Recorded& r) {
+  return {[&r](uint64_t n) { r.progress += n; }, [&r](uint64_t c) { r.badCounts.push_back(c); }, [&r] { ++r.diskFull; },
+          [&r](const std::string& t) { r.fatal.push_back(t); }};
+}
+
+std::string readAll(int fd) {
+  std::string s;
+  lseek(fd, 0, SEEK_SET);
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, n);
+  return s;
+}
+
+}  // namespace
+
+// A device whose blocks 3 and 700 (of 4096 bytes) cannot be read: the
+// salvaged file has zeros there and the right bytes everywhere else.
+TEST(Extractor, BadBlocksBecomeZerosAndAreCounted) {
+  const uint64_t bs = 4096;
+  std::string disk(3 << 20, '\0');
+  std::mt19937 rng(9);
+  for (auto& c : disk) c = static_cast<char>(rng() | 1);  // no zero bytes, so zeros show the bad blocks
+  auto path = fs::temp_directory_path() / ("lq-extract-" + std::to_string(getpid()));
+  std::ofstream(path, std::ios::binary) << disk;
+  int source = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(source, 0);
+  const std::set<uint64_t> bad = {3, 700};
+  int calls = 0;
+  auto faultyRead = [&](int fd, void* buf, size_t count, off_t offset) -> ssize_t {
+    ++calls;
+    for (uint64_t b : bad)
+      if (uint64_t(offset) < (b + 1) * bs && b * bs < uint64_t(offset) + count) {
+        errno = EIO;
+        return -1;
+      }
+    return pread(fd, buf, count, offset);
+  };
+
+  Recorded r;
+  Extractor extractor(recordInto(r), faultyRead);
+  const uint64_t start = 5000, length = 3000000;
+  int out = fileno(tmpfile());
+  ASSERT_EQ(extractor.copy(source, "disk", start, length, bs, out), Extractor::Result::Copied);
+  std::string got = readAll(out);
+  ASSERT_EQ(got.size(), length);
+  for (uint64_t i = 0; i < length; ++i) {
+    uint64_t block = (start + i) / bs;
+    char want = bad.count(block) ? '\0' : disk[start + i];
+    if (got[i] != want) {
+      ADD_FAILURE() << "byte " << start + i << " in block " << block;
+      break;
+    }
+  }
+  EXPECT_EQ(r.badCounts, (std::vector<uint64_t>{1, 2}));
+  EXPECT_EQ(r.progress, length);
+  EXPECT_TRUE(r.fatal.empty());
+
+  // The count runs on over later files.
+  int out2 = fileno(tmpfile());
+  ASSERT_EQ(extractor.copy(source, "disk", 3 * bs + 10, 20, bs, out2), Extractor::Result::Copied);
+  EXPECT_EQ(readAll(out2), std::string(20, '\0'));
+  EXPECT_EQ(r.badCounts.back(), 3u);
+  EXPECT_EQ(extractor.badBlocks(), 3u);
+  close(source);
+  fs::remove(path);
+}

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "tests/tools_common/ToolProcess.h"
+
+namespace fs = std::filesystem;
+using tooltest::Session;
+using tooltest::Sh;
+using tooltest::ToolPath;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() / ("lq-gleanwell-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+  static inline int counter_ = 0;
+};
+
+std::string randomBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
+
+// Answers prompts in order; collects the other lines the tool printed on the way.
+struct Dialog {
+  explicit Dialog(Session& session) : tool(session) {}
+  Session& tool;
+  std::vector<std::string> other;
+  uint64_t progressBytes = 0;
+
+  // Reads up to the next prompt line (one beginning "#," and a digit 0-4 alone).
+  std::string nextPrompt() {
+    while (auto l = tool.line()) {
+      if (l->size() == 3 && l->rfind("#,", 0) == 0 && (*l)[2] >= '0' && (*l)[2] <= '4') return *l;
+      if (l->rfind("#,5,", 0) == 0) progressBytes += std::stoull(l->substr(4));
+      other.push_back(*l);
+    }
+    return "(end)";
+  }
+  void answer(const std::string& prompt, const std::string& text) {
+    EXPECT_EQ(nextPrompt(), prompt);
+    tool.sendLine(text);
+  }
+  // One whole file: the prompts it expects, in order.
+  void file(const std::string& next, const std::string& source, const std::string& block, const std::string& out,
+            uint64_t start, uint64_t length) {
+    answer("#,0", next);
+    if (next == "1") answer("#,1", source);
+    answer("#,2", block);
+    answer("#,3", out);
+    answer("#,4", std::to_string(start) + "," + std::to_string(length));
+  }
+};
+
+std::string emptyFile(const TempDir& dir, const std::string& name) {
+  writeFile(dir / name, "");
+  return dir / name;
+}
+
+}  // namespace
+
+TEST(Gleanwell, CopiesEachRangeIntoItsFileOnATerminal) {
+  TempDir dir;
+  const std::string a = randomBytes(5 << 20, 1), b = randomBytes(300000, 2);
+  writeFile(dir / "diskA", a);
+  writeFile(dir / "diskB", b);
+  chmod((dir / "diskA").c_str(), 0444);
+
+  Session tool(ToolPath("Gleanwell"), {}, Session::Mode::Terminal);
+  Dialog d(tool);
+  struct Piece {
+    std::string next, source, block, out;
+    uint64_t start, length;
+  };
+  const Piece pieces[] = {
+      {"1", dir / "diskA", "4096", emptyFile(dir, "File1.jpg"), 4096, 8192},                 // aligned
+      {"2", "", "4096", emptyFile(dir, "File2.jpg"), 1234567, 2500000},                      // unaligned, over chunks
+      {"2", "", "512", emptyFile(dir, "File3.none"), (5 << 20) - 100, 100},                  // up to the very end
+      {"1", dir / "diskB", "garbage", emptyFile(dir, "File4.png"), 7, 299993},               // new source, default block
+      {"1", dir / "diskA", "65536", emptyFile(dir, "File 5, with comma.pdf"), 0, 1},         // back, one byte
+      {"2", "", "4096", emptyFile(dir, "File6.txt"), 100, 0},                                // empty range
+  };
+  uint64_t total = 0;
+  for (const auto& p : pieces) {
+    d.file(p.next, p.source, p.block, p.out, p.start, p.length);
+    total += p.length;
+  }
+  d.answer("#,0", "0");
+  EXPECT_EQ(d.nextPrompt(), "(end)");
+  auto status = tool.wait();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_TRUE(d.other.size() >= 1);
+  for (const auto& l : d.other) EXPECT_EQ(l.rfind("#,5,", 0), 0u) << "only progress lines: " << l;
+  EXPECT_EQ(d.progressBytes, total);
+
+  const std::string* sources[] = {&a, &a, &a, &b, &a, &a};
+  for (size_t i = 0; i < std::size(pieces); ++i) {
+    SCOPED_TRACE(pieces[i].out);
+    EXPECT_TRUE(readFile(pieces[i].out) == sources[i]->substr(pieces[i].start, pieces[i].length));
+  }
+  EXPECT_TRUE(readFile(dir / "diskA") == a) << "the source is untouched";
+}
+
+TEST(Gleanwell, RefusesOutputPathsThatAreNotEmptyRegularFiles) {
+  TempDir dir;
+  writeFile(dir / "disk", randomBytes(65536, 3));
+  writeFile(dir / "victim", "");
+  writeFile(dir / "full", "keep me");
+  fs::create_symlink(dir / "victim", dir / "link");
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
+  fs::create_directory(dir / "folder");
+  mkfifo((dir / "fifo").c_str(), 0600);
+  writeFile(dir / "linked", "");
+  fs::create_hard_link(dir / "linked", dir / "linked2");
+
+  struct Case {
+    std::string path, reason;
+  };
+  const Case cases[] = {
+      {dir / "link", "is a symbolic link"},
+      {dir / "dangling", "is a symbolic link"},
+      {dir / "full", "is not empty"},
+      {dir / "folder", "Is a directory"},
+      {dir / "fifo", "No such device or address"},
+      {dir / "missing", "No such file or directory"},
+      {dir / "linked", "has more than one link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Session tool(ToolPath("Gleanwell"));
+    Dialog d(tool);
+    d.file("1", dir / "disk", "512", c.path, 0, 4096);
+    EXPECT_EQ(d.nextPrompt(), "#,0") << "the tool goes on with the next file";
+    ASSERT_FALSE(d.other.empty());
+    EXPECT_EQ(d.other.back(), "#,E,OutputRefused," + c.path + ": " + c.reason);
+    tool.sendLine("2");
+    d.answer("#,2", "512");
+    d.answer("#,3", emptyFile(dir, "good"));
+    d.answer("#,4", "0,10");
+    EXPECT_EQ(d.nextPrompt(), "#,0");
+    EXPECT_EQ(readFile(dir / "good").size(), 10u) << "a good file after a refused one is copied";
+    fs::remove(dir / "good");
+    tool.sendLine("0");
+    EXPECT_TRUE(tool.wait());
+  }
+  EXPECT_EQ(readFile(dir / "victim"), "") << "nothing written through a link";
+  EXPECT_EQ(readFile(dir / "full"), "keep me");
+  EXPECT_FALSE(fs::exists(dir / "missing")) << "never created";
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  EXPECT_EQ(readFile(dir / "linked"), "");
+}
+
+TEST(Gleanwell, UnreadableSourcesAndShortSourcesAreFatalForThatFileOnly) {
+  TempDir dir;
+  const std::string disk = randomBytes(10000, 4);
+  writeFile(dir / "disk", disk);
+  Session tool(ToolPath("Gleanwell"));
+  Dialog d(tool);
+
+  d.file("1", dir / "absent", "512", emptyFile(dir, "o1"), 0, 100);
+  EXPECT_EQ(d.nextPrompt(), "#,0");
+  ASSERT_FALSE(d.other.empty());
+  EXPECT_EQ(d.other.back().rfind("FATALDISKERROR:cannot open " + (dir / "absent"), 0), 0u) << d.other.back();
+
+  tool.sendLine("1");
+  d.answer("#,1", dir / "disk");
+  d.answer("#,2", "512");
+  d.answer("#,3", emptyFile(dir, "o2"));
+  d.answer("#,4", "9000,5000");
+  EXPECT_EQ(d.nextPrompt(), "#,0");
+  ASSERT_FALSE(d.other.empty());
+  EXPECT_EQ(d.other.back().rfind("FATALDISKERROR:", 0), 0u) << d.other.back();
+  EXPECT_TRUE(readFile(dir / "o2") == disk.substr(9000)) << "what exists is copied";
+  EXPECT_EQ(d.progressBytes, 1000u);
+
+  tool.sendLine("2");
+  d.answer("#,2", "512");
+  d.answer("#,3", emptyFile(dir, "o3"));
+  d.answer("#,4", "not,numbers");
+  EXPECT_EQ(d.nextPrompt(), "#,0");
+  EXPECT_EQ(d.other.back(), "#,E,BadRange,not,numbers");
+  tool.closeInput();
+  auto status = tool.wait();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "end of input ends the tool";
+}
+
+TEST(Gleanwell, FullOutputDiskEndsTheTool) {
+  TempDir dir;
+  fs::create_directories(dir / "small");
+  if (mount("lq-test", (dir / "small").c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{dir / "small"};
+
+  writeFile(dir / "disk", randomBytes(3 << 20, 5));
+  Session tool(ToolPath("Gleanwell"));
+  Dialog d(tool);
+  d.file("1", dir / "disk", "4096", emptyFile(dir, "small/File1.bin"), 0, 3 << 20);
+  EXPECT_EQ(d.nextPrompt(), "(end)");
+  ASSERT_FALSE(d.other.empty());
+  EXPECT_EQ(d.other.back(), "#,E,DiskFull");
+  auto status = tool.wait();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
+  EXPECT_LE(d.progressBytes, 1u << 20);
+  EXPECT_EQ(d.progressBytes, fs::file_size(dir / "small/File1.bin")) << "progress counts what was written";
+}
+
+TEST(Gleanwell, InterruptCharacterStopsTheTool) {
+  for (auto mode : {Session::Mode::Terminal, Session::Mode::Pipes}) {
+    SCOPED_TRACE(mode == Session::Mode::Terminal ? "terminal" : "pipe");
+    Session tool(ToolPath("Gleanwell"), {}, mode);
+    EXPECT_EQ(tool.line(), "#,0");
+    tool.send("\x03");
+    auto status = tool.wait();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT);
+  }
+}
+
+TEST(Gleanwell, CopiesFromAReadOnlyLoopDevice) {
+  TempDir dir;
+  const std::string disk = randomBytes(4 << 20, 6);
+  writeFile(dir / "disk.img", disk);
+  std::string loop = Sh("losetup --find --show --read-only " + (dir / "disk.img") + " 2>/dev/null");
+  while (!loop.empty() && loop.back() == '\n') loop.pop_back();
+  if (loop.empty()) GTEST_SKIP() << "no loop device could be attached";
+  {
+    Session tool(ToolPath("Gleanwell"));
+    Dialog d(tool);
+    d.file("1", loop, "4096", emptyFile(dir, "out"), 777777, 1 << 20);
+    d.answer("#,0", "0");
+    tool.wait();
+  }
+  std::system(("losetup -d " + loop).c_str());
+  EXPECT_TRUE(readFile(dir / "out") == disk.substr(777777, 1 << 20));
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Copies one byte range of a source device into an output file.
+//
+// The source is read in large chunks aligned to the block size, so that each
+// block is read once. A chunk that fails is read again block by block; a block
+// that still fails is written as zeros and counted as a bad block. The
+// bad-block count runs over the whole process. Progress is reported as bytes
+// copied since the previous report, at most about once a second and at the end
+// of the range.
+class Extractor {
+ public:
+  struct Events {
+    std::function<void(uint64_t bytesSinceLastReport)> progress;
+    std::function<void(uint64_t badBlocksSoFar)> badBlock;
+    std::function<void()> diskFull;
+    std::function<void(const std::string&)> fatal;
+  };
+  enum class Result { Copied, DiskFull, Failed };
+
+  using ReadFunction = std::function<ssize_t(int fd, void* buf, size_t count, off_t offset)>;
+
+  explicit Extractor(Events events, ReadFunction read = nullptr);
+
+  Result copy(int source, const std::string& sourceName, uint64_t start, uint64_t length, uint64_t blockSize, int output);
+
+  uint64_t badBlocks() const { return badBlocks_; }
+
+  static constexpr uint64_t kDefaultBlockSize = 512;
+  static constexpr uint64_t kChunkBytes = 1 << 20;
+
+ private:
+  bool readBlock(int source, uint8_t* buf, uint64_t offset, size_t count, size_t* got, int* error);
+  void report(uint64_t bytes, bool force);
+
+  Events events_;
+  ReadFunction read_;
+  uint64_t badBlocks_ = 0;
+  uint64_t unreported_ = 0;
+  std::chrono::steady_clock::time_point lastReport_;
+  std::vector<uint8_t> buffer_;
+};
