@@ -117,10 +117,10 @@ String Str_EscapeChars(const String& text) {
       // Octal without leading zeros: every escape is followed by another
       // backslash, a "/" or the closing quote, so bash never reads a
       // following digit into it.
-      char octal[5];
-      std::snprintf(octal, sizeof octal, "%o", byte);
       out += '\\';
-      out += octal;
+      if (byte >= 64) out += static_cast<char>('0' + (byte >> 6));
+      if (byte >= 8) out += static_cast<char>('0' + ((byte >> 3) & 7));
+      out += static_cast<char>('0' + (byte & 7));
     }
     Thread::Yield();
   }
