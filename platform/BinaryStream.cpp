@@ -96,6 +96,7 @@ String BinaryStream::Read(int64_t count) {
       }
       cache_.resize(static_cast<size_t>(got));
       cacheStart_ = position_;
+      if (static_cast<size_t>(got) < kBufferSize) knownLength_ = position_ + got;
     }
     if (cached()) {
       size_t offset = static_cast<size_t>(position_ - cacheStart_);
@@ -116,6 +117,7 @@ String BinaryStream::Read(int64_t count) {
       if (got <= 0) {
         out.resize(before);
         if (got < 0) setError(FileError::FromErrno(errno));
+        if (got == 0) knownLength_ = position_ + static_cast<int64_t>(before);
         break;
       }
       out.resize(before + static_cast<size_t>(got));
@@ -163,6 +165,10 @@ int64_t BinaryStream::Length() {
     }
   }
   if (!pending_.empty()) length = std::max(length, pendingStart_ + static_cast<int64_t>(pending_.size()));
+  knownLength_ = length;
+  // Read-ahead bytes past a new, shorter end are gone from the file.
+  if (cacheStart_ + static_cast<int64_t>(cache_.size()) > length)
+    cache_.resize(static_cast<size_t>(std::max<int64_t>(length - cacheStart_, 0)));
   return length;
 }
 
@@ -177,10 +183,15 @@ bool BinaryStream::SetLength(int64_t length) {
     setError(FileError::FromErrno(errno));
     return false;
   }
+  knownLength_ = std::max<int64_t>(length, 0);
   return ok;
 }
 
-bool BinaryStream::EndOfFile() { return fd_ < 0 || position_ >= Length(); }
+bool BinaryStream::EndOfFile() {
+  if (fd_ < 0) return true;
+  if (position_ < knownLength_) return false;
+  return position_ >= Length();
+}
 
 bool BinaryStream::Close() {
   if (fd_ < 0) return true;

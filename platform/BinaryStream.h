@@ -14,7 +14,9 @@
 // usable. Writes are gathered in a small buffer; anything that reports on the
 // stream (LastErrorCode, Length, Position's neighbours, Read, Close) first
 // hands the buffer to the file system, so a write that did not fit shows up
-// as -34 before the caller closes the stream.
+// as -34 before the caller closes the stream. Reads go through a read-ahead
+// copy of the next 64 KiB, so record-by-record reading costs few system calls;
+// the copy is cut back whenever the file is found shorter than before.
 //
 // Positions and lengths are 64-bit, so block devices of any size can be read.
 class BinaryStream {
@@ -68,6 +70,9 @@ class BinaryStream {
   int fd_ = -1;
   bool writable_ = false;
   int64_t position_ = 0;
+  // The length seen last: EndOfFile() asks the file system again only once
+  // the position reaches it, and a read that finds the end sooner lowers it.
+  int64_t knownLength_ = 0;
   int error_ = FileError::None;
 
   // Write-behind: bytes waiting to go to the file at pendingStart_.

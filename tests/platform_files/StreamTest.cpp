@@ -70,6 +70,31 @@ TEST(BinaryStream, ManySmallReadsMatchTheFile) {
   EXPECT_EQ(seen, content);
 }
 
+// Reading loops run "until the end": a file cut short or grown by someone
+// else meanwhile must still end them, at its new end.
+TEST(BinaryStream, EndOfFileFollowsChangesByOthers) {
+  ScratchFolder scratch;
+  std::string path = scratch / "shared";
+  WriteFile(path, std::string(100000, 'a'));
+  auto in = BinaryStream::Open(Item(path));
+  ASSERT_TRUE(in);
+  in->Read(10);
+  ASSERT_EQ(truncate(path.c_str(), 50000), 0);
+  int reads = 0;
+  int64_t got = 10;
+  while (!in->EndOfFile() && reads < 1000000) {
+    got += in->Read(7).len();
+    ++reads;
+  }
+  EXPECT_LT(reads, 1000000);
+  EXPECT_EQ(got, 50000);
+
+  std::ofstream(path, std::ios::app) << "tail";
+  EXPECT_FALSE(in->EndOfFile());
+  EXPECT_TRUE(in->Read(10).equalsExactly(Bytes("tail")));
+  EXPECT_TRUE(in->EndOfFile());
+}
+
 TEST(BinaryStream, CreateReplacesOrRefuses) {
   ScratchFolder scratch;
   FolderItem file = Item(scratch / "File1.jpg");
