@@ -120,33 +120,45 @@ QImage help() {
   return c;
 }
 
-// The maker's mark: a bird in flight over a low horizon.
+// The maker's mark: a hovering bird of prey, wings spread, over a low
+// horizon.
 QImage makerLogo() {
   QImage c = blank(kSize, kSize);
   QPainter p;
   beginOnGrid(p, c);
   fill(p, circle(QPointF(64, 64), 58), ink::Slate);
-  QPainterPath far;
-  far.moveTo(26, 76);
-  far.lineTo(72, 36);
-  far.lineTo(100, 44);
-  far.closeSubpath();
-  fill(p, far, ink::Amber);
-  QPainterPath near;
-  near.moveTo(26, 76);
-  near.lineTo(100, 44);
-  near.lineTo(70, 80);
-  near.closeSubpath();
-  fill(p, near, ink::AmberPale);
-  QPainterPath tail;
-  tail.moveTo(70, 80);
-  tail.lineTo(84, 62);
-  tail.lineTo(92, 90);
+  QPainterPath left;  // far wing, swept up and back
+  left.moveTo(60, 62);
+  left.cubicTo(48, 48, 34, 40, 18, 40);
+  left.cubicTo(30, 52, 40, 62, 56, 72);
+  left.closeSubpath();
+  fill(p, left, ink::Amber);
+  QPainterPath right;  // near wing
+  right.moveTo(68, 62);
+  right.cubicTo(80, 48, 94, 40, 110, 40);
+  right.cubicTo(98, 52, 88, 62, 72, 72);
+  right.closeSubpath();
+  fill(p, right, ink::Amber);
+  QPainterPath tail;  // fanned, as when hovering
+  tail.moveTo(60, 76);
+  tail.lineTo(68, 76);
+  tail.lineTo(76, 96);
+  tail.quadTo(64, 100, 52, 96);
   tail.closeSubpath();
   fill(p, tail, ink::Amber);
+  QPainterPath body;
+  body.addEllipse(QPointF(64, 64), 6.5, 16);
+  fill(p, body, ink::AmberPale);
+  fill(p, circle(QPointF(64, 47), 6), ink::AmberPale);
+  QPainterPath beak;
+  beak.moveTo(61, 42);
+  beak.lineTo(67, 42);
+  beak.lineTo(64, 36);
+  beak.closeSubpath();
+  fill(p, beak, ink::AmberPale);
   p.setPen(QPen(ink::BlueLight, 4, Qt::SolidLine, Qt::RoundCap));
   p.setBrush(Qt::NoBrush);
-  p.drawArc(QRectF(22, 92, 84, 30), 20 * 16, 140 * 16);
+  p.drawArc(QRectF(22, 100, 84, 24), 30 * 16, 120 * 16);
   p.end();
   return c;
 }

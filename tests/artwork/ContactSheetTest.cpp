@@ -27,6 +27,25 @@ QImage throughMask(const QImage& picture, const QImage& mask) {
   return out;
 }
 
+// An icon at half the box with a mirrored copy below it, faded by the fade
+// picture, the way the category cells and device rows show their icons.
+void drawReflected(QPainter& p, const QImage& picture, const QImage& mask, const QImage& fade, QPoint at, int box) {
+  const int hw = box / 2, hh = box / 2, qh = box / 4;
+  const QImage icon = throughMask(picture, mask).scaled(hw, hh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QImage mirror = throughMask(picture, mask).mirrored(false, true)
+                      .scaled(hw, qh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage f = fade.scaled(hw, qh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_Grayscale8);
+  for (int y = 0; y < mirror.height(); ++y)
+    for (int x = 0; x < mirror.width(); ++x) {
+      const QRgb c = mirror.pixel(x, y);
+      const int alpha = qAlpha(c) * (255 - f.constScanLine(y)[x]) / 255;
+      mirror.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), alpha));
+    }
+  p.drawImage(at + QPoint(0, hh), mirror);
+  p.drawImage(at, icon);
+}
+
 QString artifactsDir() {
   const char* dir = std::getenv("LQ_ARTIFACTS_DIR");
   if (!dir) return {};
@@ -116,4 +135,64 @@ TEST(ContactSheet, RendersAComposedProgressTick) {
     for (int x = 0; x < frame.width(); ++x) darker += qGray(composed.pixel(x, y)) + 8 < qGray(frame.pixel(x, y));
   EXPECT_GT(darker, 0);
   EXPECT_LT(darker, frame.width() * frame.height() / 2);
+}
+
+// The pictures together, roughly as the windows place them: the category
+// cells of the format manager with the flags "00010", device icons with
+// their reflections and at the small rows' size, and the main window's
+// buttons (the explore button faint, as while it is disabled).
+TEST(ContactSheet, RendersThePicturesInPlace) {
+  ensureGuiApp();
+  const QString dir = artifactsDir();
+  if (dir.isEmpty()) GTEST_SKIP() << "LQ_ARTIFACTS_DIR is not set";
+  auto load = [](const QString& name) { return QImage(resource(name)); };
+  const QImage fade = load("shadedmask.jpg");
+  ASSERT_FALSE(fade.isNull());
+  QImage sheet(560, 520, QImage::Format_RGB32);
+  sheet.fill(Qt::white);
+  QPainter p(&sheet);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+
+  const char* categories[] = {"iconhollowmere", "iconwrenfield", "iconthornvale", "iconquillbrook", "iconfallowmead"};
+  const QString flags = "00010";
+  for (int c = 0; c < 5; ++c) {
+    const QPoint cell(20 + c * 100, 20);
+    const bool on = flags[c] == '1';
+    p.drawImage(cell, load(on ? "tiledown.jpg" : "tile.jpg"));
+    drawReflected(p, load(QString(categories[c]) + ".jpg"), load(QString(categories[c]) + "mask.jpg"), fade,
+                  cell + QPoint(15, 5), 128);
+    const QString mark = on ? "buttontick" : "buttoncross";
+    p.drawImage(QRect(cell + QPoint(60, 16), QSize(24, 24)), throughMask(load(mark + ".jpg"), load(mark + "mask.jpg")));
+  }
+
+  struct Drive { const char* picture; const char* mask; };
+  const Drive drives[] = {{"InternalImage.jpg", "InternalMask.jpg"}, {"ExternalImage.jpg", "ExternalMask.jpg"},
+                          {"applefree.jpg", "ExternalMask.jpg"}, {"UnMountedImage.jpg", "ExternalMask.jpg"},
+                          {"RemovableImage.pct", "RemovableMask.pct"}, {"cdimage.jpg", "cdmask.jpg"},
+                          {"iconmountedimage.jpg", "iconmountedimagemask.jpg"}};
+  for (int i = 0; i < 7; ++i) {
+    drawReflected(p, load(drives[i].picture), load(drives[i].mask), fade, QPoint(20 + i * 76, 140), 128);
+    p.drawImage(QRect(36 + i * 76, 250, 32, 32), throughMask(load(drives[i].picture), load(drives[i].mask)));
+  }
+  // A small device row's tree: a disk, then a middle and a last volume.
+  const char* trees[] = {"treetop", "treemid", "treebottom"};
+  for (int i = 0; i < 3; ++i) {
+    p.drawImage(QPoint(12 + 20, 300 + i * 64), throughMask(load(QString(trees[i]) + ".jpg"), load(QString(trees[i]) + "mask.jpg")));
+    drawReflected(p, load(i == 0 ? "ExternalImage.jpg" : "iconfolder.jpg"), load(i == 0 ? "ExternalMask.jpg" : "iconfoldermask.jpg"),
+                  fade, QPoint(i == 0 ? 28 : 48, 304 + i * 64), 64);
+  }
+
+  QImage faint = throughMask(load("iconbase_find.jpg"), load("iconbase_find_mask.jpg"));
+  for (int y = 0; y < faint.height(); ++y)
+    for (int x = 0; x < faint.width(); ++x) {
+      const QRgb c = faint.pixel(x, y);
+      faint.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), qAlpha(c) * 63 / 255));
+    }
+  p.drawImage(QRect(140, 310, 128, 128), faint);
+  p.drawImage(QRect(296, 350, 48, 48), throughMask(load("buttonhelp.jpg"), load("buttonhelpmask.jpg")));
+  p.drawImage(QRect(372, 310, 128, 128), throughMask(load("iconkvl.jpg"), load("iconkvlmask.jpg")));
+  p.end();
+  const QString path = QDir(dir).filePath("artwork-in-place.png");
+  ASSERT_TRUE(sheet.save(path));
+  std::printf("pictures in place: %s\n", qPrintable(path));
 }
