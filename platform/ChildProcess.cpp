@@ -1,0 +1,77 @@
+#include "platform/ChildProcess.h"
+
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/Paths.h"
+
+extern char** environ;
+
+namespace {
+
+std::string withoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The inherited PATH without the host tools folder, which goes in front.
+std::string searchPath(const std::string& hostTools) {
+  const char* inherited = getenv("PATH");
+  std::string rest = inherited && *inherited ? inherited : "/usr/local/bin:/usr/bin:/bin";
+  std::string path = hostTools;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find(':', start);
+    if (end == std::string::npos) end = rest.size();
+    std::string entry = rest.substr(start, end - start);
+    if (!entry.empty() && withoutTrailingSlash(entry) != hostTools) path += ":" + entry;
+    start = end + 1;
+  }
+  return path;
+}
+
+}  // namespace
+
+std::vector<std::string> ChildEnvironment() {
+  std::vector<std::string> env;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string_view item(*entry);
+    if (item.starts_with("PATH=") || item.starts_with("LQ_DEVICE_DIR=")) continue;
+    env.emplace_back(item);
+  }
+  std::string hostTools = withoutTrailingSlash(HostToolsFolderPath().bytes());
+  env.push_back("PATH=" + searchPath(hostTools));
+  env.push_back("LQ_DEVICE_DIR=" + DeviceDirectory().bytes());
+  return env;
+}
+
+std::string LineEndConverter::Convert(std::string_view chunk) {
+  std::string out;
+  out.reserve(chunk.size());
+  for (char c : chunk) {
+    if (c == '\n') {
+      if (!lastWasCR_) out.push_back('\r');
+      lastWasCR_ = false;
+    } else {
+      out.push_back(c);
+      lastWasCR_ = (c == '\r');
+    }
+  }
+  return out;
+}
+
+int ShellStyleExitCode(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return -1;
+}
+
+int OpenProcessDescriptor(int pid) {
+#ifdef SYS_pidfd_open
+  long fd = syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) return static_cast<int>(fd);
+#endif
+  (void)pid;
+  return -1;
+}

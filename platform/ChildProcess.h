@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the synchronous shell command and the interactive process share.
+
+// The environment of every child: the application's own, with the host tools
+// folder first on PATH (so the stand-ins for the disk tools win over the
+// system's) and LQ_DEVICE_DIR naming the device folder. Entries are
+// "NAME=value".
+std::vector<std::string> ChildEnvironment();
+
+// Turns each line end of a child's output (LF, or CR LF) into one CR, the
+// application's own line end. A lone CR stays a CR. Output arrives in chunks,
+// so a CR at the end of one chunk and the LF that starts the next are still
+// one line end.
+class LineEndConverter {
+ public:
+  std::string Convert(std::string_view chunk);
+
+ private:
+  bool lastWasCR_ = false;
+};
+
+// Exit status of a finished child as a shell reports it: the exit code, or
+// 128 plus the signal number when a signal ended it.
+int ShellStyleExitCode(int waitStatus);
+
+// Opens a descriptor that becomes readable when the child ends (-1 where the
+// kernel offers none; callers then poll).
+int OpenProcessDescriptor(int pid);

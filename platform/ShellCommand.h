@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/String.h"
+
+// Runs one command line through `bash -c` (not /bin/sh: command lines quote
+// with bash's $'...') and waits for it, on the caller's thread. The output is
+// what a terminal would show: standard output and standard error merged in
+// the order written, every line end turned into one CR. Input is empty
+// (/dev/null), so a tool that asks for something gets end of file instead of
+// hanging.
+//
+// It returns when bash has ended; output that a background process writes
+// after that is not waited for.
+class ShellCommand {
+ public:
+  struct Outcome {
+    String output;
+    int exitCode = -1;  // as the shell reports it: 128 + signal number when killed
+  };
+
+  static Outcome Run(const String& commandLine);
+
+  // The same, in the framework's shape: Execute, then Result and ErrorCode.
+  void Execute(const String& commandLine);
+  const String& Result() const { return outcome_.output; }
+  int ErrorCode() const { return outcome_.exitCode; }
+
+ private:
+  Outcome outcome_;
+};

@@ -1,0 +1,140 @@
+#include "platform/ShellCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/ChildProcess.h"
+#include "platform/Paths.h"
+
+namespace {
+
+struct LineEndCase {
+  const char* name;
+  const char* command;
+  const char* output;
+};
+
+class ShellCommandLineEnds : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P(ShellCommandLineEnds, EveryLineEndArrivesAsOneCR) {
+  const LineEndCase& c = GetParam();
+  ShellCommand::Outcome outcome = ShellCommand::Run(c.command);
+  EXPECT_EQ(outcome.output.bytes(), std::string(c.output));
+  EXPECT_EQ(outcome.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellCommandLineEnds,
+    ::testing::Values(LineEndCase{"lf", "printf 'a\\nb\\n'", "a\rb\r"},
+                      LineEndCase{"crlf", "printf 'a\\r\\nb\\r\\n'", "a\rb\r"},
+                      LineEndCase{"mixed", "printf 'a\\nb\\r\\nc\\rd'", "a\rb\rc\rd"},
+                      LineEndCase{"blank_lines", "printf '\\n\\n'", "\r\r"},
+                      LineEndCase{"none", "true", ""},
+                      // bash's own quoting, which /bin/sh would not understand
+                      LineEndCase{"bash_quoting", "echo $'/\\141\\40\\142'", "/a b\r"},
+                      // standard error is merged in the order written
+                      LineEndCase{"stderr_merged", "echo one; echo two >&2; echo three", "one\rtwo\rthree\r"}),
+    [](const ::testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.name); });
+
+TEST(ShellCommand, ExitCodeAsTheShellReportsIt) {
+  EXPECT_EQ(ShellCommand::Run("exit 3").exitCode, 3);
+  EXPECT_EQ(ShellCommand::Run("kill -9 $$").exitCode, 128 + SIGKILL);
+  ShellCommand::Outcome missing = ShellCommand::Run("no-such-command-here-xyz");
+  EXPECT_EQ(missing.exitCode, 127);
+  EXPECT_TRUE(missing.output.contains("not found")) << missing.output;
+}
+
+TEST(ShellCommand, FrameworkShapeKeepsResultAndErrorCode) {
+  ShellCommand shell;
+  shell.Execute("echo hello; exit 2");
+  EXPECT_EQ(shell.Result().bytes(), "hello\r");
+  EXPECT_EQ(shell.ErrorCode(), 2);
+}
+
+TEST(ShellCommand, InputIsEmptySoAReadingToolDoesNotHang) {
+  ShellCommand::Outcome outcome = ShellCommand::Run("cat; read line || echo eof");
+  EXPECT_EQ(outcome.output.bytes(), "eof\r");
+}
+
+TEST(ShellCommand, LargeOutputArrivesWhole) {
+  ShellCommand::Outcome outcome = ShellCommand::Run("head -c 1000000 /dev/zero | tr '\\0' x; echo");
+  EXPECT_EQ(outcome.output.len(), 1000001);
+  EXPECT_EQ(outcome.output.right(1).bytes(), "\r");
+}
+
+// A tool left running in the background with the output still open must not
+// keep the caller waiting once bash has ended.
+TEST(ShellCommand, ReturnsWhenBashEndsEvenIfABackgroundToolHoldsTheOutput) {
+  ShellCommand::Outcome outcome = ShellCommand::Run("sleep 30 & echo $!");
+  pid_t background = static_cast<pid_t>(outcome.output.toInt64());
+  ASSERT_GT(background, 0) << outcome.output;
+  EXPECT_EQ(kill(background, 0), 0) << "the background tool should still run";
+  kill(background, SIGKILL);
+}
+
+class ChildEnvironmentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* saved = getenv("LQ_HOSTTOOLS_DIR");
+    savedHostTools_ = saved ? saved : "";
+    hadHostTools_ = saved != nullptr;
+    folder_ = std::filesystem::temp_directory_path() / ("lq-hosttools-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_);
+    setenv("LQ_HOSTTOOLS_DIR", folder_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadHostTools_) {
+      setenv("LQ_HOSTTOOLS_DIR", savedHostTools_.c_str(), 1);
+    } else {
+      unsetenv("LQ_HOSTTOOLS_DIR");
+    }
+    std::filesystem::remove_all(folder_);
+  }
+  std::filesystem::path folder_;
+  std::string savedHostTools_;
+  bool hadHostTools_ = false;
+};
+
+TEST_F(ChildEnvironmentTest, HostToolsComeFirstOnPathAndWinOverTheSystemTools) {
+  // A stand-in for a system tool in the host tools folder.
+  std::filesystem::path standIn = folder_ / "mount";
+  std::ofstream(standIn) << "#!/bin/bash\necho stand-in mount\n";
+  chmod(standIn.c_str(), 0755);
+
+  ShellCommand::Outcome path = ShellCommand::Run("echo \"$PATH\"");
+  EXPECT_EQ(path.output.nthField(":", 1).bytes(), folder_.string());
+  // The inherited entries follow.
+  EXPECT_TRUE(path.output.contains(":/usr/bin")) << path.output;
+  EXPECT_EQ(ShellCommand::Run("mount").output.bytes(), "stand-in mount\r");
+  EXPECT_EQ(ShellCommand::Run("printf %s \"$LQ_DEVICE_DIR\"").output, DeviceDirectory());
+}
+
+TEST_F(ChildEnvironmentTest, ChildOfAChildDoesNotStackTheHostToolsFolder) {
+  std::string inner = "echo \"$PATH\" | tr ':' '\\n' | grep -cx '" + folder_.string() + "'";
+  // A child that is itself started from an environment that already holds the
+  // folder (as a tool started by the application would be).
+  std::string saved = getenv("PATH");
+  setenv("PATH", (folder_.string() + ":" + saved).c_str(), 1);
+  ShellCommand::Outcome outcome = ShellCommand::Run(String(inner));
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(outcome.output.bytes(), "1\r");
+}
+
+TEST(LineEndConverter, CRLFSplitAcrossChunksIsOneLineEnd) {
+  LineEndConverter converter;
+  std::string out = converter.Convert("a\r");
+  out += converter.Convert("\nb\n");
+  out += converter.Convert("\r");
+  out += converter.Convert("\r\n");
+  EXPECT_EQ(out, "a\rb\r\r\r");
+}
+
+}  // namespace
