@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "tests/tools_common/ToolProcess.h"
+#include "tools/common/CustomFormat.h"
+#include "tools/common/Sigledger.h"
+#include "tools/common/Text.h"
+#include "tools/sigsmith/Learner.h"
+
+namespace fs = std::filesystem;
+using tooltest::RunTool;
+using tooltest::ToolPath;
+
+namespace sig {
+void PrintTo(const StartIdentifier& id, std::ostream* os) { *os << "{" << id.offset << ", " << HexFromBytes(id.bytes) << "}"; }
+void PrintTo(const EndIdentifier& id, std::ostream* os) { *os << "{extra " << id.extra << ", " << HexFromBytes(id.bytes) << "}"; }
+}  // namespace sig
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes text(std::string_view s) { return {s.begin(), s.end()}; }
+
+Bytes randomBytes(size_t n, std::mt19937& rng) {
+  Bytes b(n);
+  for (auto& c : b) c = static_cast<uint8_t>(rng());
+  return b;
+}
+
+Bytes join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// Examples of a made-up format: magic at 0, a 4-byte tag at 16, a zero field,
+// a random body, the end marker and two random bytes after it.
+std::vector<Bytes> madeUpFormat(int count, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<Bytes> files;
+  for (int i = 0; i < count; ++i) {
+    Bytes body = randomBytes(300 + rng() % 60000, rng);
+    files.push_back(join({text("LQFMT\x01"), randomBytes(10, rng), text("CFG7"), Bytes(8, 0), body, text("ENDMARK"),
+                          randomBytes(2, rng)}));
+  }
+  return files;
+}
+
+learn::Example asExample(const Bytes& b) { return {b.size(), b}; }
+
+std::vector<learn::Example> examplesOf(const std::vector<Bytes>& files) {
+  std::vector<learn::Example> out;
+  for (const auto& f : files) out.push_back(asExample(f));
+  return out;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() / ("lq-sigsmith-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+  static inline int counter_ = 0;
+};
+
+const uint64_t kBound = sig::kDefaultBoundKB * 1024;
+
+}  // namespace
+
+TEST(Learner, StartIdentifiersAreTheRunsEveryExampleShares) {
+  auto examples = examplesOf(madeUpFormat(10, 1));
+  auto starts = learn::LearnStarts(examples);
+  ASSERT_EQ(starts.size(), 2u) << "the zero field is left out while better runs exist";
+  EXPECT_EQ(starts[0], (sig::StartIdentifier{0, text("LQFMT\x01")}));
+  EXPECT_EQ(starts[1], (sig::StartIdentifier{16, join({text("CFG7"), Bytes(8, 0)})})) << "the zeros after the tag too";
+
+  struct Case {
+    const char* what;
+    std::vector<Bytes> files;
+    std::vector<sig::StartIdentifier> want;
+  };
+  std::mt19937 rng(2);
+  auto r = [&](size_t n) { return randomBytes(n, rng); };
+  const Case cases[] = {
+      {"only zero runs in common: they are used", {join({r(4), Bytes(6, 0), r(300)}), join({r(4), Bytes(6, 0), r(300)})},
+       {{4, Bytes(6, 0)}}},
+      {"a long common header is cut", {join({text("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), r(300)}), join({text("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), r(300)})},
+       {{0, text("ABCDEFGHIJKLMNOP")}}},
+      {"single common bytes are not identifiers", {join({text("A"), r(300)}), join({text("A"), r(300)})}, {}},
+      {"runs past the shortest head are not used", {join({r(8), text("XY")}), join({r(8), text("XY"), r(300)})}, {{8, text("XY")}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto got = learn::LearnStarts(examplesOf(c.files));
+    // Random bytes of two files agree by chance now and then; look only at
+    // the planted runs.
+    std::erase_if(got, [&](const sig::StartIdentifier& id) {
+      return std::none_of(c.want.begin(), c.want.end(), [&](const auto& w) { return w.offset == id.offset; });
+    });
+    EXPECT_EQ(got, c.want);
+  }
+
+  // More than four runs: the first stays, then the most distinctive, in offset order.
+  //                 0 2 3 5 6   10 11   16 17 19 20
+  const Bytes head = text("MZ_ab_cdef_ghijk_lm_nopqrs_");
+  std::vector<Bytes> many;
+  for (int i = 0; i < 3; ++i) {
+    Bytes f = head;
+    for (size_t at : {2, 5, 10, 16, 19, 26}) f[at] = static_cast<uint8_t>(i);
+    f.insert(f.end(), 300, static_cast<uint8_t>(0x55 + i));
+    many.push_back(f);
+  }
+  auto picked = learn::LearnStarts(examplesOf(many));
+  std::vector<int32_t> offsets;
+  for (auto& p : picked) offsets.push_back(p.offset);
+  EXPECT_EQ(offsets, (std::vector<int32_t>{0, 6, 11, 20}));
+}
+
+TEST(Learner, EndIdentifierGivesBackEveryExactLength) {
+  auto files = madeUpFormat(10, 3);
+  auto examples = examplesOf(files);
+  auto starts = learn::LearnStarts(examples);
+  auto end = learn::LearnEnd(examples, starts, kBound);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->extra, 2);
+  std::string marker(end->bytes.begin(), end->bytes.end());
+  EXPECT_EQ(std::string("ENDMARK").substr(7 - marker.size()), marker);
+  for (const auto& f : files) EXPECT_EQ(sig::FindEnd({*end}, f, sig::EndSearchFrom(starts), kBound), f.size());
+
+  // The last bytes also occur inside the body: the marker grows until only the
+  // one at the end is found first.
+  std::mt19937 rng(4);
+  std::vector<Bytes> tricky;
+  for (int i = 0; i < 5; ++i)
+    tricky.push_back(join({text("HEAD"), Bytes(40, 'x'), text("ZEND"), Bytes(40, 'y'), text("QEND")}));
+  tricky[1][6] = 'w';
+  auto trickyEnd = learn::LearnEnd(examplesOf(tricky), {{0, text("HEAD")}}, kBound);
+  ASSERT_TRUE(trickyEnd);
+  EXPECT_EQ(*trickyEnd, (sig::EndIdentifier{0, text("QEND")}));
+
+  struct Case {
+    const char* what;
+    std::vector<Bytes> files;
+    uint64_t bound;
+  };
+  const Case none[] = {
+      {"different amounts after the marker", {join({text("HD"), randomBytes(99, rng), text("END"), text("1")}),
+                                              join({text("HD"), randomBytes(99, rng), text("END"), text("12")})},
+       kBound},
+      {"an example longer than the bound", {join({text("HD"), randomBytes(5000, rng), text("END")}),
+                                            join({text("HD"), randomBytes(99, rng), text("END")})},
+       4096},
+      {"the marker always occurs earlier, at varying places",
+       {join({text("HD"), randomBytes(10, rng), text("END"), randomBytes(50, rng), text("END")}),
+        join({text("HD"), randomBytes(20, rng), text("END"), randomBytes(60, rng), text("END")})},
+       kBound},
+  };
+  for (const auto& c : none) {
+    SCOPED_TRACE(c.what);
+    auto ex = examplesOf(c.files);
+    if (c.bound < kBound) ex[0].bytes.resize(512);  // as ReadExample keeps a file past the bound
+    auto got = learn::LearnEnd(ex, {{0, text("HD")}}, c.bound);
+    EXPECT_FALSE(got) << sig::HexFromBytes(got->bytes) << " extra " << got->extra;
+  }
+}
+
+TEST(Sigsmith, LearnsFromExamplesNamedOnItsInput) {
+  TempDir dir;
+  auto files = madeUpFormat(12, 5);
+  std::string input;
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::string path = dir / ("example " + std::to_string(i) + ".lqf");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(files[i].data()), files[i].size());
+    input += "-f " + path + "\r";
+  }
+  input += "-f " + (dir / "gone.lqf") + "\r";
+  input += "//\r\n";  // the process's own line end follows the last CR
+  input += "-f /etc/passwd\r";  // after the end mark: not read
+
+  auto result = RunTool(ToolPath("Sigsmith"), {}, input);
+  EXPECT_EQ(result.status, 0);
+  std::vector<std::vector<std::string_view>> lines;
+  for (const auto& l : result.lines) lines.push_back(toolio::SplitFields(l));
+  int lastPercent = -1;
+  std::vector<sig::StartIdentifier> starts;
+  std::vector<sig::EndIdentifier> ends;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto& f = lines[i];
+    ASSERT_GE(f.size(), 3u) << result.lines[i];
+    EXPECT_EQ(f[0], "Sigsmith");
+    if (f[1] == "progress") {
+      int percent = static_cast<int>(*toolio::ParseU64(f[2]));
+      EXPECT_GE(percent, lastPercent);
+      lastPercent = percent;
+    } else if (f[1] == "SOFIdentifier" || f[1] == "EOFIdentifier") {
+      ASSERT_EQ(f.size(), 6u);
+      auto bytes = sig::BytesFromHex(f[5]);
+      ASSERT_TRUE(bytes);
+      EXPECT_EQ(*toolio::ParseU64(f[2]), bytes->size());
+      EXPECT_EQ(f[4], "12") << "examples that share it";
+      int32_t number = static_cast<int32_t>(*toolio::ParseI64(f[3]));
+      if (f[1] == "SOFIdentifier") {
+        starts.push_back({number, *bytes});
+      } else {
+        ends.push_back({number, *bytes});
+      }
+    } else {
+      EXPECT_EQ(result.lines[i], "Sigsmith,skipped," + (dir / "gone.lqf"));
+    }
+  }
+  EXPECT_EQ(lastPercent, 100);
+  EXPECT_EQ(result.lines.back(), "Sigsmith,progress,100");
+  EXPECT_EQ(starts, (std::vector<sig::StartIdentifier>{{0, text("LQFMT\x01")}, {16, join({text("CFG7"), Bytes(8, 0)})}}));
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].extra, 2);
+
+  // The identifiers travel through a custom-format record and its sealed file
+  // and find a new file of the format, with its exact length, in a disk image.
+  ledger::CustomFormat format;
+  format.name = "Unknown";
+  format.ext = "lqf";
+  format.app = "Brackenmoor";
+  format.starts = starts;
+  format.ends = ends;
+  const std::string key(32, 'k');
+  std::ofstream(dir / "Sigledger", std::ios::binary) << *ledger::SealLedger(ledger::RecordText(format), key);
+  auto loaded = ledger::LoadLedgerFile(dir / "Sigledger", key);
+  ASSERT_EQ(loaded.size(), 1u);
+  const auto& custom = loaded[0];
+
+  Bytes fresh = madeUpFormat(1, 99)[0];
+  std::mt19937 rng(6);
+  Bytes disk = join({randomBytes(7777, rng), fresh, randomBytes(5000, rng)});
+  const auto& anchor = custom.starts[sig::AnchorIndex(custom.starts)];
+  std::vector<int64_t> found;
+  for (size_t at = 0; at + anchor.bytes.size() <= disk.size(); ++at) {
+    int64_t start = static_cast<int64_t>(at) - anchor.offset;
+    if (std::equal(anchor.bytes.begin(), anchor.bytes.end(), disk.begin() + at) && sig::AllStartsHold(custom.starts, disk, start))
+      found.push_back(start);
+  }
+  ASSERT_EQ(found, (std::vector<int64_t>{7777}));
+  std::span<const uint8_t> from(disk.data() + 7777, disk.size() - 7777);
+  EXPECT_EQ(sig::FindEnd(custom.ends, from, sig::EndSearchFrom(custom.starts), custom.boundBytes()), fresh.size());
+}
+
+TEST(Sigsmith, NoExamplesGiveNoIdentifiers) {
+  for (std::string input : {"//\n", "", "-f\r\nnot an option\n//\n"}) {
+    auto result = RunTool(ToolPath("Sigsmith"), {}, input);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.lines, (std::vector<std::string>{"Sigsmith,progress,0", "Sigsmith,progress,100"})) << input;
+  }
+}
