@@ -172,11 +172,14 @@ bool FixtureWriter::Write() const {
   for (const auto& [name, keys] : devices_) {
     ini << "[" << name << "]\n";
     std::string image;
+    bool empty = false;
     for (const auto& [key, value] : keys) {
       ini << key << "=" << value << "\n";
       if (key == "image") image = value.empty() || value[0] == '/' ? value : folder_ + value;
+      if (key == "size") empty = value == "0";
     }
     ini << "\n";
+    if (empty) continue;  // the namespace leaves out devices of size 0
     for (const std::string& entry : {name, "r" + name}) {
       std::string path = dev + entry;
       unlink(path.c_str());

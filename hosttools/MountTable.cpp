@@ -122,23 +122,26 @@ DfResult RunDf(const HostState& state, const std::vector<std::string>& paths, un
   std::string body;
   for (const auto& [path, mount] : rows) {
     uint64_t total = 0, used = 0, available = 0;
-    struct statvfs figures{};
-    std::string asked = state.fixture ? mount->mountPoint : path;
-    bool measured = statvfs(asked.c_str(), &figures) == 0;
-    if (measured) {
+    if (mount->usedBytes || mount->availableBytes || mount->totalBytes) {
+      // Figures a fixture fixes.
+      used = mount->usedBytes.value_or(0);
+      available = mount->availableBytes.value_or(0);
+      total = mount->totalBytes.value_or(used + available);
+    } else {
+      struct statvfs figures{};
+      std::string asked = state.fixture ? mount->mountPoint : path;
+      if (statvfs(asked.c_str(), &figures) != 0) {
+        if (!state.fixture) {
+          result.err += "df: " + path + ": " + std::strerror(errno) + "\n";
+          result.status = 1;
+          continue;
+        }
+        figures = {};  // a fixture's mount point need not exist: no figures, no error
+      }
       total = static_cast<uint64_t>(figures.f_blocks) * figures.f_frsize;
       used = static_cast<uint64_t>(figures.f_blocks - figures.f_bfree) * figures.f_frsize;
       available = static_cast<uint64_t>(figures.f_bavail) * figures.f_frsize;
     }
-    if (mount->totalBytes) total = *mount->totalBytes;
-    if (mount->usedBytes) used = *mount->usedBytes;
-    if (mount->availableBytes) available = *mount->availableBytes;
-    if (!measured && !mount->usedBytes && !mount->availableBytes && !mount->totalBytes) {
-      result.err += "df: " + path + ": " + std::strerror(errno) + "\n";
-      result.status = 1;
-      continue;
-    }
-    if (!mount->totalBytes && !measured) total = used + available;
     body += DfLine(sourceOf(state, *mount), total, used, available, blockBytes, mount->mountPoint);
   }
   if (!body.empty()) result.out = header + body;

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Shared by the host-layer tests: temporary folders, running a command line
+// through the real bash with the stand-ins first on PATH, and reading the
+// tools' output the way the application's parsers do.
+namespace hosttest {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lq-hosttools-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? pattern + "/" : std::string();
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+inline std::string ShellWord(const std::string& text) {
+  std::string word = "'";
+  for (char c : text) word += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+inline std::string HostToolsDir() {
+  const char* dir = std::getenv("LQ_HOSTTOOLS_DIR");
+  return dir ? dir : "";
+}
+
+struct ShellResult {
+  std::string out;
+  int status = -1;
+};
+
+// Runs commandLine with bash, the stand-ins first on PATH and the given
+// environment; stdout only, as the application reads a command's output.
+inline ShellResult RunShell(const std::string& commandLine, const std::vector<std::pair<std::string, std::string>>& env) {
+  std::string line = "env PATH=" + ShellWord(HostToolsDir()) + ":\"$PATH\"";
+  for (const auto& [key, value] : env) line += " " + key + "=" + ShellWord(value);
+  line += " bash -c " + ShellWord(commandLine);
+  ShellResult result;
+  FILE* pipe = popen(line.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, got);
+  int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+inline void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+}
+
+inline std::vector<std::string> SplitText(const std::string& text, const std::string& separator) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + separator.size())
+    fields.push_back(text.substr(start, at - start));
+  fields.push_back(text.substr(start));
+  return fields;
+}
+
+inline std::string TrimText(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return {};
+  size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+}  // namespace hosttest
