@@ -96,14 +96,16 @@ bool TCPSocket::NetworkAvailable() {
   return false;
 }
 
+// The handlers run from copies: a handler may delete the socket, and with it
+// the handler's own closure.
 void TCPSocket::Event_Connected() {
-  if (onConnected) onConnected();
+  if (auto handler = onConnected) handler();
 }
 
 void TCPSocket::Event_DataAvailable() {
-  if (onDataAvailable) onDataAvailable();
+  if (auto handler = onDataAvailable) handler();
 }
 
 void TCPSocket::Event_Error(Error error) {
-  if (onError) onError(error);
+  if (auto handler = onError) handler(error);
 }
