@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "tests/tools_delvescan/ScanSupport.h"
+#include "tools/delvescan/samples/Samples.h"
+
+namespace delvescan {
+namespace {
+
+using testing::Report;
+using testing::Scan;
+
+// Each kind between two stretches of random data, at an odd offset and at a
+// block boundary, small and large: found once, with its exact start, length
+// and kind.
+TEST(Formats, EveryKindIsFoundWithItsExactExtent) {
+  for (const std::string& kind : samples::Kinds()) {
+    for (size_t size : {3000u, 300000u}) {
+      for (uint64_t lead : {1021u, 4096u}) {
+        samples::Rng rng(size * 7 + lead);
+        std::string file = samples::Make(kind, size, rng);
+        std::string image = samples::Noise(lead, rng) + file + samples::Noise(5000, rng);
+        MemorySource src(image);
+        auto found = Scan(src, true);
+        std::vector<Report> want{{lead, file.size(), samples::ReportedKind(kind), ""}};
+        for (auto& r : found) r.name.clear();
+        EXPECT_EQ(found, want) << kind << " of " << size << " bytes after " << lead;
+      }
+    }
+  }
+}
+
+// A file cut short whose end is a footer or the end of its structure is not
+// reported whole: either not at all (its end never comes), or, for streams
+// that are useful in part, as an estimate that stops where the file was cut.
+TEST(Formats, FilesCutShortAreNotReported) {
+  for (const std::string kind : {"jpeg", "png", "gif", "pdf", "zip", "docx", "gz", "7z", "rtf", "ogg", "flac", "rar"}) {
+    samples::Rng rng(99);
+    std::string file = samples::Make(kind, 20000, rng);
+    const size_t cut = file.size() / 2;
+    std::string image = samples::Noise(512, rng) + file.substr(0, cut) + samples::Noise(40000, rng);
+    MemorySource src(image);
+    for (const auto& r : Scan(src, true)) {
+      EXPECT_TRUE(r.estimated) << kind << ": " << r;
+      EXPECT_LE(r.start + r.length, 512 + cut) << kind << ": " << r;
+    }
+  }
+}
+
+// Headers that only look right at first sight are rejected.
+TEST(Formats, ImpossibleHeadersAreRejected) {
+  samples::Rng rng(5);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::string png = samples::Make("png", 2000, rng);
+  std::string badPngCrc = png;
+  badPngCrc[29] ^= 1;  // IHDR CRC
+  std::string bmp = samples::Make("bmp", 2000, rng);
+  std::string badBmp = bmp;
+  badBmp[26] = 2;  // two planes
+  std::string sqlite = samples::Make("sqlite", 9000, rng);
+  std::string staleSqlite = sqlite;
+  staleSqlite[27] = 9;  // change counter no longer matches: the page count is stale
+  std::string sevenZip = samples::Make("7z", 2000, rng);
+  std::string bad7z = sevenZip;
+  bad7z[12] ^= 0x40;  // start header CRC fails
+  std::string jpeg = samples::Make("jpeg", 3000, rng);
+  std::string jpegNoFrame = jpeg;
+  jpegNoFrame[2 + 18 + 69] = 0x01;  // SOF marker replaced
+  const Case cases[] = {
+      {"png with a bad IHDR CRC", badPngCrc},
+      {"bmp with two planes", badBmp},
+      {"sqlite with a stale page count", staleSqlite},
+      {"7z with a bad start header CRC", bad7z},
+      {"jpeg without a frame header", jpegNoFrame},
+      {"RIFF of an unknown form", std::string("RIFF\x10\0\0\0ABCDxxxxxxxxxxxx", 24)},
+      {"html that is not text", "<html>" + std::string(100, '\0')},
+      {"ftyp box without content", std::string("\0\0\0\x18" "ftypisom\0\0\x02\0isommp41", 24)},
+  };
+  for (const auto& c : cases) {
+    MemorySource src(samples::Noise(100, rng) + c.bytes + samples::Noise(30000, rng));
+    EXPECT_TRUE(Scan(src, true).empty()) << c.what;
+  }
+}
+
+// The kinds of a family are told apart by what is inside.
+TEST(Formats, KindsInsideAFamilyAreToldApart) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"docx", "Word Document"}, {"xlsx", "Excel Workbook"}, {"odt", "OpenDocument Text"}, {"jar", "Java Archive"},
+      {"doc", "Word 97-2003 Document"}, {"xls", "Excel 97-2003 Workbook"}, {"mov", "QuickTime Movie"},
+      {"heic", "HEIF Image"}, {"webm", "WebM Video"}, {"svg", "SVG Image"}, {"webp", "WebP Image"}};
+  for (const auto& [kind, name] : cases) {
+    samples::Rng rng(11);
+    MemorySource src(samples::Make(kind, 5000, rng));
+    auto found = Scan(src, true);
+    ASSERT_EQ(found.size(), 1u) << kind;
+    EXPECT_EQ(found[0].name, name);
+  }
+}
+
+// A JPEG with a thumbnail inside is one file, and a PDF with an incremental
+// update ends at its last %%EOF; nested elements of the root's name do not
+// end an XML page early.
+TEST(Formats, FilesInsideFilesDoNotCutTheOuterShort) {
+  for (const char* kind : {"jpeg/exif", "pdf/updated", "xml", "svg"}) {
+    samples::Rng rng(3);
+    std::string file = samples::Make(kind, 8000, rng);
+    MemorySource src(file + samples::Noise(4096, rng));
+    auto found = Scan(src, true);
+    ASSERT_EQ(found.size(), 1u) << kind << ": " << ::testing::PrintToString(found);
+    EXPECT_EQ(found[0].length, file.size()) << kind;
+  }
+}
+
+}  // namespace
+}  // namespace delvescan

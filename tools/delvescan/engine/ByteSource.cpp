@@ -1,0 +1,137 @@
+#include "tools/delvescan/engine/ByteSource.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace delvescan {
+
+size_t ByteSource::read(uint64_t off, void* out, size_t n) {
+  auto* dst = static_cast<uint8_t*>(out);
+  size_t done = 0;
+  while (done < n) {
+    Block b = block(off + done);
+    uint64_t inBlock = off + done - b.start;
+    if (b.data == nullptr || inBlock >= b.valid) break;
+    size_t take = std::min<size_t>(n - done, b.valid - inBlock);
+    std::memcpy(dst + done, b.data + inBlock, take);
+    done += take;
+    if (b.valid < kBlockBytes) break;  // end of the device
+  }
+  return done;
+}
+
+namespace {
+constexpr size_t kSlots = 64;  // 64 MiB of look-ahead for the format checks
+}
+
+DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize)
+    : badBlockSize_(badBlockSize == 0 ? 512 : badBlockSize) {
+  // Read-only, always: the device being recovered must never be written.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw DeviceError("cannot open " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw DeviceError("cannot examine " + path + ": " + std::strerror(errno));
+  if (S_ISBLK(st.st_mode)) {
+    uint64_t bytes = 0;
+    if (::ioctl(fd_, BLKGETSIZE64, &bytes) == 0) size_ = bytes;
+  } else if (S_ISREG(st.st_mode)) {
+    size_ = static_cast<uint64_t>(st.st_size);
+  } else {
+    size_ = UINT64_MAX;  // a character device: read until it ends
+  }
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  slots_.resize(kSlots);
+  for (auto& s : slots_) {
+    void* p = nullptr;
+    if (::posix_memalign(&p, 4096, kBlockBytes) != 0) throw DeviceError("out of memory");
+    s.data = static_cast<uint8_t*>(p);
+  }
+}
+
+DeviceSource::~DeviceSource() {
+  for (auto& s : slots_) std::free(s.data);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ssize_t DeviceSource::readPiece(uint64_t off, uint8_t* out, size_t n) {
+  if (failRead && failRead(off, n)) {
+    errno = EIO;
+    return -1;
+  }
+  for (;;) {
+    ssize_t r = ::pread(fd_, out, n, static_cast<off_t>(off));
+    if (r < 0 && errno == EINTR) continue;
+    return r;
+  }
+}
+
+size_t DeviceSource::fill(Slot& slot, uint64_t index) {
+  uint64_t start = index * kBlockBytes;
+  size_t want = kBlockBytes;
+  if (size_ != UINT64_MAX) {
+    if (start >= size_) return 0;
+    want = static_cast<size_t>(std::min<uint64_t>(kBlockBytes, size_ - start));
+  }
+  size_t got = 0;
+  while (got < want) {
+    ssize_t r = readPiece(start + got, slot.data + got, want - got);
+    if (r > 0) {
+      got += static_cast<size_t>(r);
+      continue;
+    }
+    if (r == 0) break;  // end of the device
+    if (errno == ENXIO || errno == ENODEV || errno == ENOMEDIUM || errno == EBADF)
+      throw DeviceError(std::string("device gone: ") + std::strerror(errno));
+    // Unreadable: go on piece by piece so only the bad blocks are lost.
+    uint64_t piece = badBlockSize_;
+    uint64_t at = start + got;
+    size_t len = static_cast<size_t>(std::min<uint64_t>(piece - at % piece, want - got));
+    ssize_t pr = readPiece(at, slot.data + got, len);
+    if (pr == static_cast<ssize_t>(len)) {
+      got += len;
+      continue;
+    }
+    if (pr < 0 && (errno == ENXIO || errno == ENODEV || errno == ENOMEDIUM))
+      throw DeviceError(std::string("device gone: ") + std::strerror(errno));
+    std::memset(slot.data + got, 0, len);
+    got += len;
+    if (bad_.insert(at / piece).second && onBadBlock) onBadBlock(bad_.size());
+  }
+  return got;
+}
+
+ByteSource::Block DeviceSource::block(uint64_t off) {
+  uint64_t index = off / kBlockBytes;
+  auto it = where_.find(index);
+  Slot* slot;
+  if (it != where_.end()) {
+    slot = &slots_[it->second];
+  } else {
+    size_t victim = 0;
+    for (size_t i = 1; i < slots_.size(); ++i)
+      if (slots_[i].used < slots_[victim].used) victim = i;
+    slot = &slots_[victim];
+    if (slot->index != UINT64_MAX) where_.erase(slot->index);
+    slot->index = UINT64_MAX;
+    slot->valid = fill(*slot, index);
+    slot->index = index;
+    where_[index] = victim;
+  }
+  slot->used = ++clock_;
+  return Block{slot->data, index * kBlockBytes, slot->valid};
+}
+
+ByteSource::Block MemorySource::block(uint64_t off) {
+  uint64_t start = off / kBlockBytes * kBlockBytes;
+  if (start >= bytes_.size()) return Block{nullptr, start, 0};
+  return Block{reinterpret_cast<const uint8_t*>(bytes_.data()) + start, start,
+               static_cast<size_t>(std::min<uint64_t>(kBlockBytes, bytes_.size() - start))};
+}
+
+}  // namespace delvescan

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace delvescan {
+
+// A device error the scan cannot go past (the device vanished, it cannot be
+// opened). Unreadable blocks are not this: they are counted and skipped.
+class DeviceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The bytes of the scanned device. Reads go through a small cache of large
+// aligned blocks, so the scan loop and the format checks that look ahead of it
+// share one read of every block.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  // Bytes of the device as far as it is known (its size).
+  virtual uint64_t size() const = 0;
+
+  // The cache block holding offset `off`: a pointer to its first byte and how
+  // many bytes of it exist (fewer at the end of the device). Valid until the
+  // next call.
+  struct Block {
+    const uint8_t* data = nullptr;
+    uint64_t start = 0;
+    size_t valid = 0;
+  };
+  virtual Block block(uint64_t off) = 0;
+
+  // Copies up to n bytes at off; fewer at the end of the device.
+  size_t read(uint64_t off, void* out, size_t n);
+
+  static constexpr size_t kBlockBytes = 1 << 20;
+};
+
+// A real file or block device, opened read-only. A block that cannot be read
+// is tried again in pieces of `badBlockSize` bytes; each piece that still fails
+// reads as zeros and is counted once.
+class DeviceSource : public ByteSource {
+ public:
+  DeviceSource(const std::string& path, uint64_t badBlockSize);
+  ~DeviceSource() override;
+  DeviceSource(const DeviceSource&) = delete;
+  DeviceSource& operator=(const DeviceSource&) = delete;
+
+  uint64_t size() const override { return size_; }
+  Block block(uint64_t off) override;
+
+  uint64_t badBlocks() const { return bad_.size(); }
+  // Called with the new total whenever another bad block is counted.
+  std::function<void(uint64_t)> onBadBlock;
+
+  // Lets tests stand in for a failing disk: reads of pieces for which this
+  // returns true fail with EIO.
+  std::function<bool(uint64_t off, size_t n)> failRead;
+
+ private:
+  struct Slot {
+    uint8_t* data = nullptr;
+    uint64_t index = UINT64_MAX;
+    size_t valid = 0;
+    uint64_t used = 0;
+  };
+  size_t fill(Slot& slot, uint64_t index);
+  ssize_t readPiece(uint64_t off, uint8_t* out, size_t n);
+
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  uint64_t badBlockSize_;
+  std::vector<Slot> slots_;
+  std::unordered_map<uint64_t, size_t> where_;
+  uint64_t clock_ = 0;
+  std::set<uint64_t> bad_;
+};
+
+// Bytes held in memory; for tests of single formats.
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+  uint64_t size() const override { return bytes_.size(); }
+  Block block(uint64_t off) override;
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace delvescan

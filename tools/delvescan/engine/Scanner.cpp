@@ -1,0 +1,172 @@
+#include "tools/delvescan/engine/Scanner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <hs/hs.h>
+#include <stdexcept>
+
+namespace delvescan {
+
+// The compiled multi-pattern database of the byte-by-byte mode.
+struct Scanner::Matcher {
+  hs_database_t* db = nullptr;
+  hs_scratch_t* scratch = nullptr;
+  ~Matcher() {
+    if (scratch) hs_free_scratch(scratch);
+    if (db) hs_free_database(db);
+  }
+};
+
+namespace {
+
+struct Candidate {
+  uint64_t start;
+  size_t pattern;
+  bool operator<(const Candidate& o) const { return start != o.start ? start < o.start : pattern < o.pattern; }
+};
+
+}  // namespace
+
+Scanner::Scanner(std::vector<Target> targets) : targets_(std::move(targets)), byFirstByte_(256) {
+  for (size_t t = 0; t < targets_.size(); ++t) {
+    bool any = std::any_of(targets_[t].labels.begin(), targets_[t].labels.end(), [](const Label& l) { return l.admitted; });
+    if (!any) continue;
+    for (const auto& sig : targets_[t].format->info().signatures) {
+      if (sig.bytes.empty()) continue;
+      patterns_.push_back({t, sig.bytes, sig.offset, sig.caseless});
+      size_t idx = patterns_.size() - 1;
+      longestReach_ = std::max<uint32_t>(longestReach_, sig.offset + static_cast<uint32_t>(sig.bytes.size()));
+      if (sig.offset != 0) {
+        atOffset_.push_back(idx);
+      } else if (sig.caseless && std::isalpha(static_cast<unsigned char>(sig.bytes[0]))) {
+        byFirstByte_[std::tolower(static_cast<unsigned char>(sig.bytes[0]))].push_back(idx);
+        byFirstByte_[std::toupper(static_cast<unsigned char>(sig.bytes[0]))].push_back(idx);
+      } else {
+        byFirstByte_[static_cast<uint8_t>(sig.bytes[0])].push_back(idx);
+      }
+    }
+  }
+  if (patterns_.empty()) return;
+  matcher_ = std::make_unique<Matcher>();
+  std::vector<const char*> exprs;
+  std::vector<size_t> lens;
+  std::vector<unsigned> flags, ids;
+  for (size_t i = 0; i < patterns_.size(); ++i) {
+    exprs.push_back(patterns_[i].bytes.data());
+    lens.push_back(patterns_[i].bytes.size());
+    flags.push_back(patterns_[i].caseless ? HS_FLAG_CASELESS : 0);
+    ids.push_back(static_cast<unsigned>(i));
+  }
+  hs_compile_error_t* err = nullptr;
+  if (hs_compile_lit_multi(exprs.data(), flags.data(), ids.data(), lens.data(), static_cast<unsigned>(exprs.size()),
+                           HS_MODE_STREAM, nullptr, &matcher_->db, &err) != HS_SUCCESS) {
+    std::string what = err && err->message ? err->message : "pattern compilation failed";
+    hs_free_compile_error(err);
+    throw std::runtime_error(what);
+  }
+  if (hs_alloc_scratch(matcher_->db, &matcher_->scratch) != HS_SUCCESS) throw std::runtime_error("no scratch space");
+}
+
+Scanner::~Scanner() = default;
+
+bool Scanner::matches(ByteSource& source, uint64_t start, const Pattern& p) const {
+  char buf[64];
+  size_t n = std::min(p.bytes.size(), sizeof buf);
+  if (source.read(start + p.offset, buf, n) != n) return false;
+  if (!p.caseless) return std::memcmp(buf, p.bytes.data(), n) == 0;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(buf[i])) != std::tolower(static_cast<unsigned char>(p.bytes[i])))
+      return false;
+  return true;
+}
+
+void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& listener) {
+  const uint64_t deviceEnd = std::min(rq.deviceEnd, source.size());
+  const uint64_t end = std::min(rq.start + rq.length, deviceEnd);
+  if (rq.start >= end || patterns_.empty()) return;
+  const uint64_t bs = rq.blockSize ? rq.blockSize : 512;
+  uint64_t skipUntil = rq.start;
+  uint64_t lastTried = UINT64_MAX;  // a position where some family already claimed a file
+  auto clock = std::chrono::steady_clock::now();
+
+  // Tries one candidate; true when a file was reported there.
+  auto attempt = [&](uint64_t start, size_t pi) {
+    if (start < skipUntil || start == lastTried || start >= end) return;
+    const Pattern& p = patterns_[pi];
+    if (!matches(source, start, p)) return;
+    const Target& t = targets_[p.target];
+    const FormatInfo& info = t.format->info();
+    FileView view(source, start, std::min(info.maxLength, deviceEnd - start));
+    auto hit = t.format->recognise(view);
+    if (!hit || hit->length == 0 || hit->kind >= t.labels.size()) return;
+    lastTried = start;
+    if (!t.labels[hit->kind].admitted) return;
+    listener.found(Found{start, hit->length, &t, hit->kind, hit->estimated});
+    // A file whose end is certain holds no other file's start.
+    if (!hit->estimated) skipUntil = start + hit->length;
+  };
+
+  hs_stream_t* stream = nullptr;
+  std::vector<Candidate> found;
+  if (rq.byteByByte && hs_open_stream(matcher_->db, 0, &stream) != HS_SUCCESS)
+    throw std::runtime_error("cannot open a match stream");
+  struct Ctx {
+    std::vector<Candidate>* out;
+    const std::vector<Pattern>* patterns;
+    uint64_t base;
+  } ctx{&found, &patterns_, rq.start};
+  auto onMatch = [](unsigned id, unsigned long long, unsigned long long to, unsigned, void* c) -> int {
+    auto* x = static_cast<Ctx*>(c);
+    const Pattern& p = (*x->patterns)[id];
+    uint64_t reach = p.bytes.size() + p.offset;
+    uint64_t abs = x->base + to;
+    if (abs >= reach) x->out->push_back({abs - reach, id});
+    return 0;
+  };
+
+  for (uint64_t off = rq.start; off < end;) {
+    ByteSource::Block b = source.block(off);
+    if (b.data == nullptr || off >= b.start + b.valid) break;  // the device ended early
+    const uint64_t blockEnd = std::min<uint64_t>(b.start + b.valid, end);
+    if (rq.byteByByte) {
+      found.clear();
+      // Feed a little past the range so a signature that begins inside it is seen whole.
+      uint64_t feedEnd = blockEnd == end ? std::min<uint64_t>(b.start + b.valid, end + longestReach_) : blockEnd;
+      if (hs_scan_stream(stream, reinterpret_cast<const char*>(b.data + (off - b.start)),
+                         static_cast<unsigned>(feedEnd - off), 0, matcher_->scratch, onMatch, &ctx) != HS_SUCCESS)
+        throw std::runtime_error("pattern matching failed");
+      ctx.base += feedEnd - off;
+      std::sort(found.begin(), found.end());
+      for (const auto& c : found) attempt(c.start, c.pattern);
+    } else {
+      for (uint64_t p = (off + bs - 1) / bs * bs; p < blockEnd; p += bs) {
+        if (p < skipUntil) {
+          p = (skipUntil + bs - 1) / bs * bs - bs;
+          continue;
+        }
+        // Another read inside a check may have moved the cache; fetch again.
+        if (p < b.start || p >= b.start + b.valid || b.data == nullptr) b = source.block(p);
+        uint8_t c = b.data[p - b.start];
+        for (size_t pi : byFirstByte_[c]) {
+          attempt(p, pi);
+          b = source.block(p);
+        }
+        for (size_t pi : atOffset_) {
+          attempt(p, pi);
+          b = source.block(p);
+        }
+      }
+    }
+    off = blockEnd;
+    auto now = std::chrono::steady_clock::now();
+    if (now - clock >= std::chrono::milliseconds(400)) {
+      clock = now;
+      listener.progress(off - rq.start);
+    }
+  }
+  if (stream) hs_close_stream(stream, matcher_->scratch, nullptr, nullptr);
+}
+
+}  // namespace delvescan

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/delvescan/engine/ByteSource.h"
+#include "tools/delvescan/formats/Format.h"
+
+namespace delvescan {
+
+// How a kind of a family is reported in this scan, and whether it is wanted.
+struct Label {
+  std::string id;  // the kind's id in the format list
+  std::string name;
+  std::string ext;
+  int category = 0;
+  bool admitted = true;
+};
+
+// A family taking part in a scan, with one label per kind.
+struct Target {
+  const Format* format = nullptr;
+  std::vector<Label> labels;
+};
+
+struct Found {
+  uint64_t start = 0;
+  uint64_t length = 0;
+  const Target* target = nullptr;
+  size_t kind = 0;
+  bool estimated = false;
+  const Label& label() const { return target->labels[kind]; }
+};
+
+class ScanListener {
+ public:
+  virtual ~ScanListener() = default;
+  virtual void found(const Found& file) = 0;
+  // Bytes of the range done so far (called at least twice a second).
+  virtual void progress(uint64_t done) = 0;
+};
+
+struct ScanRequest {
+  uint64_t start = 0;
+  uint64_t length = 0;
+  uint64_t deviceEnd = UINT64_MAX;  // files are not followed past this
+  uint64_t blockSize = 512;         // fast scans look at multiples of it only
+  bool byteByByte = false;
+};
+
+// The scan loop. It reads the range once, block by block, and looks for file
+// starts either at every block boundary (fast) or at every byte through a
+// multi-pattern matcher (byte by byte). A candidate costs a table lookup by
+// its first byte unless that byte can begin a file; a file that is found and
+// whose end is exact is stepped over.
+class Scanner {
+ public:
+  explicit Scanner(std::vector<Target> targets);
+  ~Scanner();
+  Scanner(const Scanner&) = delete;
+  Scanner& operator=(const Scanner&) = delete;
+
+  void scan(ByteSource& source, const ScanRequest& request, ScanListener& listener);
+
+  const std::vector<Target>& targets() const { return targets_; }
+
+ private:
+  struct Pattern {
+    size_t target;
+    std::string bytes;
+    uint32_t offset;
+    bool caseless;
+  };
+  struct Run;
+  bool matches(ByteSource& source, uint64_t start, const Pattern& p) const;
+
+  std::vector<Target> targets_;
+  std::vector<Pattern> patterns_;
+  std::vector<std::vector<size_t>> byFirstByte_;  // patterns at offset 0, by their first byte
+  std::vector<size_t> atOffset_;                  // patterns that stand further into the file
+  uint32_t longestReach_ = 0;
+  struct Matcher;
+  std::unique_ptr<Matcher> matcher_;
+};
+
+}  // namespace delvescan

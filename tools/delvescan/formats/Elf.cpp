@@ -1,0 +1,76 @@
+#include <algorithm>
+#include <cstring>
+
+#include "tools/delvescan/formats/Family.h"
+
+namespace delvescan {
+namespace {
+
+// The far end of the header tables and of every section and segment stored in
+// the file.
+class Elf : public Family {
+ public:
+  Elf()
+      : Family({"elf",
+                {{"elf", "ELF Executable", "elf", 0},
+                 {"so", "ELF Shared Object", "so", 0},
+                 {"o", "ELF Object", "o", 0},
+                 {"core", "ELF Core Dump", "core", 0}},
+                {{"\x7F" "ELF", 0}},
+                1 * GiB,
+                true,
+                "exact: the far end of its header tables, sections and segments"}) {}
+
+  std::optional<Hit> recognise(FileView& f) const override {
+    uint8_t id[16];
+    if (!f.get(0, id, 16)) return std::nullopt;
+    bool wide = id[4] == 2, le = id[5] == 1;
+    if ((id[4] != 1 && id[4] != 2) || (id[5] != 1 && id[5] != 2) || id[6] != 1) return std::nullopt;
+    for (int i = 9; i < 16; ++i)
+      if (id[i] != 0) return std::nullopt;
+    auto u16 = [&](uint64_t p) { return le ? f.le16(p) : f.be16(p); };
+    auto u32 = [&](uint64_t p) { return le ? f.le32(p) : f.be32(p); };
+    auto word = [&](uint64_t p) -> std::optional<uint64_t> {
+      if (wide) return le ? f.le64(p) : f.be64(p);
+      auto v = u32(p);
+      return v ? std::optional<uint64_t>(*v) : std::nullopt;
+    };
+    auto type = u16(16), machine = u16(18);
+    auto version = u32(20);
+    if (!type || !machine || !version || *type < 1 || *type > 4 || *machine == 0 || *version != 1) return std::nullopt;
+    uint64_t w = wide ? 8 : 4;
+    auto phoff = word(24 + w), shoff = word(24 + 2 * w);
+    uint64_t base = 24 + 3 * w + 4;
+    auto ehsize = u16(base), phentsize = u16(base + 2), phnum = u16(base + 4), shentsize = u16(base + 6),
+         shnum = u16(base + 8);
+    if (!phoff || !shoff || !ehsize || !phentsize || !phnum || !shentsize || !shnum) return std::nullopt;
+    if (*ehsize != (wide ? 64 : 52)) return std::nullopt;
+    if (*phnum && *phentsize != (wide ? 56 : 32)) return std::nullopt;
+    if (*shnum && *shentsize != (wide ? 64 : 40)) return std::nullopt;
+    uint64_t end = *ehsize;
+    if (*phnum) end = std::max(end, *phoff + uint64_t(*phnum) * *phentsize);
+    if (*shnum) end = std::max(end, *shoff + uint64_t(*shnum) * *shentsize);
+    if (end > f.limit()) return std::nullopt;
+    for (uint32_t i = 0; i < *phnum; ++i) {
+      uint64_t e = *phoff + uint64_t(i) * *phentsize;
+      auto off = word(wide ? e + 8 : e + 4), filesz = word(wide ? e + 32 : e + 16);
+      if (!off || !filesz) return std::nullopt;
+      end = std::max(end, *off + *filesz);
+    }
+    for (uint32_t i = 0; i < *shnum; ++i) {
+      uint64_t e = *shoff + uint64_t(i) * *shentsize;
+      auto stype = u32(e + 4);
+      auto off = word(wide ? e + 24 : e + 16), size = word(wide ? e + 32 : e + 20);
+      if (!stype || !off || !size) return std::nullopt;
+      if (*stype != 8 && *stype != 0) end = std::max(end, *off + *size);
+    }
+    if (end > f.limit()) return std::nullopt;
+    return Hit{end, static_cast<size_t>(*type == 1 ? 2 : *type == 2 ? 0 : *type == 3 ? 1 : 3)};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Format> MakeElf() { return std::make_unique<Elf>(); }
+
+}  // namespace delvescan

@@ -1,0 +1,70 @@
+#include "tools/delvescan/formats/Format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace delvescan {
+
+size_t FileView::read(uint64_t pos, void* out, size_t n) {
+  if (pos >= limit_) return 0;
+  n = static_cast<size_t>(std::min<uint64_t>(n, limit_ - pos));
+  return source_.read(start_ + pos, out, n);
+}
+
+std::string FileView::bytes(uint64_t pos, size_t n) {
+  std::string s(n, '\0');
+  s.resize(read(pos, s.data(), n));
+  return s;
+}
+
+std::optional<uint8_t> FileView::u8(uint64_t pos) {
+  uint8_t b;
+  if (!get(pos, &b, 1)) return std::nullopt;
+  return b;
+}
+
+#define LQ_FIXED_READER(NAME, TYPE, N, EXPR)        \
+  std::optional<TYPE> FileView::NAME(uint64_t pos) { \
+    uint8_t b[N];                                    \
+    if (!get(pos, b, N)) return std::nullopt;        \
+    TYPE v = 0;                                      \
+    for (int i = 0; i < N; ++i) v |= EXPR;           \
+    return v;                                        \
+  }
+LQ_FIXED_READER(be16, uint16_t, 2, static_cast<uint16_t>(b[i] << (8 * (1 - i))))
+LQ_FIXED_READER(le16, uint16_t, 2, static_cast<uint16_t>(b[i] << (8 * i)))
+LQ_FIXED_READER(be32, uint32_t, 4, static_cast<uint32_t>(b[i]) << (8 * (3 - i)))
+LQ_FIXED_READER(le32, uint32_t, 4, static_cast<uint32_t>(b[i]) << (8 * i))
+LQ_FIXED_READER(be64, uint64_t, 8, static_cast<uint64_t>(b[i]) << (8 * (7 - i)))
+LQ_FIXED_READER(le64, uint64_t, 8, static_cast<uint64_t>(b[i]) << (8 * i))
+#undef LQ_FIXED_READER
+
+std::optional<uint64_t> FileView::find(std::string_view needle, uint64_t from, uint64_t to,
+                                       bool caseless) {
+  if (needle.empty()) return from;
+  to = std::min(to, limit_);
+  constexpr size_t kChunk = 256 * 1024;
+  std::string buf;
+  auto same = [caseless](char a, char b) {
+    return caseless ? std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b))
+                    : a == b;
+  };
+  for (uint64_t pos = from; pos < to;) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk + needle.size() - 1, to - pos + needle.size() - 1));
+    buf.resize(want);
+    buf.resize(read(pos, buf.data(), want));
+    if (buf.size() < needle.size()) return std::nullopt;
+    auto it = std::search(buf.begin(), buf.end(), needle.begin(), needle.end(), same);
+    if (it != buf.end()) {
+      uint64_t at = pos + static_cast<uint64_t>(it - buf.begin());
+      if (at < to) return at;
+      return std::nullopt;
+    }
+    if (buf.size() < want) return std::nullopt;
+    pos += buf.size() - (needle.size() - 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace delvescan

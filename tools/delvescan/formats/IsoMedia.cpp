@@ -1,0 +1,80 @@
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "tools/delvescan/formats/Family.h"
+
+namespace delvescan {
+namespace {
+
+bool IsTopLevelBox(const std::string& t) {
+  static const char* kBoxes[] = {"ftyp", "moov", "mdat", "free", "skip", "wide", "uuid", "meta", "moof",
+                                 "mfra", "pdin", "styp", "sidx", "ssix", "prft", "pnot", "junk", "emsg", "udta"};
+  for (const char* b : kBoxes)
+    if (t == b) return true;
+  return false;
+}
+
+// MP4, MOV, HEIF and their relatives: top-level boxes from the ftyp box on,
+// while they are boxes of the top level. The major brand names the kind.
+class IsoMedia : public Family {
+ public:
+  IsoMedia()
+      : Family({"isomedia",
+                {{"mp4", "MPEG-4 Video", "mp4", 4},
+                 {"mov", "QuickTime Movie", "mov", 4},
+                 {"m4a", "MPEG-4 Audio", "m4a", 4},
+                 {"3gp", "3GPP Video", "3gp", 4},
+                 {"heic", "HEIF Image", "heic", 1},
+                 {"avif", "AVIF Image", "avif", 1}},
+                {{"ftyp", 4}},
+                16 * GiB,
+                true,
+                "exact: the sum of its top-level boxes"}) {}
+
+  std::optional<Hit> recognise(FileView& f) const override {
+    uint8_t h[16];
+    if (!f.get(0, h, 16)) return std::nullopt;
+    uint32_t ftyp = (uint32_t(h[0]) << 24) | (h[1] << 16) | (h[2] << 8) | h[3];
+    if (ftyp < 16 || ftyp > 4096 || ftyp % 4 != 0) return std::nullopt;
+    for (int i = 8; i < 12; ++i)
+      if (!std::isalnum(h[i]) && h[i] != ' ') return std::nullopt;
+    std::string brand(reinterpret_cast<char*>(h + 8), 4);
+    uint64_t pos = 0;
+    bool content = false;
+    for (int i = 0; i < 100000; ++i) {
+      auto size32 = f.be32(pos);
+      std::string type = f.bytes(pos + 4, 4);
+      if (!size32 || type.size() != 4 || !IsTopLevelBox(type)) break;
+      uint64_t size = *size32;
+      if (size == 1) {
+        auto big = f.be64(pos + 8);
+        if (!big) break;
+        size = *big;
+      }
+      if (size < 8 || pos + size > f.limit()) break;
+      if (i > 0 && type == "ftyp") break;
+      if (type == "moov" || type == "mdat" || type == "meta" || type == "moof") content = true;
+      pos += size;
+    }
+    if (!content) return std::nullopt;
+    return Hit{pos, kindIndex(kindOf(brand))};
+  }
+
+ private:
+  static std::string_view kindOf(const std::string& b) {
+    if (b == "qt  ") return "mov";
+    if (b == "M4A " || b == "M4B ") return "m4a";
+    if (b.compare(0, 3, "3gp") == 0 || b.compare(0, 3, "3g2") == 0) return "3gp";
+    if (b == "heic" || b == "heix" || b == "mif1" || b == "msf1" || b == "heim" || b == "heis" || b == "hevc")
+      return "heic";
+    if (b == "avif" || b == "avis") return "avif";
+    return "mp4";
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Format> MakeIsoMedia() { return std::make_unique<IsoMedia>(); }
+
+}  // namespace delvescan

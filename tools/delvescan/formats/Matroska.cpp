@@ -1,0 +1,94 @@
+#include <algorithm>
+
+#include "tools/delvescan/formats/Family.h"
+
+namespace delvescan {
+namespace {
+
+// An EBML variable-length number at pos: its value (with or without the
+// length marker) and its byte count.
+struct VInt {
+  uint64_t value;
+  int length;
+  bool unknown;  // all value bits set: "size not known"
+};
+
+std::optional<VInt> ReadVInt(FileView& f, uint64_t pos, bool keepMarker) {
+  auto first = f.u8(pos);
+  if (!first || *first == 0) return std::nullopt;
+  int len = 1;
+  while (!(*first & (0x80 >> (len - 1)))) ++len;
+  uint64_t v = keepMarker ? *first : (*first & (0xFF >> len));
+  bool allOnes = (*first & (0xFF >> len)) == (0xFF >> len);
+  for (int i = 1; i < len; ++i) {
+    auto b = f.u8(pos + i);
+    if (!b) return std::nullopt;
+    v = (v << 8) | *b;
+    allOnes = allOnes && *b == 0xFF;
+  }
+  return VInt{v, len, allOnes};
+}
+
+// The EBML header names the document type; the Segment that follows carries
+// the length of everything else. A Segment of unknown size is walked element
+// by element instead.
+class Matroska : public Family {
+ public:
+  Matroska()
+      : Family({"matroska",
+                {{"mkv", "Matroska Video", "mkv", 4}, {"webm", "WebM Video", "webm", 4}},
+                {{"\x1A\x45\xDF\xA3", 0}},
+                16 * GiB,
+                true,
+                "exact: the Segment's size (walked when the size is open)"}) {}
+
+  std::optional<Hit> recognise(FileView& f) const override {
+    auto hsize = ReadVInt(f, 4, false);
+    if (!hsize || hsize->unknown || hsize->value > 4096 || hsize->value < 4) return std::nullopt;
+    uint64_t pos = 4 + hsize->length, end = pos + hsize->value;
+    std::string doctype;
+    while (pos < end) {
+      auto id = ReadVInt(f, pos, true);
+      if (!id) return std::nullopt;
+      auto size = ReadVInt(f, pos + id->length, false);
+      if (!size || size->unknown) return std::nullopt;
+      uint64_t data = pos + id->length + size->length;
+      if (id->value == 0x4282) doctype = f.bytes(data, static_cast<size_t>(std::min<uint64_t>(size->value, 32)));
+      pos = data + size->value;
+    }
+    if (pos != end) return std::nullopt;
+    while (!doctype.empty() && doctype.back() == '\0') doctype.pop_back();
+    size_t kind;
+    if (doctype == "matroska") kind = 0;
+    else if (doctype == "webm") kind = 1;
+    else return std::nullopt;
+    auto id = ReadVInt(f, pos, true);
+    if (!id || id->value != 0x18538067) return std::nullopt;
+    auto size = ReadVInt(f, pos + 4, false);
+    if (!size) return std::nullopt;
+    uint64_t data = pos + 4 + size->length;
+    if (!size->unknown) {
+      if (data + size->value > f.limit()) return std::nullopt;
+      return Hit{data + size->value, kind};
+    }
+    static const uint64_t kLevel1[] = {0x114D9B74, 0x1549A966, 0x1654AE6B, 0x1F43B675, 0x1C53BB6B,
+                                       0x1941A469, 0x1043A770, 0x1254C367, 0xEC,       0xBF};
+    pos = data;
+    for (;;) {
+      auto child = ReadVInt(f, pos, true);
+      if (!child || std::find(std::begin(kLevel1), std::end(kLevel1), child->value) == std::end(kLevel1)) break;
+      auto csize = ReadVInt(f, pos + child->length, false);
+      if (!csize || csize->unknown) break;
+      uint64_t next = pos + child->length + csize->length + csize->value;
+      if (next > f.limit()) break;
+      pos = next;
+    }
+    return Hit{pos, kind};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Format> MakeMatroska() { return std::make_unique<Matroska>(); }
+
+}  // namespace delvescan

@@ -1,0 +1,75 @@
+#include <cstring>
+#include <set>
+
+#include "tools/delvescan/formats/Checksums.h"
+#include "tools/delvescan/formats/Family.h"
+
+namespace delvescan {
+namespace {
+
+// Page by page while whole pages (their CRCs hold) follow; the file ends with
+// the page that closes its last open logical stream.
+class Ogg : public Family {
+ public:
+  Ogg()
+      : Family({"ogg",
+                {{"ogg", "Ogg Vorbis Audio", "ogg", 4},
+                 {"opus", "Opus Audio", "opus", 4},
+                 {"oga", "Ogg FLAC Audio", "oga", 4},
+                 {"ogv", "Ogg Theora Video", "ogv", 4}},
+                {{std::string("OggS\0", 5), 0}},
+                1 * GiB,
+                true,
+                "exact: the end-of-stream page of its last stream; estimated (its last whole page) without one"}) {}
+
+  std::optional<Hit> recognise(FileView& f) const override {
+    uint64_t pos = 0;
+    std::set<uint32_t> open;
+    bool closed = false;
+    std::string firstPacket;
+    for (int page = 0;; ++page) {
+      uint8_t h[27];
+      if (!f.get(pos, h, 27) || std::memcmp(h, "OggS\0", 5) != 0 || h[5] > 7) break;
+      std::string lacing = f.bytes(pos + 27, h[26]);
+      if (lacing.size() != h[26]) break;
+      uint64_t body = 0;
+      for (unsigned char l : lacing) body += l;
+      uint64_t len = 27 + h[26] + body;
+      if (pos + len > f.limit()) break;
+      uint32_t serial = h[14] | (h[15] << 8) | (h[16] << 16) | (uint32_t(h[17]) << 24);
+      if (page == 0 && !(h[5] & 0x02)) return std::nullopt;
+      // Every page's CRC must hold: a page cut off by other data ends the file.
+      std::string whole = f.bytes(pos, len);
+      uint32_t stored = h[22] | (h[23] << 8) | (h[24] << 16) | (uint32_t(h[25]) << 24);
+      std::memset(whole.data() + 22, 0, 4);
+      if (OggCrc(whole.data(), whole.size()) != stored) {
+        if (page == 0) return std::nullopt;
+        break;
+      }
+      if (page == 0) firstPacket = whole.substr(27 + h[26], 8);
+      if (h[5] & 0x02) open.insert(serial);
+      else if (!open.count(serial)) break;  // a page of another file
+      pos += len;
+      if (h[5] & 0x04) {
+        open.erase(serial);
+        if (open.empty()) {
+          closed = true;
+          break;
+        }
+      }
+    }
+    if (pos == 0) return std::nullopt;
+    size_t kind = 0;
+    if (firstPacket.compare(0, 8, "OpusHead") == 0) kind = 1;
+    else if (firstPacket.compare(0, 5, "\x7F" "FLAC") == 0) kind = 2;
+    else if (firstPacket.compare(0, 7, "\x80theora") == 0) kind = 3;
+    // Without its end-of-stream page the recording was cut off: keep what there is.
+    return Hit{pos, kind, !closed};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Format> MakeOgg() { return std::make_unique<Ogg>(); }
+
+}  // namespace delvescan

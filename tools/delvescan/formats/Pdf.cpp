@@ -1,0 +1,64 @@
+#include <cctype>
+
+#include "tools/delvescan/formats/Family.h"
+
+namespace delvescan {
+namespace {
+
+// Ends at an "%%EOF" line that nothing of the document follows: linearized
+// files and incremental updates put objects or another xref after an earlier
+// one, and those are followed to the last.
+class Pdf : public Family {
+ public:
+  Pdf()
+      : Family({"pdf",
+                {{"pdf", "PDF Document", "pdf", 2}},
+                {{"%PDF-", 0}},
+                512 * MiB,
+                true,
+                "exact: the last %%EOF line of the document and its line end"}) {}
+
+  std::optional<Hit> recognise(FileView& f) const override {
+    std::string v = f.bytes(5, 3);
+    if (v.size() != 3 || (v[0] != '1' && v[0] != '2') || v[1] != '.' || !std::isdigit(static_cast<unsigned char>(v[2])))
+      return std::nullopt;
+    uint64_t from = 8;
+    for (;;) {
+      auto eof = f.find("%%EOF", from);
+      if (!eof) return std::nullopt;
+      uint64_t end = *eof + 5;
+      std::string tail = f.bytes(end, 2);
+      if (tail.compare(0, 2, "\r\n") == 0) end += 2;
+      else if (!tail.empty() && (tail[0] == '\n' || tail[0] == '\r')) end += 1;
+      if (!continues(f, end)) return Hit{end, 0};
+      from = end;
+    }
+  }
+
+ private:
+  // Does more of the same document follow: "N G obj", "xref" or another
+  // trailer, after blanks?
+  static bool continues(FileView& f, uint64_t pos) {
+    std::string s = f.bytes(pos, 64);
+    size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    s = s.substr(i);
+    if (s.compare(0, 4, "xref") == 0 || s.compare(0, 7, "trailer") == 0) return true;
+    size_t k = 0;
+    auto digits = [&] {
+      size_t b = k;
+      while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
+      return k > b;
+    };
+    if (!digits() || k >= s.size() || s[k] != ' ') return false;
+    ++k;
+    if (!digits()) return false;
+    return s.compare(k, 4, " obj") == 0;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Format> MakePdf() { return std::make_unique<Pdf>(); }
+
+}  // namespace delvescan

@@ -1,0 +1,95 @@
+#include <algorithm>
+#include <cstring>
+
+#include "tools/delvescan/formats/Family.h"
+
+namespace delvescan {
+namespace {
+
+// From the first local header to the end-of-central-directory record whose
+// directory ends right where the record begins. The first entry and the
+// directory's names tell office and open-document files from plain archives.
+class Zip : public Family {
+ public:
+  Zip()
+      : Family({"zip",
+                {{"zip", "ZIP Archive", "zip", 2},
+                 {"docx", "Word Document", "docx", 2},
+                 {"xlsx", "Excel Workbook", "xlsx", 2},
+                 {"pptx", "PowerPoint Presentation", "pptx", 2},
+                 {"odt", "OpenDocument Text", "odt", 2},
+                 {"ods", "OpenDocument Spreadsheet", "ods", 2},
+                 {"odp", "OpenDocument Presentation", "odp", 2},
+                 {"epub", "EPUB Book", "epub", 2},
+                 {"jar", "Java Archive", "jar", 0},
+                 {"apk", "Android Package", "apk", 0}},
+                {{"PK\x03\x04", 0}},
+                4 * GiB,
+                true,
+                "exact: the end of the central directory record and its comment"}) {}
+
+  std::optional<Hit> recognise(FileView& f) const override {
+    uint8_t h[30];
+    if (!f.get(0, h, 30)) return std::nullopt;
+    uint16_t version = h[4] | (h[5] << 8), method = h[8] | (h[9] << 8);
+    uint16_t nameLen = h[26] | (h[27] << 8);
+    if (version > 100 || nameLen == 0 || nameLen > 1024) return std::nullopt;
+    if (method > 20 && method != 93 && method != 95 && method != 98 && method != 99) return std::nullopt;
+    std::string name = f.bytes(30, nameLen);
+    if (name.size() != nameLen) return std::nullopt;
+    for (unsigned char c : name)
+      if (c < 0x20) return std::nullopt;
+    uint64_t from = 30 + nameLen;
+    for (;;) {
+      auto eocd = f.find("PK\x05\x06", from);
+      if (!eocd) return std::nullopt;
+      uint8_t e[22];
+      if (!f.get(*eocd, e, 22)) return std::nullopt;
+      uint32_t cdSize = e[12] | (e[13] << 8) | (e[14] << 16) | (uint32_t(e[15]) << 24);
+      uint32_t cdOffset = e[16] | (e[17] << 8) | (e[18] << 16) | (uint32_t(e[19]) << 24);
+      uint16_t comment = e[20] | (e[21] << 8);
+      if (uint64_t(cdOffset) + cdSize == *eocd && (e[4] | e[5] | e[6] | e[7]) == 0) {
+        uint64_t end = *eocd + 22 + comment;
+        if (end > f.limit()) return std::nullopt;
+        return Hit{end, kindIndex(kindOf(f, name, h, cdOffset, cdSize))};
+      }
+      from = *eocd + 4;
+    }
+  }
+
+ private:
+  static std::string_view kindOf(FileView& f, const std::string& first, const uint8_t* h, uint32_t cdOffset,
+                                 uint32_t cdSize) {
+    if (first == "mimetype") {
+      uint16_t extra = h[28] | (h[29] << 8);
+      std::string mime = f.bytes(30 + first.size() + extra, 64);
+      if (mime.rfind("application/vnd.oasis.opendocument.text", 0) == 0) return "odt";
+      if (mime.rfind("application/vnd.oasis.opendocument.spreadsheet", 0) == 0) return "ods";
+      if (mime.rfind("application/vnd.oasis.opendocument.presentation", 0) == 0) return "odp";
+      if (mime.rfind("application/epub+zip", 0) == 0) return "epub";
+    }
+    std::string cd = f.bytes(cdOffset, std::min<uint32_t>(cdSize, 1 << 20));
+    bool types = false;
+    std::string_view kind = "zip";
+    for (size_t p = 0; p + 46 <= cd.size() && std::memcmp(cd.data() + p, "PK\x01\x02", 4) == 0;) {
+      auto u16 = [&](size_t at) { return uint16_t(uint8_t(cd[at]) | (uint8_t(cd[at + 1]) << 8)); };
+      size_t n = u16(p + 28), x = u16(p + 30), c = u16(p + 32);
+      std::string_view name(cd.data() + p + 46, std::min(n, cd.size() - p - 46));
+      if (name == "[Content_Types].xml") types = true;
+      if (name.rfind("word/", 0) == 0) kind = "docx";
+      else if (name.rfind("xl/", 0) == 0) kind = "xlsx";
+      else if (name.rfind("ppt/", 0) == 0) kind = "pptx";
+      else if (name == "AndroidManifest.xml") return "apk";
+      else if (name == "META-INF/MANIFEST.MF" && kind == "zip") kind = "jar";
+      p += 46 + n + x + c;
+    }
+    if ((kind == "docx" || kind == "xlsx" || kind == "pptx") && !types) return "zip";
+    return kind;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Format> MakeZip() { return std::make_unique<Zip>(); }
+
+}  // namespace delvescan

@@ -1,0 +1,257 @@
+#include "tools/delvescan/protocol/Session.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/common/Text.h"
+#include "tools/delvescan/formats/CustomFormats.h"
+
+namespace delvescan {
+
+namespace {
+
+void Say(const std::string& line) { toolio::WriteLine(line); }
+
+// Reads until a line with text arrives; blank lines (a stray line end) are
+// not answers.
+std::optional<std::string> NextAnswer(toolio::LineReader& in) {
+  for (;;) {
+    auto line = in.next();
+    if (!line) return std::nullopt;
+    std::string text(toolio::Trim(*line));
+    if (!text.empty()) return text;
+  }
+}
+
+class LineListener : public ScanListener {
+ public:
+  LineListener(uint64_t base, const std::string& source) : base_(base), source_(source) {}
+  void found(const Found& f) override {
+    Say(FoundLine(f.start, f.length, f.label(), !f.estimated, source_));
+  }
+  void progress(uint64_t done) override { Say("Delvemark," + std::to_string(base_ + done) + ",FilesCreated"); }
+
+ private:
+  uint64_t base_;
+  const std::string& source_;
+};
+
+}  // namespace
+
+std::string FoundLine(uint64_t start, uint64_t length, const Label& label, bool exactEnd, const std::string& source) {
+  std::string type = label.name;
+  for (auto& c : type)
+    if (c == ',') c = ' ';
+  return "Delvemark," + std::to_string(start) + ",filefound," + std::to_string(length) + "," +
+         (label.ext.empty() ? std::string("none") : label.ext) + "," + type + "," + std::to_string(label.category) +
+         "," + std::to_string(source.size()) + "," + (exactEnd ? "1" : "0") + "," + source;
+}
+
+Session::Session() : builtIn_(BuiltInFormats()) {}
+
+int Session::run(toolio::LineReader& in) {
+  for (;;) {
+    Say("Delvemark,prompt:");
+    auto line = NextAnswer(in);
+    if (!line || *line == "q" || *line == "Q") break;
+    Arguments args;
+    if (auto err = ParseArguments(*line, args)) {
+      Say("Delvemark,0,ArgumentError," + *err);
+      continue;
+    }
+    if (args.help) {
+      help();
+      continue;
+    }
+    if (args.listFormats) {
+      listFormats(args);
+      continue;
+    }
+    Say("Delvemark,SourceFile,prompt:");
+    auto src = NextAnswer(in);
+    if (!src) break;
+    if (auto err = ParseArguments(*src, args)) {
+      Say("Delvemark,0,ArgumentError," + *err);
+      continue;
+    }
+    try {
+      if (!args.extractType.empty() && !args.outputPath.empty()) extract(args);
+      else scan(args);
+    } catch (const DeviceError& e) {
+      Say(std::string("FATALDISKERROR:") + e.what());
+    } catch (const std::exception& e) {
+      Say(std::string("Delvemark,0,Error,") + e.what());
+    }
+  }
+  Say("Delvemark,0,Finished");
+  return 0;
+}
+
+FormatList Session::listFor(const Arguments& a) {
+  if (!a.formatList.empty())
+    if (auto list = ReadFormatList(a.formatList)) return *list;
+  return DefaultFormatList(builtIn_);
+}
+
+const std::vector<std::unique_ptr<Format>>& Session::customFor(const std::string& path) {
+  auto it = custom_.find(path);
+  if (it == custom_.end()) it = custom_.emplace(path, path.empty() ? std::vector<std::unique_ptr<Format>>{} : LoadCustomFormats(path)).first;
+  return it->second;
+}
+
+Scanner& Session::scannerFor(const Arguments& a) {
+  std::string key = a.categories() + "\n" + a.formatList + "\n" + a.customFormats;
+  auto& slot = scanners_[key];
+  if (!slot) {
+    auto targets = SelectTargets(builtIn_, listFor(a), a.categories());
+    for (const auto& f : customFor(a.customFormats)) {
+      Target t{f.get(), {}};
+      for (const auto& k : f->info().kinds) t.labels.push_back(Label{k.id, k.name, k.ext, k.category, true});
+      targets.push_back(std::move(t));
+    }
+    slot = std::make_unique<Scanner>(std::move(targets));
+  }
+  return *slot;
+}
+
+void Session::scan(const Arguments& a) {
+  if (a.source.empty()) throw DeviceError("no source given");
+  Scanner& scanner = scannerFor(a);
+  DeviceSource source(a.source, a.blockSize.value_or(512));
+  uint64_t badBase = badBlocks_;
+  source.onBadBlock = [badBase](uint64_t n) { Say("Delvemark,BadBlock," + std::to_string(badBase + n)); };
+  ScanRequest rq;
+  rq.start = a.offset.value_or(0);
+  rq.deviceEnd = a.deviceSize.value_or(source.size());
+  uint64_t whole = a.length ? *a.length : (rq.deviceEnd > rq.start ? rq.deviceEnd - rq.start : 0);
+  rq.length = std::min(whole, rq.deviceEnd > rq.start ? rq.deviceEnd - rq.start : 0);
+  rq.blockSize = a.blockSize.value_or(a.media.rfind("CD", 0) == 0 ? 2048 : 512);
+  if (rq.blockSize == 0) rq.blockSize = 512;
+  rq.byteByByte = a.byteByByte();
+  LineListener listener(scanned_, a.source);
+  try {
+    scanner.scan(source, rq, listener);
+  } catch (...) {
+    badBlocks_ += source.badBlocks();
+    throw;
+  }
+  badBlocks_ += source.badBlocks();
+  // The caller places progress on the device by the range's full length.
+  scanned_ += whole;
+  Say("Delvemark," + std::to_string(scanned_) + ",FilesCreated");
+}
+
+void Session::listFormats(const Arguments& a) {
+  std::string flags = a.flags.empty() ? "11111" : a.categories();
+  Say("Delvemark,1,TypesList,Start");
+  auto targets = SelectTargets(builtIn_, listFor(a), flags);
+  for (const auto& t : targets)
+    for (const auto& l : t.labels)
+      if (l.admitted) Say("Delvemark,1,FileType," + l.name);
+  Say("Delvemark,1,TypesList,End");
+}
+
+void Session::extract(const Arguments& a) {
+  // The kind is looked up by the name the scan reported.
+  Label label{"", a.extractType, "", 0, true};
+  bool exact = true;
+  bool known = false;
+  auto consider = [&](const std::vector<Target>& targets) {
+    for (const auto& t : targets)
+      for (const auto& l : t.labels)
+        if (!known && strcasecmp(l.name.c_str(), a.extractType.c_str()) == 0) {
+          label = l;
+          exact = t.format->info().exactEnd;
+          known = true;
+        }
+  };
+  Arguments all = a;
+  all.flags = "11111";
+  consider(scannerFor(all).targets());
+
+  DeviceSource source(a.source, a.blockSize.value_or(512));
+  uint64_t badBase = badBlocks_;
+  source.onBadBlock = [badBase](uint64_t n) { Say("Delvemark,BadBlock," + std::to_string(badBase + n)); };
+  uint64_t start = a.offset.value_or(0);
+  uint64_t end = std::min(a.deviceSize.value_or(source.size()), source.size());
+  uint64_t length = a.length.value_or(0);
+  if (start >= end) length = 0;
+  else length = std::min(length, end - start);
+
+  // The output is the one file named; never a link or a device put in its place.
+  int out = ::open(a.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (out < 0) {
+    Say("Delvemark,0,Error,cannot create " + a.outputPath + ": " + std::strerror(errno));
+    return;
+  }
+  struct stat st {};
+  if (::fstat(out, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(out);
+    Say("Delvemark,0,Error,not a regular file: " + a.outputPath);
+    return;
+  }
+  std::vector<char> buf(ByteSource::kBlockBytes);
+  for (uint64_t done = 0; done < length;) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), length - done));
+    size_t got = source.read(start + done, buf.data(), want);
+    if (got == 0) break;
+    for (size_t w = 0; w < got;) {
+      ssize_t n = ::write(out, buf.data() + w, got - w);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(out);
+        badBlocks_ += source.badBlocks();
+        Say("Delvemark,0,Error,cannot write " + a.outputPath + ": " + std::strerror(errno));
+        return;
+      }
+      w += static_cast<size_t>(n);
+    }
+    done += got;
+  }
+  ::close(out);
+  badBlocks_ += source.badBlocks();
+  Say(FoundLine(start, length, label, exact, a.source));
+}
+
+void Session::help() {
+  std::istringstream text(HelpText(builtIn_));
+  std::string line;
+  while (std::getline(text, line)) Say(line);
+}
+
+std::string HelpText(const std::vector<std::unique_ptr<Format>>& formats) {
+  std::ostringstream o;
+  o << "Delvescan: finds files on a device by their content.\n"
+       "It takes no arguments. It prints \"Delvemark,prompt:\" and reads one argument line (\"q\" or the end of\n"
+       "input ends it), then prints \"Delvemark,SourceFile,prompt:\" and reads \"-d <path>//\".\n"
+       "Options, in any order: -v scan; -o start; -l length; -t device size (the scan stops there);\n"
+       "-b block size (a fast scan looks for file starts only at its multiples, counted from the start of the\n"
+       "device; unreadable blocks are counted in it); -x five category flags and an optional sixth \"1\" for a\n"
+       "byte-by-byte scan; -e media kind (disk or CD); -a <format list>//; -c <custom-format file>//; -z list the\n"
+       "formats of the flagged categories; -h <type>// with -p <output file>// copies the file of that type at\n"
+       "-o/-l into the output file; -u, -w and -s are accepted and change nothing; -? prints this text.\n"
+       "Categories: 1 pictures, 2 documents and archives, 4 audio and video, 0 everything else;\n"
+       "category 3 holds every format, so the flags 00010 (and 11111) look for all of them.\n"
+       "False finds: every format checks its header and its structure, so random data is rarely taken for a\n"
+       "file. Untagged MP3 audio needs eight consecutive frames and HTML/XML need 32 bytes of text before\n"
+       "their end is looked for; in random data either is expected less than once in many gigabytes.\n"
+       "A file that is cut short (its end never comes) is not reported, except HTML/XML, which end where\n"
+       "the text stops.\n"
+       "Formats (name [extension], category, largest length, how the end is found):\n";
+  for (const auto& f : formats) {
+    const auto& info = f->info();
+    for (const auto& k : info.kinds)
+      o << "  " << k.name << " [" << k.ext << "], category " << k.category << ", up to " << info.maxLength / MiB
+        << " MiB, end " << info.endRule << "\n";
+  }
+  o << "Custom formats from -c: found by their start identifier; they end at their end identifier (and its\n"
+       "extra bytes), searched for up to their max: kilobytes; estimated when no end identifier is given.\n";
+  return o.str();
+}
+
+}  // namespace delvescan
