@@ -82,6 +82,7 @@ std::vector<Extent> overflowExtents(const Volume& volume, const uint8_t* extents
     auto data = volume.readFork(treeExtents, uint64_t{node} * nodeSize, nodeSize);
     if (static_cast<int8_t>(data[8]) != -1) throw VolumeError("damaged HFS+ volume: extents overflow leaf chain");
     uint16_t records = be16(&data[10]);
+    if (14 + 2 * uint32_t{records} > nodeSize) throw VolumeError("damaged HFS+ volume: extents overflow node");
     for (uint16_t r = 0; r < records; ++r) {
       uint16_t at = be16(&data[nodeSize - 2 * (r + 1)]);
       if (at + 12 + 64 > nodeSize) throw VolumeError("damaged HFS+ volume: extents overflow record");
