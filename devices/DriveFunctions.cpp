@@ -1,0 +1,7 @@
+#include "devices/DriveFunctions.h"
+
+namespace gDriveFunctions {
+
+std::shared_ptr<gTypeValueArray> gDrives;
+
+}  // namespace gDriveFunctions
