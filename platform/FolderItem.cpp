@@ -202,7 +202,9 @@ FolderItem FolderItem::Child(const String& name) const {
   return child;
 }
 
-FolderItem FolderItem::Parent() const {
+FolderItem FolderItem::Parent() const { return IsVolumeRoot() ? FolderItem() : Container(); }
+
+FolderItem FolderItem::Container() const {
   if (IsNull() || path_ == "/") return FolderItem();
   FolderItem parent;
   size_t slash = path_.rfind('/');
@@ -213,12 +215,14 @@ FolderItem FolderItem::Parent() const {
 bool FolderItem::IsVolumeRoot() const {
   if (IsNull()) return false;
   if (path_ == "/") return true;
-  struct stat info{};
-  if (stat(path_.c_str(), &info) != 0) return false;
-  QStorageInfo storage(QString::fromLocal8Bit(path_.c_str()));
-  std::error_code error;
-  auto canonical = std::filesystem::canonical(path_, error);
-  return storage.isValid() && !error && storage.rootPath().toLocal8Bit().toStdString() == canonical.string();
+  struct statx info{};
+  if (statx(AT_FDCWD, path_.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &info) != 0) return false;
+  if (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  // Older kernels: a mount point sits on another device than its folder.
+  struct stat self{}, above{};
+  std::string parent = path_.substr(0, std::max<size_t>(path_.rfind('/'), 1));
+  return lstat(path_.c_str(), &self) == 0 && S_ISDIR(self.st_mode) && stat(parent.c_str(), &above) == 0 &&
+         self.st_dev != above.st_dev;
 }
 
 std::vector<FolderItem> FolderItem::Entries() const {
@@ -282,7 +286,7 @@ FolderItem FolderItem::ResolveAlias() const {
   ssize_t length = readlink(path_.c_str(), buffer, sizeof buffer);
   if (length <= 0) return FolderItem();
   std::string target(buffer, static_cast<size_t>(length));
-  if (target[0] != '/') target = Parent().path_ + "/" + target;
+  if (target[0] != '/') target = Container().path_ + "/" + target;
   return FolderItem(String::FromBytes(target));
 }
 
@@ -463,7 +467,7 @@ bool FolderItem::SetLocked(bool locked) {
 
 bool FolderItem::Rename(const String& newName) {
   if (IsNull()) return fail(FileError::NullItem);
-  FolderItem target = Parent().IsNull() ? FolderItem() : Parent().Child(newName);
+  FolderItem target = Container().Child(newName);
   if (target.IsNull()) return fail(FileError::BadName);
   if (target.path_ == path_) return true;
   if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.path_.c_str(), RENAME_NOREPLACE) != 0) {
@@ -495,7 +499,7 @@ bool FolderItem::Launch(bool /*activate*/) const {
   bool ok;
   if (!program.empty()) {
     QString file = QString::fromLocal8Bit(program.c_str());
-    ok = QProcess::startDetached(file, {}, QString::fromLocal8Bit(Parent().path_.c_str()));
+    ok = QProcess::startDetached(file, {}, QString::fromLocal8Bit(Container().path_.c_str()));
   } else {
     ok = QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(path_.c_str())));
   }

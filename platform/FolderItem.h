@@ -69,8 +69,12 @@ class FolderItem {
   // (as the Finder stores it), so the child always lies directly in this
   // folder; "", "." and ".." and names holding a NUL byte give a null item.
   FolderItem Child(const String& name) const;
-  FolderItem Parent() const;    // null for the root folder
+  // The folder holding the item; null for the root of a volume (a mount point,
+  // "/" included), as volumes are the tops of the old platform's folder tree:
+  // walking Parent() up ends at the item's volume root.
+  FolderItem Parent() const;
   bool IsVolumeRoot() const;    // the item is a mount point (the root folder is one)
+  FolderItem Container() const; // the folder above in the path, also above a mount point; null for "/"
 
   // Entries of a folder, sorted by name byte for byte, "." and ".." left out.
   // Count() and Item() read the folder anew on each call; Item() is 1-based
@@ -97,6 +101,7 @@ class FolderItem {
   uint32_t GroupID() const;
   String OwnerName() const;     // the owner's login name, or its number when it has none
   int Permissions() const;      // the mode's permission bits (07777); 0 for missing items
+  int64_t ResourceForkLength() const { return 0; }  // files here have no resource fork
 
   // Mac type and creator codes live in the extended attributes
   // "user.lanternquay.mactype" and "user.lanternquay.maccreator". An item

@@ -25,8 +25,8 @@ TEST(FolderItem, PathsAreCleanedAndNamesTakenFromTheLastPart) {
   };
   const Case cases[] = {
       {"/", "/", "/", ""},
-      {"/usr/", "/usr", "usr", "/"},
-      {"//usr//lib/./x/../", "/usr/lib", "lib", "/usr"},
+      {"/lq-none/", "/lq-none", "lq-none", "/"},
+      {"//lq-none//lib/./x/../", "/lq-none/lib", "lib", "/lq-none"},
       {"/a b/c\xC3\xA9.txt", "/a b/c\xC3\xA9.txt", "c\xC3\xA9.txt", "/a b"},
       {"/..", "/", "/", ""},
   };
@@ -230,6 +230,16 @@ TEST(FolderItem, KnowsItsVolume) {
   if (!small.ok()) GTEST_SKIP() << "cannot mount a tmpfs here";
   FolderItem point = Item(small.point());
   EXPECT_TRUE(point.IsVolumeRoot());
+  // Walking up ends at the volume's root, as the old platform's folder tree did.
+  std::filesystem::create_directories(small / "a/b");
+  FolderItem top = Item(small / "a/b/file");
+  while (top.Parent()) top = top.Parent();
+  EXPECT_EQ(top, point);
+  EXPECT_TRUE(point.Parent().IsNull());
+  EXPECT_EQ(point.Container().POSIXPath().bytes(), std::filesystem::path(small.point()).parent_path().string());
+  symlink(small.point().c_str(), (small.point() + "-link").c_str());
+  EXPECT_FALSE(Item(small.point() + "-link").IsVolumeRoot());  // a link to a volume is no volume
+  unlink((small.point() + "-link").c_str());
   EXPECT_FALSE(FolderItem(small / "x").IsVolumeRoot());
   EXPECT_EQ(FolderItem(small / "missing/deeper").VolumeRoot(), point);
   EXPECT_EQ(point.VolumeDevice().bytes(), "tmpfs");
