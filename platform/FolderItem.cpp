@@ -55,7 +55,8 @@ constexpr const char* kMacTypeAttribute = "user.lanternquay.mactype";
 constexpr const char* kMacCreatorAttribute = "user.lanternquay.maccreator";
 
 std::string cleanPath(std::string path) {
-  if (path.empty()) return path;
+  // A NUL byte would cut the path short in every system call: no such item.
+  if (path.empty() || path.find('\0') != std::string::npos) return {};
   if (path[0] != '/') {
     std::error_code error;
     auto cwd = std::filesystem::current_path(error);

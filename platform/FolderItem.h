@@ -44,7 +44,8 @@ class FolderItem {
  public:
   FolderItem() = default;
   // An absolute path, or one relative to the current folder. It is cleaned up
-  // lexically ("a//b/../c/" becomes "a/c"); links are not resolved.
+  // lexically ("a//b/../c/" becomes "a/c"); links are not resolved. An empty
+  // path, or one holding a NUL byte, gives a null item.
   explicit FolderItem(const String& posixPath);
   explicit FolderItem(const char* posixPath) : FolderItem(String(posixPath)) {}
 

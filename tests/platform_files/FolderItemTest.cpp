@@ -69,6 +69,7 @@ TEST(FolderItem, NullItemAnswersEmptyAndRefusesActions) {
   EXPECT_EQ(null.LastErrorCode(), FileError::NullItem);
   EXPECT_FALSE(null.CreateAsFolder());
   EXPECT_TRUE(FolderItem(String()).IsNull());
+  EXPECT_TRUE(FolderItem(String::FromBytes(std::string("/tmp\0/etc", 9))).IsNull());
 }
 
 // The shell form must come back byte for byte from a real bash, and read back
