@@ -57,14 +57,16 @@ class Session {
       int master = -1;
       pid_ = forkpty(&master, nullptr, nullptr, nullptr);
       if (pid_ == 0) {
-        struct termios t;
-        tcgetattr(0, &t);
-        t.c_lflag &= ~ECHO;  // keep our own answers out of the output
-        tcsetattr(0, TCSANOW, &t);
         for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
         execv(path.c_str(), argv.data());
         _exit(127);
       }
+      // Keep our own answers out of the output; set from this side, so it
+      // holds before anything is written.
+      struct termios t;
+      tcgetattr(master, &t);
+      t.c_lflag &= ~ECHO;
+      tcsetattr(master, TCSANOW, &t);
       in_ = out_ = master;
     } else {
       int toChild[2], fromChild[2];

@@ -259,3 +259,24 @@ TEST(Sigsmith, NoExamplesGiveNoIdentifiers) {
     EXPECT_EQ(result.lines, (std::vector<std::string>{"Sigsmith,progress,0", "Sigsmith,progress,100"})) << input;
   }
 }
+
+TEST(Sigsmith, RunsOnATerminalAndStopsOnItsInterruptCharacter) {
+  {
+    tooltest::Session tool(ToolPath("Sigsmith"), {}, tooltest::Session::Mode::Terminal);
+    tool.send("-f /nonexistent/a\r//\r\n");
+    EXPECT_EQ(tool.rest(), (std::vector<std::string>{"Sigsmith,progress,0", "Sigsmith,skipped,/nonexistent/a",
+                                                     "Sigsmith,progress,90", "Sigsmith,progress,100"}));
+    auto status = tool.wait();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  }
+  {
+    tooltest::Session tool(ToolPath("Sigsmith"), {}, tooltest::Session::Mode::Terminal);
+    tool.send("-f /nonexistent/a\r");
+    usleep(100000);
+    tool.send("\x03");
+    auto status = tool.wait();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT);
+  }
+}
