@@ -115,7 +115,7 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
   struct Ctx {
     std::vector<Candidate>* out;
     const std::vector<Pattern>* patterns;
-    uint64_t base;
+    uint64_t base;  // stream offsets count from the range start
   } ctx{&found, &patterns_, rq.start};
   auto onMatch = [](unsigned id, unsigned long long, unsigned long long to, unsigned, void* c) -> int {
     auto* x = static_cast<Ctx*>(c);
@@ -137,7 +137,6 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
       if (hs_scan_stream(stream, reinterpret_cast<const char*>(b.data + (off - b.start)),
                          static_cast<unsigned>(feedEnd - off), 0, matcher_->scratch, onMatch, &ctx) != HS_SUCCESS)
         throw std::runtime_error("pattern matching failed");
-      ctx.base += feedEnd - off;
       std::sort(found.begin(), found.end());
       for (const auto& c : found) attempt(c.start, c.pattern);
     } else {

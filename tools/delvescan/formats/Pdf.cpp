@@ -26,6 +26,8 @@ class Pdf : public Family {
     for (;;) {
       auto eof = f.find("%%EOF", from);
       if (!eof) return std::nullopt;
+      // Another document's header before the footer: this one was cut short.
+      if (f.find("%PDF-", from, *eof)) return std::nullopt;
       uint64_t end = *eof + 5;
       std::string tail = f.bytes(end, 2);
       if (tail.compare(0, 2, "\r\n") == 0) end += 2;

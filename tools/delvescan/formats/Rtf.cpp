@@ -4,8 +4,8 @@ namespace delvescan {
 namespace {
 
 // The group that opens with "{\rtf1" closes with its matching brace; escaped
-// braces and backslashes do not count. RTF is 7-bit text, so a NUL ends the
-// search.
+// braces and backslashes do not count. RTF is 7-bit text, so any other byte
+// ends the search.
 class Rtf : public Family {
  public:
   Rtf()
@@ -25,7 +25,7 @@ class Rtf : public Family {
       if (n == 0) return std::nullopt;
       for (size_t i = 0; i < n; ++i) {
         uint8_t c = buf[i];
-        if (c == 0) return std::nullopt;
+        if (c >= 0x80 || (c < 0x20 && c != '\r' && c != '\n' && c != '\t')) return std::nullopt;
         if (escaped) {
           escaped = false;
           continue;

@@ -240,6 +240,7 @@ std::string HelpText(const std::vector<std::unique_ptr<Format>>& formats) {
        "False finds: every format checks its header and its structure, so random data is rarely taken for a\n"
        "file. Untagged MP3 audio needs eight consecutive frames and HTML/XML need 32 bytes of text before\n"
        "their end is looked for; in random data either is expected less than once in many gigabytes.\n"
+       "A fast scan that misses an MP3 starting between blocks may report the rest of it from a later frame.\n"
        "A file that is cut short (its end never comes) is not reported, except HTML/XML, which end where\n"
        "the text stops.\n"
        "Formats (name [extension], category, largest length, how the end is found):\n";

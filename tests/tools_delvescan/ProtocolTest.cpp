@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <pty.h>
+#include <set>
+#include <sys/wait.h>
+
+#include "tests/tools_delvescan/ScanSupport.h"
+#include "tests/tools_delvescan/ToolProcess.h"
+#include "tools/common/CustomFormat.h"
+#include "tools/common/Sigledger.h"
+#include "tools/common/Text.h"
+#include "tools/delvescan/samples/Samples.h"
+
+namespace delvescan {
+namespace {
+
+using testing::ResourcesDir;
+using testing::TempDir;
+using testing::ToolProcess;
+
+std::string Scanner() { return ResourcesDir() + "Delvescan"; }
+std::string ListArg() { return " -a " + ResourcesDir() + "Delvelist//"; }
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> out;
+  for (auto f : toolio::SplitFields(line)) out.emplace_back(f);
+  return out;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct FileFound {
+  uint64_t start, length;
+  std::string ext, type, source;
+  bool exact;
+};
+
+// Parses a found-file line the way the application does: the source is the
+// given number of bytes after the ninth comma.
+std::optional<FileFound> ParseFound(const std::string& line) {
+  auto f = Fields(line);
+  if (f.size() < 10 || f[0] != "Delvemark" || f[2] != "filefound") return std::nullopt;
+  size_t at = 0;
+  for (int i = 0; i < 9; ++i) at = line.find(',', at) + 1;
+  std::string source = line.substr(at);
+  if (source.size() != std::stoull(f[7])) return std::nullopt;
+  return FileFound{std::stoull(f[1]), std::stoull(f[3]), f[4], f[5], source, f[8] == "1"};
+}
+
+// A small image whose path holds blanks and commas, as device paths may.
+struct SmallImage {
+  TempDir dir;
+  std::string path = dir / "my disk, copy 1.img";
+  std::vector<samples::Planted> planted;
+  uint64_t size = 0;
+  SmallImage() {
+    samples::ImageBuilder b(path, 42);
+    for (const char* kind : {"jpeg", "png", "pdf", "docx", "mp3", "sqlite"}) {
+      b.align(512);
+      b.noise(512 * (1 + b.rng()() % 8));
+      planted.push_back(b.plant(kind, 20000 + b.rng()() % 50000));
+      b.noise(3000);
+    }
+    b.align(512);
+    size = b.position();
+  }
+};
+
+TEST(Protocol, ListsTheFormatsOfTheFlaggedCategories) {
+  auto formats = BuiltInFormats();
+  auto list = DefaultFormatList(formats);
+  for (const std::string flags : {"11111", "00010", "01000", "00100", "00001", "10000"}) {
+    ToolProcess tool(Scanner());
+    ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+    tool.send("-x " + flags + " -e disk" + ListArg() + " -z");
+    ASSERT_EQ(tool.line(), "Delvemark,1,TypesList,Start");
+    std::set<std::string> got;
+    for (;;) {
+      auto l = tool.line();
+      if (l == "Delvemark,1,TypesList,End") break;
+      auto f = Fields(l);
+      ASSERT_EQ(f.size(), 4u) << l;
+      ASSERT_EQ(f[2], "FileType") << l;
+      got.insert(f[3]);
+    }
+    std::set<std::string> want;
+    for (const auto& [id, k] : list)
+      if (CategoryAdmitted(flags, k.category)) want.insert(k.name);
+    EXPECT_EQ(got, want) << flags;
+    // No source prompt in list mode: straight back to the argument prompt.
+    EXPECT_EQ(tool.line(), "Delvemark,prompt:");
+    tool.send("q");
+    EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+    EXPECT_EQ(tool.line(), "<eof>");
+    EXPECT_EQ(tool.wait(), 0);
+  }
+}
+
+TEST(Protocol, TheShippedFormatListNamesEveryKindOnce) {
+  auto formats = BuiltInFormats();
+  EXPECT_EQ(ReadAll(ResourcesDir() + "Delvelist"), FormatListText(formats));
+  auto list = ReadFormatList(ResourcesDir() + "Delvelist");
+  ASSERT_TRUE(list);
+  std::set<std::string> names;
+  size_t kinds = 0;
+  for (const auto& f : formats) kinds += f->info().kinds.size();
+  EXPECT_EQ(list->size(), kinds);
+  for (const auto& [id, k] : *list) {
+    EXPECT_EQ(k.name.find(','), std::string::npos) << k.name;
+    EXPECT_TRUE(names.insert(k.name).second) << "twice: " << k.name;
+  }
+}
+
+// The entire-device line exactly as the scan window builds it (two blanks
+// before -a, the sixth flag for byte by byte).
+TEST(Protocol, EntireDeviceScanReportsFilesProgressAndTheEnd) {
+  SmallImage img;
+  for (bool slow : {true, false}) {
+    ToolProcess tool(Scanner());
+    ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+    std::string n = std::to_string(img.size);
+    tool.send("-v -o 0 -l " + n + " -t " + n + " -b 512 -x " + (slow ? "000101" : "00010") + " -e disk " + ListArg());
+    ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
+    tool.send("-d " + img.path + "//");
+    auto lines = tool.until("Delvemark,prompt:");
+    std::vector<FileFound> found;
+    std::string lastProgress;
+    for (const auto& l : lines) {
+      if (l.find(",filefound,") != std::string::npos) {
+        auto f = ParseFound(l);
+        ASSERT_TRUE(f) << l;
+        EXPECT_EQ(f->source, img.path);
+        found.push_back(*f);
+      }
+      if (l.size() > 13 && l.compare(l.size() - 13, 13, ",FilesCreated") == 0) lastProgress = l;
+    }
+    EXPECT_EQ(lastProgress, "Delvemark," + n + ",FilesCreated");
+    ASSERT_EQ(found.size(), img.planted.size()) << ::testing::PrintToString(lines);
+    for (size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].start, img.planted[i].start);
+      EXPECT_EQ(found[i].length, img.planted[i].length);
+      EXPECT_EQ(found[i].ext, img.planted[i].sample == "jpeg" ? "jpg" : found[i].ext);
+    }
+    EXPECT_EQ(found[0].type, "JPEG Image");
+    EXPECT_EQ(found[3].ext, "docx");
+    tool.send("q");
+    EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+    EXPECT_EQ(tool.wait(), 0);
+  }
+}
+
+// Free-space segments: one argument line each, progress summed over the whole
+// run and advanced by each segment's full length, starts on the device.
+TEST(Protocol, SegmentsAddUpAndStayInsideTheirRanges) {
+  SmallImage img;
+  const auto& a = img.planted[1];
+  const auto& b = img.planted[4];
+  struct Segment {
+    uint64_t start, length;
+  } segs[] = {{a.start / 512 * 512, 100000}, {b.start / 512 * 512, img.size}};  // the second runs past -t
+  ToolProcess tool(Scanner());
+  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+  uint64_t total = 0;
+  std::vector<uint64_t> starts;
+  for (const auto& s : segs) {
+    tool.send("-v -o " + std::to_string(s.start) + " -b 512 -l " + std::to_string(s.length) +
+              " -x 00010 -e disk  -t " + std::to_string(img.size) + " " + ListArg());
+    ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
+    tool.send("-d " + img.path + "//");
+    auto lines = tool.until("Delvemark,prompt:");
+    for (const auto& l : lines)
+      if (auto f = ParseFound(l)) {
+        starts.push_back(f->start);
+        EXPECT_GE(f->start, s.start);
+        EXPECT_LT(f->start, s.start + s.length);
+      }
+    total += s.length;
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Delvemark," + std::to_string(total) + ",FilesCreated");
+  }
+  EXPECT_NE(std::find(starts.begin(), starts.end(), a.start), starts.end());
+  EXPECT_NE(std::find(starts.begin(), starts.end(), b.start), starts.end());
+  EXPECT_EQ(std::find(starts.begin(), starts.end(), img.planted[0].start), starts.end());
+  tool.send("q");
+  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+}
+
+TEST(Protocol, EndOfInputFinishesOnceAndCRLFIsOneLineEnd) {
+  {
+    ToolProcess tool(Scanner());
+    ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+    tool.closeInput();
+    EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+    EXPECT_EQ(tool.line(), "<eof>");
+    EXPECT_EQ(tool.wait(), 0);
+  }
+  {
+    ToolProcess tool(Scanner());
+    ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+    tool.send("-x 10000 -e disk" + ListArg() + " -z\r");
+    auto lines = tool.until("Delvemark,1,TypesList,End");
+    EXPECT_EQ(tool.line(), "Delvemark,prompt:");
+    tool.send("q\r");
+    EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+    EXPECT_EQ(tool.line(), "<eof>");
+  }
+}
+
+TEST(Protocol, AnUnopenableSourceIsFatalButThePromptComesBack) {
+  TempDir dir;
+  ToolProcess tool(Scanner());
+  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+  tool.send("-v -o 0 -l 1000 -t 1000 -b 512 -x 00010 -e disk " + ListArg());
+  ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
+  tool.send("-d " + (dir / "missing") + "//");
+  auto l = tool.line();
+  EXPECT_EQ(l.rfind("FATALDISKERROR:", 0), 0u) << l;
+  EXPECT_EQ(tool.line(), "Delvemark,prompt:");
+  tool.send("-o 12 -l x");  // malformed: reported, and the prompt comes back
+  EXPECT_EQ(tool.line().rfind("Delvemark,0,ArgumentError,", 0), 0u);
+  EXPECT_EQ(tool.line(), "Delvemark,prompt:");
+  tool.send("q");
+  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+}
+
+// The preview line as the results list builds it.
+TEST(Protocol, PreviewWritesTheFileThenReportsIt) {
+  SmallImage img;
+  TempDir out;
+  const auto& p = img.planted[0];  // the JPEG
+  ToolProcess tool(Scanner());
+  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+  tool.send("-o " + std::to_string(p.start) + " -b 512 -l " + std::to_string(p.length) + " -h JPEG Image// -t " +
+            std::to_string(img.size) + "  -x 11111 -e disk" + ListArg() + " -w -s -p " + out.path.string() +
+            "/789012347891//");
+  ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
+  tool.send("-d " + img.path + "//");
+  auto l = tool.line();
+  auto f = ParseFound(l);
+  ASSERT_TRUE(f) << l;
+  EXPECT_EQ(f->start, p.start);
+  EXPECT_EQ(f->length, p.length);
+  EXPECT_EQ(f->ext, "jpg");
+  EXPECT_EQ(f->type, "JPEG Image");
+  EXPECT_EQ(ReadAll(out / "789012347891"), ReadAll(img.path).substr(p.start, p.length));
+  EXPECT_EQ(tool.line(), "Delvemark,prompt:");
+
+  // A link put where the preview file goes is not followed.
+  std::filesystem::remove(out / "789012347891");
+  std::ofstream(out / "victim") << "keep me";
+  std::filesystem::create_symlink(out / "victim", out / "789012347891");
+  tool.send("-o " + std::to_string(p.start) + " -b 512 -l " + std::to_string(p.length) + " -h JPEG Image// -t " +
+            std::to_string(img.size) + "  -x 11111 -e disk" + ListArg() + " -w -s -p " + out.path.string() +
+            "/789012347891//");
+  ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
+  tool.send("-d " + img.path + "//");
+  EXPECT_EQ(tool.line().rfind("Delvemark,0,Error,", 0), 0u);
+  EXPECT_EQ(ReadAll(out / "victim"), "keep me");
+  EXPECT_EQ(tool.line(), "Delvemark,prompt:");
+  tool.send("q");
+  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+}
+
+// Custom formats come from the sealed custom-format file, opened with the key
+// setting, and are reported under their record's name.
+TEST(Protocol, CustomFormatsAreFoundUnderTheirNames) {
+  TempDir dir;
+  const std::string key = "0123456789abcdefghijklmnopqrstuv";
+  std::ofstream(dir / "settings.ini") << "CustomFormatKey=" << key << "\n";
+  ledger::CustomFormat withEnd;
+  withEnd.name = "Harbour Log";
+  withEnd.ext = "hlg";
+  withEnd.starts = {{0, {'H', 'L', 'O', 'G', 0x01, 0x02}}};
+  withEnd.ends = {{2, {'E', 'N', 'D', 'L', 'O', 'G'}}};
+  ledger::CustomFormat noEnd;
+  noEnd.name = "Tide Table";
+  noEnd.maxKB = 4;
+  noEnd.starts = {{4, {'T', 'I', 'D', 'E', 0x7F}}};
+  auto sealed = ledger::SealLedger(ledger::RecordText(withEnd) + ledger::RecordText(noEnd), key);
+  ASSERT_TRUE(sealed);
+  std::ofstream(dir / "Sigledger", std::ios::binary) << *sealed;
+
+  samples::Rng rng(8);
+  std::string log = "HLOG\x01\x02" + samples::Noise(3000, rng) + "ENDLOGxy";
+  std::string image = samples::Noise(1000, rng) + log + samples::Noise(2000, rng) + std::string("\0\0\0\0TIDE\x7F", 9) +
+                      samples::Noise(9000, rng);
+  std::ofstream(dir / "img", std::ios::binary) << image;
+
+  ToolProcess tool(Scanner(), {"LQ_SETTINGS_FILE=" + (dir / "settings.ini")});
+  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+  tool.send("-v -o 0 -l " + std::to_string(image.size()) + " -t " + std::to_string(image.size()) +
+            " -b 512 -x 000101 -e disk " + ListArg() + " -c " + (dir / "Sigledger") + "//");
+  ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
+  tool.send("-d " + (dir / "img") + "//");
+  std::vector<FileFound> found;
+  for (const auto& l : tool.until("Delvemark,prompt:"))
+    if (auto f = ParseFound(l)) found.push_back(*f);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].type, "Harbour Log");
+  EXPECT_EQ(found[0].ext, "hlg");
+  EXPECT_EQ(found[0].start, 1000u);
+  EXPECT_EQ(found[0].length, log.size());
+  EXPECT_TRUE(found[0].exact);
+  EXPECT_EQ(found[1].type, "Tide Table");
+  EXPECT_EQ(found[1].ext, "none");
+  EXPECT_EQ(found[1].start, 1000 + log.size() + 2000);
+  EXPECT_EQ(found[1].length, 4096u);  // no end identifier: its bound
+  EXPECT_FALSE(found[1].exact);
+  tool.send("q");
+  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+}
+
+TEST(Protocol, HelpNamesTheCategoriesAndEveryFormatsEndRule) {
+  ToolProcess tool(Scanner());
+  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+  tool.send("-?");
+  std::string text;
+  for (;;) {
+    auto l = tool.line();
+    if (l == "Delvemark,prompt:" || l == "<eof>" || l == "<timeout>") break;
+    text += l + "\n";
+  }
+  EXPECT_NE(text.find("category 3 holds every format"), std::string::npos);
+  for (const auto& f : BuiltInFormats())
+    for (const auto& k : f->info().kinds) EXPECT_NE(text.find(k.name + " [" + k.ext + "]"), std::string::npos) << k.name;
+  tool.send("q");
+  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+}
+
+// On a terminal, the interrupt character ends the scanner.
+TEST(Protocol, InterruptOnTheTerminalEndsIt) {
+  int master = -1;
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::string prog = Scanner();
+    ::execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  char buf[256];
+  while (seen.find("Delvemark,prompt:") == std::string::npos) {
+    ssize_t n = ::read(master, buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    seen.append(buf, static_cast<size_t>(n));
+  }
+  ASSERT_EQ(::write(master, "\x03", 1), 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+}
+
+}  // namespace
+}  // namespace delvescan
