@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QGuiApplication>
 #include <QString>
 #include <cstdlib>
 #include <vector>
@@ -17,15 +16,6 @@ inline QString resourcesDir() {
 }
 
 inline QString resource(const QString& name) { return QDir(resourcesDir()).filePath(name); }
-
-// Text drawing needs a GUI application; the tests run offscreen.
-inline void ensureGuiApp() {
-  if (QGuiApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "test_artwork";
-  static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
-}
 
 struct Entry {
   QString picture;

@@ -101,7 +101,6 @@ int renderSheet(const std::vector<Entry>& entries, int columns, int cell, const 
 // Not a check but a look at every picture: icons on one sheet, the progress
 // animation on another.
 TEST(ContactSheet, RendersEveryPictureIntoTheArtifacts) {
-  ensureGuiApp();
   const QString dir = artifactsDir();
   if (dir.isEmpty()) GTEST_SKIP() << "LQ_ARTIFACTS_DIR is not set";
   std::vector<Entry> icons, animation;
@@ -114,7 +113,6 @@ TEST(ContactSheet, RendersEveryPictureIntoTheArtifacts) {
 // One tick of the progress pane as it composes it: a frame, with the dark
 // fill RGB(40, 40, 20) laid over it through one of the shade masks.
 TEST(ContactSheet, RendersAComposedProgressTick) {
-  ensureGuiApp();
   const QString dir = artifactsDir();
   if (dir.isEmpty()) GTEST_SKIP() << "LQ_ARTIFACTS_DIR is not set";
   const QImage frame(resource("progressimage14.tif"));
@@ -142,7 +140,6 @@ TEST(ContactSheet, RendersAComposedProgressTick) {
 // their reflections and at the small rows' size, and the main window's
 // buttons (the explore button faint, as while it is disabled).
 TEST(ContactSheet, RendersThePicturesInPlace) {
-  ensureGuiApp();
   const QString dir = artifactsDir();
   if (dir.isEmpty()) GTEST_SKIP() << "LQ_ARTIFACTS_DIR is not set";
   auto load = [](const QString& name) { return QImage(resource(name)); };

@@ -42,7 +42,6 @@ TEST(Pictures, TableCountsMatchTheApplicationsNames) {
 
 TEST(Pictures, EveryPictureLoadsInItsEncodingAtItsSize) {
   ASSERT_FALSE(resourcesDir().isEmpty()) << "LQ_RESOURCES_DIR is not set";
-  ensureGuiApp();
   for (const QString& file : everyPictureFile()) {
     SCOPED_TRACE(file.toStdString());
     const QString path = resource(file);
