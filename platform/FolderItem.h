@@ -61,8 +61,9 @@ class FolderItem {
   String DisplayName() const;   // Name(); a mount point shows its volume's label when it has one
   String POSIXPath() const;     // absolute, no trailing "/" (except the root "/")
   String AbsolutePath() const { return POSIXPath(); }
-  // One shell word for the path: every byte outside [A-Za-z0-9/._+,:@%=-]
-  // gets a backslash, a line feed becomes $'\n'. FromShellPath() reads it back.
+  // One shell word for the path: every ASCII byte outside [A-Za-z0-9/._+,:@%=-]
+  // gets a backslash, a line feed becomes $'\n', bytes above 127 stay as they
+  // are. FromShellPath() reads it back.
   String ShellPath() const;
 
   // --- Navigation ---
