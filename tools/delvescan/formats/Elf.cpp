@@ -51,8 +51,10 @@ class Elf : public Family {
     if (*phnum) end = std::max(end, *phoff + uint64_t(*phnum) * *phentsize);
     if (*shnum) end = std::max(end, *shoff + uint64_t(*shnum) * *shentsize);
     if (end > f.limit()) return std::nullopt;
+    bool interpreter = false;  // position-independent executables are ET_DYN with an interpreter
     for (uint32_t i = 0; i < *phnum; ++i) {
       uint64_t e = *phoff + uint64_t(i) * *phentsize;
+      if (u32(e) == 3u) interpreter = true;
       auto off = word(wide ? e + 8 : e + 4), filesz = word(wide ? e + 32 : e + 16);
       if (!off || !filesz) return std::nullopt;
       end = std::max(end, *off + *filesz);
@@ -65,7 +67,8 @@ class Elf : public Family {
       if (*stype != 8 && *stype != 0) end = std::max(end, *off + *size);
     }
     if (end > f.limit()) return std::nullopt;
-    return Hit{end, static_cast<size_t>(*type == 1 ? 2 : *type == 2 ? 0 : *type == 3 ? 1 : 3)};
+    size_t kind = *type == 1 ? 2 : *type == 2 ? 0 : *type == 3 ? (interpreter ? 0 : 1) : 3;
+    return Hit{end, kind};
   }
 };
 

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/tools_delvescan/ScanSupport.h"
+#include "tools/delvescan/samples/Samples.h"
+
+namespace delvescan {
+namespace {
+
+using testing::Scan;
+using testing::TempDir;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Files written by other programs, not by our own sample builders, so the
+// checks are held against what real writers produce. A file whose program is
+// missing here is skipped.
+TEST(RealFiles, FilesWrittenByOtherProgramsAreFoundExactly) {
+  TempDir dir;
+  const std::string d = dir.path.string();
+  struct Case {
+    const char* kind;
+    std::string file;
+    std::string make;  // shell command that writes it; empty: the file is taken as it is
+  } cases[] = {
+      {"wav", d + "/a.wav", "sox -n -r 44100 -c 2 " + d + "/a.wav synth 2 sine 440"},
+      {"flac", d + "/a.flac", "sox -n -r 44100 -c 2 " + d + "/a.flac synth 3 sine 440 sine 660"},
+      {"ogg", d + "/a.ogg", "sox -n -r 44100 -c 2 " + d + "/a.ogg synth 3 pinknoise"},
+      {"gz", d + "/t.gz", "seq 1 200000 | gzip -c > " + d + "/t.gz"},
+      {"zip", d + "/a.zip", "seq 1 50000 > " + d + "/t.txt && cd " + d + " && zip -q a.zip t.txt"},
+      {"sqlite", d + "/a.db",
+       "sqlite3 " + d + "/a.db \"create table t(a,b); insert into t values(1,'x'); "
+                        "insert into t select a+1,b||'y' from t; insert into t select a+2,b||'z' from t;\""},
+      {"elf", "/bin/ls", ""},
+      {"pdf", "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf", ""},
+      {"gif", "/usr/share/doc/cmake-data/CMakeLogo.gif", ""},
+      {"jpeg", "/usr/share/qt6/doc/global/template/images/Qt-header-bg.jpg", ""},
+  };
+  int tried = 0;
+  for (const auto& c : cases) {
+    if (!c.make.empty() && std::system((c.make + " 2>/dev/null").c_str()) != 0) continue;
+    std::string file = ReadAll(c.file);
+    if (file.empty()) continue;
+    ++tried;
+    samples::Rng rng(1);
+    MemorySource src(samples::Noise(777, rng) + file + samples::Noise(9000, rng));
+    auto found = Scan(src, true);
+    ASSERT_FALSE(found.empty()) << c.kind << " from " << c.file << " not found";
+    EXPECT_EQ(found[0].start, 777u) << c.kind;
+    EXPECT_EQ(found[0].length, file.size()) << c.kind << " from " << c.file;
+    EXPECT_EQ(found[0].kind, c.kind);
+  }
+  if (tried == 0) GTEST_SKIP() << "none of sox, gzip, zip, sqlite3 or the system's sample files are here";
+}
+
+}  // namespace
+}  // namespace delvescan
