@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 
 // One application object for the whole test program: sockets, timers and the
 // desktop services need it.
@@ -96,4 +97,32 @@ class ScratchMount {
   ScratchFolder folder_;
   std::string point_;
   bool ok_ = false;
+};
+
+// A loop device over an image file, detached again at the end of the scope.
+// device() is empty where no loop device could be had; error() says why.
+class LoopDevice {
+ public:
+  explicit LoopDevice(const std::string& image, bool readOnly = false) {
+    QStringList args{"--find", "--show"};
+    if (readOnly) args << "--read-only";
+    args << QString::fromStdString(image);
+    QProcess losetup;
+    losetup.start("losetup", args);
+    if (losetup.waitForFinished(10000) && losetup.exitStatus() == QProcess::NormalExit && losetup.exitCode() == 0)
+      device_ = losetup.readAllStandardOutput().trimmed().toStdString();
+    else
+      error_ = losetup.readAllStandardError().toStdString() + losetup.errorString().toStdString();
+  }
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+  ~LoopDevice() {
+    if (!device_.empty()) QProcess::execute("losetup", {"--detach", QString::fromStdString(device_)});
+  }
+  const std::string& device() const { return device_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string device_;
+  std::string error_;
 };

@@ -276,13 +276,9 @@ TEST(FolderItem, LengthOfLargeFilesAndDevices) {
   ASSERT_EQ(truncate(image.c_str(), size), 0);
   EXPECT_EQ(Item(image).Length(), size);
 
-  QProcess losetup;
-  losetup.start("losetup", {"--find", "--show", QString::fromStdString(image)});
-  if (!losetup.waitForFinished(10000) || losetup.exitCode() != 0)
-    GTEST_SKIP() << "no loop device: " << losetup.readAllStandardError().toStdString();
-  std::string device = losetup.readAllStandardOutput().trimmed().toStdString();
-  EXPECT_EQ(Item(device).Length(), size);
-  QProcess::execute("losetup", {"--detach", QString::fromStdString(device)});
+  LoopDevice loop(image);
+  if (loop.device().empty()) GTEST_SKIP() << "no loop device: " << loop.error();
+  EXPECT_EQ(Item(loop.device()).Length(), size);
 }
 
 // Launch starts programs by themselves and hands documents and folders to

@@ -233,13 +233,9 @@ TEST(BinaryStream, ReadsBeyondFourGiB) {
   };
   check(image);
 
-  QProcess losetup;
-  losetup.start("losetup", {"--find", "--show", "--read-only", QString::fromStdString(image)});
-  if (!losetup.waitForFinished(10000) || losetup.exitCode() != 0)
-    GTEST_SKIP() << "no loop device: " << losetup.readAllStandardError().toStdString();
-  std::string device = losetup.readAllStandardOutput().trimmed().toStdString();
-  check(device);
-  QProcess::execute("losetup", {"--detach", QString::fromStdString(device)});
+  LoopDevice loop(image, /*readOnly=*/true);
+  if (loop.device().empty()) GTEST_SKIP() << "no loop device: " << loop.error();
+  check(loop.device());
 }
 
 TEST(BinaryStream, SetLengthCutsAndGrows) {
