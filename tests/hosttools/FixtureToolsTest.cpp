@@ -53,20 +53,8 @@ class FixtureTools : public ::testing::Test {
     return RunShell(commandLine, {{"LQ_HOSTTOOLS_FIXTURE", fixtureFolder_}, {"LQ_DEVICE_DIR", devdir_}});
   }
 
-  // The file-system word of a device, asked as the common routines ask it.
   std::string volumeFormat(const std::string& device) {
-    std::string leaf = run(LeafCommand(device)).out;
-    if (SplitText(leaf, "\n")[0].find("Yes") == std::string::npos) return "";
-    std::vector<std::string> hintFields = SplitText(run(ContentHintCommand(device)).out, " = ");
-    std::string hint = hintFields.size() > 1 ? hintFields[1] : "";
-    ReplaceAll(hint, "\"", "");
-    hint = TrimText(hint);
-    if (hint == "Apple_HFS" || hint == kHfsType) return "applehfs";
-    std::string line = run(FileSystemCommand(device)).out;
-    if (line.find("MS-DOS") != std::string::npos) return "msdos";
-    if (line.find("NTFS") != std::string::npos) return "ntfs";
-    if (line.find("HFS+") != std::string::npos) return "applehfs";
-    return "";
+    return VolumeFormat(device, [this](const std::string& line) { return run(line); });
   }
 
   TempFolder folder_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -81,6 +82,23 @@ inline std::string ContentHintCommand(const std::string& device) {
 
 inline std::string FileSystemCommand(const std::string& device) {
   return "diskutil info " + device + "|grep File\\ System\\:";
+}
+
+// The file-system word of a device, asked as the common routines ask it:
+// the leaf flag, then the content hint, then diskutil's file-system line.
+inline std::string VolumeFormat(const std::string& device, const std::function<ShellResult(const std::string&)>& run) {
+  std::string leaf = run(LeafCommand(device)).out;
+  if (SplitText(leaf, "\n")[0].find("Yes") == std::string::npos) return "";
+  std::vector<std::string> hintFields = SplitText(run(ContentHintCommand(device)).out, " = ");
+  std::string hint = hintFields.size() > 1 ? hintFields[1] : "";
+  ReplaceAll(hint, "\"", "");
+  hint = TrimText(hint);
+  if (hint == "Apple_HFS" || hint == "48465300-0000-11AA-AA11-00306543ECAC") return "applehfs";
+  std::string line = run(FileSystemCommand(device)).out;
+  if (line.find("MS-DOS") != std::string::npos) return "msdos";
+  if (line.find("NTFS") != std::string::npos) return "ntfs";
+  if (line.find("HFS+") != std::string::npos) return "applehfs";
+  return "";
 }
 
 // The mount point of the first "mount" line naming the device.
