@@ -38,6 +38,9 @@ std::vector<std::string> ChildEnvironment() {
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string_view item(*entry);
     if (item.starts_with("PATH=") || item.starts_with("LQ_DEVICE_DIR=")) continue;
+    // A start-up file for every non-interactive bash would run before each
+    // command line.
+    if (item.starts_with("BASH_ENV=")) continue;
     env.emplace_back(item);
   }
   std::string hostTools = withoutTrailingSlash(HostToolsFolderPath().bytes());

@@ -1,0 +1,476 @@
+#include "platform/InteractiveProcess.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ChildProcess.h"
+
+namespace {
+
+// Tools format for a wide terminal, so long lines reach the caller unbroken.
+constexpr unsigned short kTerminalColumns = 512;
+constexpr unsigned short kTerminalRows = 50;
+
+// How long a session gets to end after the hang-up before it is killed.
+constexpr auto kCloseGrace = std::chrono::milliseconds(500);
+// How long after the child has ended its last output may still be on its
+// way through the terminal.
+constexpr int kSettleMs = 100;
+
+struct SessionMember {
+  pid_t pid;
+  pid_t group;
+};
+
+// Every process of the session that has not ended (zombies have).
+std::vector<SessionMember> sessionMembers(pid_t session) {
+  std::vector<SessionMember> members;
+  DIR* proc = opendir("/proc");
+  if (!proc) return members;
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::string path = std::string("/proc/") + entry->d_name + "/stat";
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char text[1024];
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) continue;
+    text[n] = 0;
+    // "pid (name) state ppid pgrp session ...": the name may hold anything,
+    // so read from its last parenthesis.
+    const char* close = strrchr(text, ')');
+    if (!close) continue;
+    char state = 0;
+    int ppid = 0, group = 0, sid = 0;
+    if (sscanf(close + 1, " %c %d %d %d", &state, &ppid, &group, &sid) != 4) continue;
+    if (sid != session || state == 'Z' || state == 'X') continue;
+    members.push_back({static_cast<pid_t>(atoi(entry->d_name)), static_cast<pid_t>(group)});
+  }
+  closedir(proc);
+  return members;
+}
+
+void signalMembers(const std::vector<SessionMember>& members, int signal) {
+  for (const auto& member : members) {
+    if (member.group > 0) kill(-member.group, signal);
+    kill(member.pid, signal);
+  }
+}
+
+// The program's path as the child's own PATH finds it.
+std::string resolveProgram(const std::string& program, const std::vector<std::string>& env) {
+  if (program.find('/') != std::string::npos) return program;
+  std::string path;
+  for (const auto& entry : env) {
+    if (entry.starts_with("PATH=")) path = entry.substr(5);
+  }
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string candidate = path.substr(start, end - start);
+    if (!candidate.empty()) {
+      candidate += "/" + program;
+      struct stat info{};
+      if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
+    }
+    start = end + 1;
+  }
+  return program;
+}
+
+}  // namespace
+
+struct InteractiveProcess::Impl {
+  int master = -1;
+  pid_t pid = 0;
+  pid_t session = 0;
+  bool reaped = true;
+  bool exitHandled = true;
+  bool slaveClosed = false;
+  bool completed = true;
+  bool echo = true;
+  int pidFd = -1;
+  std::unique_ptr<QSocketNotifier> readNotifier;
+  std::unique_ptr<QSocketNotifier> exitNotifier;
+  std::unique_ptr<QTimer> exitPoll;  // where the kernel gives no process descriptor
+  std::unique_ptr<QTimer> settle;
+  std::unique_ptr<QTimer> announce;  // output taken in while writing
+  std::string buffer;
+  LineEndConverter lineEnds;
+  // Expires with the object: event code checks it after calling out, since
+  // a handler may destroy the process object.
+  std::shared_ptr<int> alive = std::make_shared<int>(0);
+
+  // The notifier or timer being dropped may be the very one whose signal is
+  // running now (a handler that closes the process), so it goes later.
+  template <typename T>
+  static void DropLater(std::unique_ptr<T>& object) {
+    if (!object) return;
+    object->blockSignals(true);
+    object.release()->deleteLater();
+  }
+
+  void StopWatching() {
+    if (readNotifier) readNotifier->setEnabled(false);
+    if (exitNotifier) exitNotifier->setEnabled(false);
+    if (exitPoll) exitPoll->stop();
+    if (settle) settle->stop();
+    if (announce) announce->stop();
+    DropLater(readNotifier);
+    DropLater(exitNotifier);
+    DropLater(exitPoll);
+    DropLater(settle);
+    DropLater(announce);
+    if (pidFd >= 0) close(pidFd);
+    pidFd = -1;
+  }
+};
+
+InteractiveProcess::InteractiveProcess() : impl_(std::make_unique<Impl>()) {}
+
+InteractiveProcess::~InteractiveProcess() { Close(); }
+
+void InteractiveProcess::SetTerminalEcho(bool on) {
+  impl_->echo = on;
+  if (impl_->master < 0) return;
+  termios settings{};
+  if (tcgetattr(impl_->master, &settings) != 0) return;
+  if (on) {
+    settings.c_lflag |= ECHO;
+  } else {
+    settings.c_lflag &= ~(ECHO | ECHONL);
+  }
+  tcsetattr(impl_->master, TCSANOW, &settings);
+}
+
+bool InteractiveProcess::Execute(const String& commandLine) {
+  if (commandLine.trim().equalsExactly("bash")) {
+    // The interactive shell reads no start-up files and has no line editor:
+    // the user's aliases, PATH changes and prompt settings must not change
+    // what the application's command lines do or print.
+    // It starts with an empty prompt: a prompt printed before the caller's
+    // first line would otherwise stand in front of that line's output
+    // ("bash-5.2# " for root).
+    return Start("/bin/bash", {"bash", "--norc", "--noprofile", "--noediting", "-i"}, {"PS1="});
+  }
+  return Start("/bin/bash", {"bash", "-c", commandLine.bytes()}, {});
+}
+
+bool InteractiveProcess::Execute(const String& commandLine, const String& arguments) {
+  return Execute(arguments.empty() ? commandLine : commandLine + " " + arguments);
+}
+
+bool InteractiveProcess::ExecuteProgram(const String& program, const std::vector<String>& arguments) {
+  std::vector<std::string> argv{program.bytes()};
+  for (const auto& argument : arguments) argv.push_back(argument.bytes());
+  return Start(program.bytes(), argv, {});
+}
+
+bool InteractiveProcess::Start(const std::string& path, const std::vector<std::string>& argv,
+                               const std::vector<std::string>& extraEnv) {
+  Close();
+  impl_->buffer.clear();
+  impl_->lineEnds = LineEndConverter();
+  exitCode_ = -1;
+
+  // Everything the child needs is built before the fork: after it, the child
+  // may only make system calls.
+  std::vector<std::string> env = ChildEnvironment();
+  for (auto it = env.begin(); it != env.end();) {
+    it = it->starts_with("TERM=") ? env.erase(it) : it + 1;
+  }
+  // A terminal without capabilities: line editors and tools then write plain
+  // text, no cursor movement or colour.
+  env.push_back("TERM=dumb");
+  for (const auto& entry : extraEnv) {
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+    env.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (auto& arg : args) argp.push_back(arg.data());
+  argp.push_back(nullptr);
+  std::string program = resolveProgram(path, env);
+  const bool echo = impl_->echo;
+  static const char kExecFailed[] = "cannot run the program\n";
+
+  winsize size{};
+  size.ws_col = kTerminalColumns;
+  size.ws_row = kTerminalRows;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return false;
+  if (pid == 0) {
+    // The child: a session of its own with the terminal as its controlling
+    // terminal (forkpty did that), default signal handling, no descriptors
+    // of the application's.
+    if (!echo) {
+      termios settings{};
+      if (tcgetattr(0, &settings) == 0) {
+        settings.c_lflag &= ~(ECHO | ECHONL);
+        tcsetattr(0, TCSANOW, &settings);
+      }
+    }
+    struct sigaction standard{};
+    standard.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    closefrom(3);
+    execve(program.c_str(), argp.data(), envp.data());
+    ssize_t ignored = write(2, kExecFailed, sizeof kExecFailed - 1);
+    (void)ignored;
+    _exit(127);
+  }
+
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  impl_->master = master;
+  impl_->pid = pid;
+  impl_->session = pid;
+  impl_->reaped = false;
+  impl_->exitHandled = false;
+  impl_->slaveClosed = false;
+  impl_->completed = false;
+  impl_->pidFd = OpenProcessDescriptor(pid);
+
+  if (QCoreApplication::instance()) {
+    std::weak_ptr<int> alive = impl_->alive;
+    impl_->readNotifier = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Read);
+    QObject::connect(impl_->readNotifier.get(), &QSocketNotifier::activated, [this, alive] {
+      if (!alive.expired()) TakeOutput(true);
+    });
+    if (impl_->pidFd >= 0) {
+      impl_->exitNotifier = std::make_unique<QSocketNotifier>(impl_->pidFd, QSocketNotifier::Read);
+      QObject::connect(impl_->exitNotifier.get(), &QSocketNotifier::activated, [this, alive] {
+        if (!alive.expired()) CheckExit();
+      });
+    } else {
+      impl_->exitPoll = std::make_unique<QTimer>();
+      QObject::connect(impl_->exitPoll.get(), &QTimer::timeout, [this, alive] {
+        if (!alive.expired()) CheckExit();
+      });
+      impl_->exitPoll->start(50);
+    }
+  }
+  return true;
+}
+
+void InteractiveProcess::TakeOutput(bool announce) {
+  if (impl_->master < 0) return;
+  bool got = false;
+  char chunk[16384];
+  for (;;) {
+    ssize_t n = read(impl_->master, chunk, sizeof chunk);
+    if (n > 0) {
+      impl_->buffer += impl_->lineEnds.Convert(std::string_view(chunk, static_cast<size_t>(n)));
+      got = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    // EIO: every holder of the terminal's other side has let go of it.
+    impl_->slaveClosed = true;
+    if (impl_->readNotifier) impl_->readNotifier->setEnabled(false);
+    break;
+  }
+  std::weak_ptr<int> alive = impl_->alive;
+  if (got && announce) {
+    Event_DataAvailable();
+    if (alive.expired()) return;
+  }
+  if (impl_->slaveClosed && impl_->exitHandled && !impl_->completed) Complete();
+}
+
+bool InteractiveProcess::ReapChild(bool wait) {
+  if (impl_->reaped || impl_->pid <= 0) return impl_->reaped;
+  int status = 0;
+  pid_t done;
+  do {
+    done = waitpid(impl_->pid, &status, wait ? 0 : WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done == impl_->pid) {
+    impl_->reaped = true;
+    exitCode_ = ShellStyleExitCode(status);
+  } else if (done < 0) {
+    impl_->reaped = true;  // not ours to wait for any more (reaped elsewhere)
+  }
+  return impl_->reaped;
+}
+
+void InteractiveProcess::CheckExit() {
+  if (!ReapChild(false) || impl_->exitHandled) return;
+  impl_->exitHandled = true;
+  if (impl_->exitNotifier) impl_->exitNotifier->setEnabled(false);
+  if (impl_->exitPoll) impl_->exitPoll->stop();
+  std::weak_ptr<int> alive = impl_->alive;
+  TakeOutput(true);
+  if (alive.expired() || impl_->completed) return;
+  // The child is gone but something still holds the terminal, or its last
+  // output is still on its way: give it a moment, then report the end.
+  if (!impl_->settle && QCoreApplication::instance()) {
+    impl_->settle = std::make_unique<QTimer>();
+    impl_->settle->setSingleShot(true);
+    QObject::connect(impl_->settle.get(), &QTimer::timeout, [this, alive] {
+      if (alive.expired()) return;
+      TakeOutput(true);
+      if (!alive.expired() && !impl_->completed) Complete();
+    });
+  }
+  if (impl_->settle) {
+    impl_->settle->start(kSettleMs);
+  } else {
+    Complete();
+  }
+}
+
+void InteractiveProcess::Complete() {
+  impl_->completed = true;
+  if (impl_->settle) impl_->settle->stop();
+  Event_Completed();
+}
+
+void InteractiveProcess::Poll() {
+  std::weak_ptr<int> alive = impl_->alive;
+  TakeOutput(true);
+  if (alive.expired()) return;
+  CheckExit();
+}
+
+void InteractiveProcess::Write(const String& text) {
+  if (impl_->master < 0) return;
+  const char* data = text.data();
+  size_t left = static_cast<size_t>(text.len());
+  bool tookOutput = false;
+  int idlePolls = 0;
+  while (left > 0) {
+    ssize_t n = write(impl_->master, data, left);
+    if (n > 0) {
+      data += n;
+      left -= static_cast<size_t>(n);
+      idlePolls = 0;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) break;
+    // The terminal's input is full. The child may itself be waiting for us to
+    // read its output, so take that in meanwhile; give up on a child that
+    // reads nothing for several seconds.
+    pollfd fd{impl_->master, POLLIN | POLLOUT, 0};
+    if (poll(&fd, 1, 100) <= 0) {
+      if (++idlePolls > 50) break;
+      continue;
+    }
+    if (fd.revents & POLLIN) {
+      size_t before = impl_->buffer.size();
+      TakeOutput(false);
+      tookOutput = tookOutput || impl_->buffer.size() != before;
+    }
+    if (fd.revents & (POLLERR | POLLHUP)) break;
+  }
+  if (tookOutput && QCoreApplication::instance()) {
+    if (!impl_->announce) {
+      std::weak_ptr<int> alive = impl_->alive;
+      impl_->announce = std::make_unique<QTimer>();
+      impl_->announce->setSingleShot(true);
+      QObject::connect(impl_->announce.get(), &QTimer::timeout, [this, alive] {
+        if (!alive.expired()) Event_DataAvailable();
+      });
+    }
+    impl_->announce->start(0);
+  }
+}
+
+void InteractiveProcess::WriteLine(const String& text) { Write(text + String("\n")); }
+
+String InteractiveProcess::ReadAll() {
+  String text = String::FromBytes(std::move(impl_->buffer));
+  impl_->buffer.clear();
+  return text;
+}
+
+void InteractiveProcess::Close() {
+  impl_->StopWatching();
+  if (impl_->pid > 0) {
+    pid_t session = impl_->session;
+    // Once the child is reaped its number may belong to someone else; a
+    // living process with that number means the session is not ours.
+    bool ours = !impl_->reaped || kill(session, 0) != 0;
+    if (ours) {
+      // Hang-up first: an interactive bash ignores SIGTERM but passes a
+      // hang-up on to its jobs; stopped jobs need SIGCONT to act on it.
+      std::vector<SessionMember> members = sessionMembers(session);
+      signalMembers(members, SIGHUP);
+      signalMembers(members, SIGTERM);
+      signalMembers(members, SIGCONT);
+    }
+    if (impl_->master >= 0) close(impl_->master);
+    impl_->master = -1;
+    if (ours) {
+      auto deadline = std::chrono::steady_clock::now() + kCloseGrace;
+      std::vector<SessionMember> left;
+      for (;;) {
+        ReapChild(false);
+        left = sessionMembers(session);
+        if (left.empty() || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      for (int round = 0; !left.empty() && round < 100; ++round) {
+        signalMembers(left, SIGKILL);
+        ReapChild(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        left = sessionMembers(session);
+      }
+    }
+    ReapChild(true);
+  }
+  if (impl_->master >= 0) close(impl_->master);
+  impl_->master = -1;
+  impl_->pid = 0;
+  impl_->reaped = true;
+  impl_->exitHandled = true;
+  impl_->completed = true;
+}
+
+int InteractiveProcess::PID() const { return IsRunning() ? impl_->pid : 0; }
+
+bool InteractiveProcess::IsRunning() const {
+  if (impl_->pid <= 0) return false;
+  const_cast<InteractiveProcess*>(this)->ReapChild(false);
+  return !impl_->reaped;
+}
+
+void InteractiveProcess::Event_DataAvailable() {
+  if (auto handler = onDataAvailable_) handler();
+}
+
+void InteractiveProcess::Event_Completed() {
+  if (auto handler = onCompleted_) handler();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/String.h"
+
+// A child process on a pseudo-terminal, driven from the event loop: the
+// framework's interactive shell. The child's input and output are a terminal,
+// so `sudo` prompts on it, and character 3 written without a line end
+// interrupts the tool that runs in the foreground. The terminal is also the
+// child's controlling terminal in a session of its own, which is what lets
+// Close end every process started inside it.
+//
+// Output is collected as it arrives, with every line end turned into one CR,
+// and announced through Event_DataAvailable; a prompt printed without a line
+// end is announced too. When the child has ended and its last output is in,
+// Event_Completed follows once. Both run on the event loop (also inside a
+// nested modal loop) and may be re-entered from a modal window opened in
+// their own handler.
+class InteractiveProcess {
+ public:
+  // The framework's modes. Every process here is interactive; the mode is
+  // kept for callers that switch it and read it back, and switching it while
+  // the process runs changes nothing else.
+  enum ModeCode { kModeSynchronous = 0, kModeAsynchronous = 1, kModeInteractive = 2 };
+
+  InteractiveProcess();
+  virtual ~InteractiveProcess();  // closes the process (see Close)
+  InteractiveProcess(const InteractiveProcess&) = delete;
+  InteractiveProcess& operator=(const InteractiveProcess&) = delete;
+
+  int Mode() const { return mode_; }
+  void SetMode(int mode) { mode_ = mode; }
+
+  // The terminal echoes what is written, as a terminal does, unless this is
+  // switched off. Takes effect on the running process and the next one.
+  void SetTerminalEcho(bool on);
+
+  // Starts the command line through `bash -c`. "bash" alone starts an
+  // interactive shell that reads no start-up files (no user aliases or PATH
+  // changes), has no line editor (what is written is echoed once, by the
+  // terminal) and starts with an empty prompt. A process that still runs
+  // is closed first. False when no terminal or process could be made.
+  bool Execute(const String& commandLine);
+  bool Execute(const String& commandLine, const String& arguments);  // joined by a blank
+  // Starts a program directly, without a shell word ever being parsed.
+  bool ExecuteProgram(const String& program, const std::vector<String>& arguments);
+
+  void Write(const String& text);      // as is, no line end
+  void WriteLine(const String& text);  // followed by LF
+  // All output received since the last call, line ends as CR.
+  String ReadAll();
+  // Takes in what the process has written and whether it has ended, and
+  // raises the events for it now instead of at the next event-loop pass.
+  void Poll();
+  // Ends the process and every process of its session: hang-up and
+  // termination signals first, then SIGKILL to whatever is left after a short
+  // grace, and reaps the child. Raises no event. Output not yet read is kept.
+  void Close();
+
+  // The child's process id; 0 when there is none or once it has ended.
+  int PID() const;
+  bool IsRunning() const;
+  // The exit status as a shell reports it, once the child has ended; -1 before.
+  int ExitCode() const { return exitCode_; }
+
+  // Handlers for callers that do not subclass.
+  void OnDataAvailable(std::function<void()> handler) { onDataAvailable_ = std::move(handler); }
+  void OnCompleted(std::function<void()> handler) { onCompleted_ = std::move(handler); }
+
+ protected:
+  virtual void Event_DataAvailable();
+  virtual void Event_Completed();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  int mode_ = kModeInteractive;
+  int exitCode_ = -1;
+  std::function<void()> onDataAvailable_;
+  std::function<void()> onCompleted_;
+
+  bool Start(const std::string& path, const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv);
+  void TakeOutput(bool announce);
+  void CheckExit();
+  void Complete();
+  bool ReapChild(bool wait);
+  friend struct InteractiveProcessAccess;
+};

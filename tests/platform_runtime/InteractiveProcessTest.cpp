@@ -1,0 +1,289 @@
+#include "platform/InteractiveProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Paths.h"
+#include "tests/platform_runtime/EventLoopHelpers.h"
+
+namespace {
+
+struct ProcInfo {
+  int pid;
+  std::string name;
+  char state;
+  int session;
+};
+
+// Every process of the machine, read from /proc.
+std::vector<ProcInfo> allProcesses() {
+  std::vector<ProcInfo> result;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.empty() || !isdigit(static_cast<unsigned char>(name[0]))) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text;
+    if (!std::getline(stat, text)) continue;
+    size_t open = text.find('(');
+    size_t close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 1));
+    ProcInfo info{std::stoi(name), text.substr(open + 1, close - open - 1), 0, 0};
+    int ppid = 0, group = 0;
+    rest >> info.state >> ppid >> group >> info.session;
+    result.push_back(info);
+  }
+  return result;
+}
+
+// Processes of the session that still live (a zombie has ended).
+std::vector<ProcInfo> livingInSession(int session, const std::string& name = "") {
+  std::vector<ProcInfo> result;
+  for (const auto& p : allProcesses()) {
+    if (p.session == session && p.state != 'Z' && (name.empty() || p.name == name)) result.push_back(p);
+  }
+  return result;
+}
+
+// Collects output and counts the events.
+struct Recorder {
+  InteractiveProcess process;
+  std::string output;
+  int dataEvents = 0;
+  int completedEvents = 0;
+  std::function<void()> onData;
+
+  Recorder() {
+    process.OnDataAvailable([this] {
+      ++dataEvents;
+      output += process.ReadAll().bytes();
+      if (onData) onData();
+    });
+    process.OnCompleted([this] {
+      ++completedEvents;
+      output += process.ReadAll().bytes();
+    });
+  }
+  bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
+};
+
+TEST(InteractiveProcess, ChildSeesATerminalAndCompletesOnceWithItsExitCode) {
+  TestApp();
+  Recorder r;
+  ASSERT_TRUE(r.process.Execute("test -t 0 && test -t 1 && echo TTY || echo NOTTY; echo second; exit 4"));
+  EXPECT_TRUE(r.process.IsRunning());
+  EXPECT_GT(r.process.PID(), 0);
+  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
+  RunLoopFor(20);
+  EXPECT_EQ(r.output, "TTY\rsecond\r");
+  EXPECT_EQ(r.completedEvents, 1);
+  EXPECT_EQ(r.process.ExitCode(), 4);
+  EXPECT_FALSE(r.process.IsRunning());
+  EXPECT_EQ(r.process.PID(), 0);
+}
+
+TEST(InteractiveProcess, PromptWithoutLineEndReachesTheDataEvent) {
+  TestApp();
+  Recorder r;
+  r.onData = [&] {
+    if (r.output.ends_with("Password:")) r.process.WriteLine("secret");
+  };
+  ASSERT_TRUE(r.process.Execute("printf 'Password:'; read -r answer; echo \"got $answer\""));
+  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
+  EXPECT_TRUE(r.Has("got secret\r")) << r.output;
+  // The terminal echoed the answer as a terminal does.
+  EXPECT_TRUE(r.Has("Password:secret\r")) << r.output;
+}
+
+TEST(InteractiveProcess, EchoOffOnRequest) {
+  TestApp();
+  Recorder r;
+  r.process.SetTerminalEcho(false);
+  r.onData = [&] {
+    if (r.output.ends_with("Name:")) r.process.WriteLine("hidden");
+  };
+  ASSERT_TRUE(r.process.Execute("printf 'Name:'; read -r x; echo \"[$x]\""));
+  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
+  EXPECT_EQ(r.output, "Name:[hidden]\r");
+}
+
+TEST(InteractiveProcess, InterruptCharacterStopsTheForegroundToolAndBashGoesOn) {
+  TestApp();
+  Recorder r;
+  ASSERT_TRUE(r.process.Execute("bash"));
+  int session = r.process.PID();
+  r.process.WriteLine("export PS1=''");
+  // On its own line: bash drops the rest of a command list whose tool was
+  // interrupted.
+  r.process.WriteLine("sleep 30");
+  ASSERT_TRUE(RunLoopUntil([&] { return !livingInSession(session, "sleep").empty(); }));
+  r.process.Write(String::FromChar(3));
+  // Written after the interrupt: the terminal drops input typed ahead of it.
+  r.process.WriteLine("echo \"sleep-ended-$?\"");
+  ASSERT_TRUE(RunLoopUntil([&] { return r.Has("sleep-ended-130"); })) << r.output;
+  EXPECT_TRUE(livingInSession(session, "sleep").empty());
+  EXPECT_TRUE(r.process.IsRunning()) << "the interactive shell must survive the interrupt";
+  r.process.WriteLine("echo still-here");
+  ASSERT_TRUE(RunLoopUntil([&] { return r.Has("still-here\r"); })) << r.output;
+  r.process.Close();
+}
+
+TEST(InteractiveProcess, InterruptCharacterEndsACommandLineTool) {
+  TestApp();
+  Recorder r;
+  ASSERT_TRUE(r.process.Execute("sleep 30"));
+  ASSERT_TRUE(RunLoopUntil([&] { return !livingInSession(r.process.PID(), "sleep").empty(); }));
+  r.process.Write(String::FromChar(3));
+  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
+  EXPECT_EQ(r.process.ExitCode(), 128 + SIGINT);
+}
+
+// Close must not leave a tool running: background jobs, a stopped job and a
+// tool that ignores hang-up and termination all go.
+TEST(InteractiveProcess, CloseLeavesNoProcessOfTheSessionAlive) {
+  TestApp();
+  Recorder r;
+  ASSERT_TRUE(r.process.Execute("bash"));
+  int session = r.process.PID();
+  r.process.WriteLine("export PS1=''");
+  r.process.WriteLine("sleep 101 & sleep 102 & (trap '' HUP TERM; sleep 103; sleep 104) & sleep 105 & kill -STOP $!");
+  r.process.WriteLine("sleep 106");
+  // Four sleeps run (one ignoring the signals) and one job is stopped.
+  auto started = [&] {
+    auto living = livingInSession(session);
+    return livingInSession(session, "sleep").size() >= 4 &&
+           std::any_of(living.begin(), living.end(), [](const ProcInfo& p) { return p.state == 'T'; });
+  };
+  ASSERT_TRUE(RunLoopUntil(started)) << [&] {
+    std::string all;
+    for (const auto& p : livingInSession(session)) all += std::to_string(p.pid) + " " + p.name + " " + p.state + "\n";
+    return all;
+  }();
+  r.process.Close();
+  EXPECT_TRUE(livingInSession(session).empty());
+  EXPECT_FALSE(r.process.IsRunning());
+  EXPECT_EQ(r.process.PID(), 0);
+  RunLoopFor(20);
+  EXPECT_EQ(r.completedEvents, 0) << "Close raises no event";
+}
+
+TEST(InteractiveProcess, DestroyingTheObjectClosesTheSession) {
+  TestApp();
+  int session = 0;
+  {
+    InteractiveProcess process;
+    ASSERT_TRUE(process.Execute("sleep 100"));
+    session = process.PID();
+    ASSERT_TRUE(RunLoopUntil([&] { return !livingInSession(session, "sleep").empty(); }));
+  }
+  EXPECT_TRUE(livingInSession(session).empty());
+}
+
+// A data handler that opens a modal loop (the password dialog does) keeps
+// receiving the same process's output inside it.
+TEST(InteractiveProcess, DataKeepsComingWhileAHandlerSitsInAModalLoop) {
+  TestApp();
+  Recorder r;
+  QEventLoop* modal = nullptr;
+  bool modalDone = false;
+  r.onData = [&] {
+    if (r.Has("second") && modal) {
+      modal->quit();
+    } else if (r.Has("first") && !modal && !modalDone) {
+      r.process.WriteLine("go");
+      QEventLoop loop;
+      modal = &loop;
+      loop.exec();
+      modal = nullptr;
+      modalDone = true;
+    }
+  };
+  r.process.SetTerminalEcho(false);
+  ASSERT_TRUE(r.process.Execute("printf first; read -r x; printf second"));
+  ASSERT_TRUE(RunLoopUntil([&] { return modalDone && r.completedEvents > 0; }));
+  EXPECT_EQ(r.output, "firstsecond");
+}
+
+TEST(InteractiveProcess, HandlerMayDestroyTheProcess) {
+  TestApp();
+  auto process = std::make_unique<InteractiveProcess>();
+  bool called = false;
+  process->OnDataAvailable([&] {
+    called = true;
+    process.reset();
+  });
+  ASSERT_TRUE(process->Execute("echo bye; sleep 5"));
+  ASSERT_TRUE(RunLoopUntil([&] { return called; }));
+  EXPECT_EQ(process, nullptr);
+  RunLoopFor(20);
+}
+
+TEST(InteractiveProcess, PollDeliversWithoutTheEventLoop) {
+  TestApp();
+  Recorder r;
+  ASSERT_TRUE(r.process.Execute("echo polled"));
+  for (int i = 0; i < 500 && r.completedEvents == 0; ++i) {
+    r.process.Poll();
+    usleep(10000);
+  }
+  EXPECT_EQ(r.output, "polled\r");
+  EXPECT_EQ(r.completedEvents, 1);
+}
+
+TEST(InteractiveProcess, ProgramRunsWithoutAShellAndFindsTheHostToolsFirst) {
+  TestApp();
+  Recorder r;
+  ASSERT_TRUE(r.process.ExecuteProgram("printenv", {"PATH"}));
+  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
+  std::string hostTools = HostToolsFolderPath().bytes();
+  if (hostTools.size() > 1 && hostTools.back() == '/') hostTools.pop_back();
+  EXPECT_TRUE(r.output.starts_with(hostTools + ":")) << r.output;
+
+  Recorder quoted;
+  ASSERT_TRUE(quoted.process.ExecuteProgram("printf", {"[%s]", "a b; $(echo no)"}));
+  ASSERT_TRUE(RunLoopUntil([&] { return quoted.completedEvents > 0; }));
+  EXPECT_EQ(quoted.output, "[a b; $(echo no)]");
+
+  Recorder missing;
+  ASSERT_TRUE(missing.process.ExecuteProgram("no-such-program-xyz", {}));
+  ASSERT_TRUE(RunLoopUntil([&] { return missing.completedEvents > 0; }));
+  EXPECT_EQ(missing.process.ExitCode(), 127);
+}
+
+// The interactive bash the privileged shell drives: an empty prompt, then
+// each command's output arrives as CR-ended lines.
+TEST(InteractiveProcess, InteractiveBashWithEmptyPrompt) {
+  TestApp();
+  Recorder r;
+  ASSERT_TRUE(r.process.Execute("bash"));
+  r.process.WriteLine("export PS1=\"\"");
+  r.process.WriteLine("export PS1=\"\"");
+  // The terminal echoes the command line too; the arithmetic tells the
+  // command's own output from that echo.
+  r.process.WriteLine("echo AUTHENTICATED ; echo DONE$((40 + 2))");
+  ASSERT_TRUE(RunLoopUntil([&] { return r.Has("DONE42\r"); })) << r.output;
+  EXPECT_TRUE(r.Has("\rAUTHENTICATED\r") || r.output.starts_with("AUTHENTICATED\r")) << r.output;
+  // The host tools stay first on PATH, whatever the user's start-up files say.
+  r.process.WriteLine("echo \"first=${PATH%%:*}=\"");
+  std::string hostTools = HostToolsFolderPath().bytes();
+  if (hostTools.size() > 1 && hostTools.back() == '/') hostTools.pop_back();
+  ASSERT_TRUE(RunLoopUntil([&] { return r.Has("\rfirst="); })) << r.output;
+  EXPECT_TRUE(r.Has("\rfirst=" + hostTools + "=\r")) << r.output;
+  r.process.WriteLine("exit");
+  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
+  EXPECT_EQ(r.process.ExitCode(), 0);
+}
+
+}  // namespace
