@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -320,11 +321,21 @@ int64_t FolderItem::Length() const {
   if (IsNull() || stat(path_.c_str(), &info) != 0) return 0;
   if (S_ISREG(info.st_mode)) return info.st_size;
   if (S_ISBLK(info.st_mode)) {
-    int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
     uint64_t bytes = 0;
-    if (ioctl(fd, BLKGETSIZE64, &bytes) != 0) bytes = 0;
-    close(fd);
+    int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      if (ioctl(fd, BLKGETSIZE64, &bytes) != 0) bytes = 0;
+      close(fd);
+      return static_cast<int64_t>(bytes);
+    }
+    // Without the right to open the device, the kernel still tells its size
+    // (in 512-byte sectors) to everyone.
+    std::string sys = "/sys/dev/block/" + std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev)) + "/size";
+    if (FILE* f = fopen(sys.c_str(), "re")) {
+      unsigned long long sectors = 0;
+      if (fscanf(f, "%llu", &sectors) == 1) bytes = sectors * 512;
+      fclose(f);
+    }
     return static_cast<int64_t>(bytes);
   }
   return 0;

@@ -14,6 +14,17 @@ namespace {
 
 FolderItem Item(const std::string& path) { return FolderItem(String::FromBytes(path)); }
 
+// Run as a child under another user: prints the length of one item and ends
+// before any test starts.
+const bool kLengthChild = [] {
+  if (const char* path = std::getenv("LQ_PRINT_LENGTH_OF")) {
+    printf("%lld\n", static_cast<long long>(FolderItem(path).Length()));
+    fflush(stdout);
+    _exit(0);
+  }
+  return false;
+}();
+
 }  // namespace
 
 TEST(FolderItem, PathsAreCleanedAndNamesTakenFromTheLastPart) {
@@ -279,6 +290,18 @@ TEST(FolderItem, LengthOfLargeFilesAndDevices) {
   LoopDevice loop(image);
   if (loop.device().empty()) GTEST_SKIP() << "no loop device: " << loop.error();
   EXPECT_EQ(Item(loop.device()).Length(), size);
+
+  // A user who may not open the device still learns its size.
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LQ_PRINT_LENGTH_OF", QString::fromStdString(loop.device()));
+  child.setProcessEnvironment(env);
+  child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                          QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string())});
+  ASSERT_TRUE(child.waitForFinished(10000));
+  if (child.exitCode() != 0) GTEST_SKIP() << "cannot run as another user: " << child.readAllStandardError().toStdString();
+  ASSERT_NE(access(loop.device().c_str(), R_OK), -1);  // we (root) may; the child may not
+  EXPECT_EQ(child.readAllStandardOutput().trimmed().toLongLong(), size);
 }
 
 // Launch starts programs by themselves and hands documents and folders to
