@@ -83,6 +83,12 @@ void mountOne(const HostState& state, const Device& device, const std::string& m
     }
     target = base + " " + std::to_string(n);
   }
+  // Mount only onto the plain folder just made, never through a link put in its place.
+  struct stat made{};
+  if (lstat(target.c_str(), &made) != 0 || !S_ISDIR(made.st_mode) || made.st_uid != geteuid()) {
+    err += "disktool: " + target + " is not a folder of ours; " + device.bsdName + " not mounted\n";
+    return;
+  }
   const unsigned long flags = MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC;
   std::string reason;
   for (const std::string& type : types) {
