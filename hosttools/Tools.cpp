@@ -16,13 +16,16 @@ namespace hosttools {
 
 namespace {
 
-HostState loadState() {
+// mount and df need no look inside the devices: the mount table names the file systems.
+HostState loadState(bool probe = true) {
   std::string fixture = FixtureFromEnvironment();
   if (!fixture.empty()) {
     std::string directory = std::getenv(kDeviceDirectoryVariable) ? DeviceDirectoryFromEnvironment() : fixture + "dev/";
     return LoadFromFixture(fixture, directory);
   }
-  return LoadFromLinux(DeviceDirectoryFromEnvironment());
+  LinuxRoots roots;
+  roots.probe = probe;
+  return LoadFromLinux(DeviceDirectoryFromEnvironment(), roots);
 }
 
 ToolResult usage(const std::string& text) { return {"", text, 1}; }
@@ -77,7 +80,7 @@ ToolResult disktool(const std::vector<std::string>& arguments) {
 ToolResult mountTool(const std::vector<std::string>& arguments) {
   if (!arguments.empty())
     return usage("mount: this system lists mounted file systems only; use disktool -m to mount a disk read-only\n");
-  return {FormatMountLines(loadState()), "", 0};
+  return {FormatMountLines(loadState(false)), "", 0};
 }
 
 ToolResult df(const std::vector<std::string>& arguments) {
@@ -96,7 +99,7 @@ ToolResult df(const std::vector<std::string>& arguments) {
       paths.push_back(argument);
     }
   }
-  DfResult result = RunDf(loadState(), paths, blockBytes);
+  DfResult result = RunDf(loadState(false), paths, blockBytes);
   return {result.out, result.err, result.status};
 }
 
