@@ -1,4 +1,5 @@
 #include "platform/Thread.h"
+#include "platform/Timer.h"
 
 #include <gtest/gtest.h>
 
@@ -243,8 +244,7 @@ TEST_P(ThreadNestedLoop, OtherThreadsAndTimersRunWhileAThreadSitsInAModalLoop) {
 
   Thread modal([&] {
     log.push_back("before");
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
+    Timer ticker([&] {
       ++ticks;
       currentInHandler = Thread::Current();
       Thread::Yield();  // an event handler inside the modal loop: a no-op
@@ -253,7 +253,8 @@ TEST_P(ThreadNestedLoop, OtherThreadsAndTimersRunWhileAThreadSitsInAModalLoop) {
         if (nested) nested->quit();
       }
     });
-    ticker.start(5);
+    ticker.SetPeriod(5);
+    ticker.SetMode(Timer::kModeMultiple);
     modalOpen = true;
     if (kind == "dialog") {
       dialog = std::make_unique<QDialog>();
