@@ -11,6 +11,7 @@ namespace {
 
 std::string line(const std::string& label, const std::string& value) {
   std::string text = "   " + label + ":";
+  if (value.empty()) return text + "\n";
   text.resize(std::max<size_t>(text.size() + 1, 30), ' ');
   return text + value + "\n";
 }
