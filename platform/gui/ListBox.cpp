@@ -384,6 +384,8 @@ void ListBox::SetHeading(const String& tabSeparated) {
     for (int n = 1; n <= tabSeparated.countFields(tab); ++n) labels << tabSeparated.nthField(tab, n).toQString();
   }
   while (labels.size() < columnCount()) labels << QString();
+  // Headings past the last column are dropped, not new columns.
+  while (labels.size() > columnCount()) labels.removeLast();
   setHeaderLabels(labels);
 }
 
