@@ -224,3 +224,31 @@ TEST_F(FixtureTools, GoldenOutputs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fixture device backed by an image file: what the description leaves out
+// is read from the image itself.
+TEST(FixtureImage, ContentsComeFromTheImageWhenNotDescribed) {
+  if (HostToolsDir().empty()) GTEST_SKIP() << "LQ_HOSTTOOLS_DIR is not set: run through ctest";
+  if (RunShell("command -v mkfs.fat >/dev/null", {}).status != 0) GTEST_SKIP() << "mkfs.fat is not installed";
+  TempFolder temp;
+  std::string image = temp.path() + "card.img";
+  ASSERT_EQ(RunShell("mkfs.fat -F 16 -s 1 -n CARD -C " + ShellWord(image) + " 8192 >/dev/null", {}).status, 0);
+  hosttools::FixtureWriter fixture(temp.path() + "fixture");
+  fixture.Add("disk4", {{"model", "Card Reader"}, {"icon", "Removable.icns"}, {"image", image}});
+  ASSERT_TRUE(fixture.Write());
+  auto run = [&](const std::string& line) {
+    return RunShell(line, {{"LQ_HOSTTOOLS_FIXTURE", fixture.Folder()}, {"LQ_DEVICE_DIR", fixture.DeviceDirectory()}});
+  };
+  std::map<std::string, Record> records = ReadRegistryDump(run(kRegistryDump).out);
+  EXPECT_EQ(records["disk4"]["Size"], "8388608");
+  EXPECT_EQ(records["disk4"]["Content"], "DOS_FAT_16");
+  EXPECT_EQ(records["disk4"]["Leaf"], "Yes");
+  EXPECT_EQ(VolumeFormat("disk4", run), "msdos");
+  EXPECT_NE(run("diskutil info disk4").out.find("Volume Name:               CARD"), std::string::npos);
+  // The raw node leads to the image, as a scanner reading it would need.
+  EXPECT_EQ(run("head -c 3 " + ShellWord(fixture.DeviceDirectory() + "rdisk4") + " | od -An -tx1").out, " eb 3c 90\n");
+}
+
+}  // namespace
