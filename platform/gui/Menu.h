@@ -39,6 +39,7 @@ class MenuItem {
   void SetKeyboardShortcut(const String& shortcut);
   bool AutoEnable() const { return autoEnable_; }
   void SetAutoEnable(bool autoEnable);
+  // Enabled: always with auto-enable, otherwise only once set enabled.
   bool Enabled() const;
   void SetEnabled(bool enabled);
 
@@ -53,7 +54,7 @@ class MenuItem {
   String text_;
   String shortcut_;
   bool autoEnable_ = true;
-  bool enabled_ = true;
+  bool enabled_ = false;  // matters only without auto-enable
   Kind kind_ = Plain;
   QAction* action_;
 };
