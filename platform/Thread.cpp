@@ -1,16 +1,5 @@
 #include "platform/Thread.h"
 
-// Under AddressSanitizer the ucontext flavour of the fibers tells the
-// sanitizer about every stack switch; the default flavour does not.
-#if defined(__SANITIZE_ADDRESS__)
-#ifndef BOOST_USE_UCONTEXT
-#define BOOST_USE_UCONTEXT
-#endif
-#ifndef BOOST_USE_ASAN
-#define BOOST_USE_ASAN
-#endif
-#endif
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
@@ -27,6 +16,10 @@
 #include <exception>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace ctx = boost::context;
 using Clock = std::chrono::steady_clock;
@@ -56,7 +49,45 @@ struct FiberState {
   bool sleeping = false;
   Clock::time_point wakeAt;
   int resumeLoopLevel = 0;  // event-loop nesting when it was resumed
+
+  // The stacks on both sides of a switch, for AddressSanitizer, which must
+  // be told about every change of stack.
+  const void* stackBottom = nullptr;
+  size_t stackSize = 0;
+  const void* callerBottom = nullptr;
+  size_t callerSize = 0;
+  void* fakeStack = nullptr;
 };
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+void startSwitch(void** fakeStackSave, const void* bottom, size_t size) {
+  __sanitizer_start_switch_fiber(fakeStackSave, bottom, size);
+}
+void finishSwitch(void* fakeStack, const void** bottomOld, size_t* sizeOld) {
+  __sanitizer_finish_switch_fiber(fakeStack, bottomOld, sizeOld);
+}
+#else
+void startSwitch(void**, const void*, size_t) {}
+void finishSwitch(void*, const void**, size_t*) {}
+#endif
+
+// The fiber's stack, remembered in its state for the sanitizer.
+struct RecordingStack {
+  FiberState* state;
+  ctx::protected_fixedsize_stack inner{kStackSize};
+
+  ctx::stack_context allocate() {
+    ctx::stack_context stack = inner.allocate();
+    state->stackBottom = static_cast<char*>(stack.sp) - stack.size;
+    state->stackSize = stack.size;
+    return stack;
+  }
+  void deallocate(ctx::stack_context& stack) noexcept { inner.deallocate(stack); }
+};
+
+}  // namespace
 
 struct Thread::Impl {
   std::shared_ptr<FiberState> state;
@@ -149,7 +180,10 @@ struct ThreadScheduler {
     f->onStack = true;
     f->resumeLoopLevel = LoopLevel();
     Chain().push_back(f.get());
+    void* fakeStack = nullptr;
+    startSwitch(&fakeStack, f->stackBottom, f->stackSize);
     f->fiber = std::move(f->fiber).resume();
+    finishSwitch(fakeStack, nullptr, nullptr);
     auto& chain = Chain();
     chain.erase(std::find(chain.begin(), chain.end(), f.get()));
     f->onStack = false;
@@ -196,8 +230,9 @@ struct ThreadScheduler {
   }
 
   static void Start(FiberState* f) {
-    f->fiber = ctx::fiber(std::allocator_arg, ctx::protected_fixedsize_stack(kStackSize),
+    f->fiber = ctx::fiber(std::allocator_arg, RecordingStack{f},
                           [f](ctx::fiber&& caller) -> ctx::fiber {
+                            finishSwitch(nullptr, &f->callerBottom, &f->callerSize);
                             f->caller = std::move(caller);
                             try {
                               if (!f->killRequested && f->owner) f->owner->Event_Run();
@@ -209,6 +244,7 @@ struct ThreadScheduler {
                             } catch (...) {
                               qWarning("Thread ended by an exception");
                             }
+                            startSwitch(nullptr, f->callerBottom, f->callerSize);
                             return std::move(f->caller);
                           });
   }
@@ -291,7 +327,10 @@ void Thread::Yield() {
     if (std::uncaught_exceptions() == 0) throw ThreadUnwind{};
     return;
   }
+  startSwitch(&f->fakeStack, f->callerBottom, f->callerSize);
   f->caller = std::move(f->caller).resume();
+  // Whoever resumed it this time may run on another stack than last time.
+  finishSwitch(f->fakeStack, &f->callerBottom, &f->callerSize);
   if (f->killRequested && std::uncaught_exceptions() == 0) throw ThreadUnwind{};
 }
 
