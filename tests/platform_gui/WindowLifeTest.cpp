@@ -86,18 +86,21 @@ TEST_F(WindowLifeTest, BottomLockedControlsFollowTheHeightSetBeforeShowing) {
 
 TEST_F(WindowLifeTest, ModalRunsANestedLoopAndTheLaterModalReturnsFirst) {
   std::vector<String> order;
-  int ticks = 0;
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-  ticker.start(5);
-
   auto outer = Window::New<Question>();
   auto inner = Window::New<Question>();
-  // While the outer question waits, a timer opens the inner one; the inner
-  // one's answer comes first, then the outer one is answered.
-  QTimer::singleShot(30, [&] {
+  // A repeating timer keeps ticking inside both loops; once it has ticked
+  // three times while the inner question is open it answers that one.
+  int innerTicks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (!inner->IsModal()) return;
+    if (++innerTicks == 3) inner->Get<PushButton>("PushButton3", 0)->click();
+  });
+  ticker.start(2);
+  // While the outer question waits, a single-shot timer opens the inner
+  // one; the inner one returns first, then the outer one is answered.
+  QTimer::singleShot(10, [&] {
     order.push_back("inner opens");
-    TestHooks::PressInNextModal("PushButton3", 0);
     const bool answer = inner->Ask("inner", 220);
     order.push_back(answer ? "inner true" : "inner false");
     outer->Get<PushButton>("PushButton3", 1)->click();
@@ -106,7 +109,7 @@ TEST_F(WindowLifeTest, ModalRunsANestedLoopAndTheLaterModalReturnsFirst) {
   order.push_back(answer ? "outer true" : "outer false");
 
   EXPECT_EQ(order, (std::vector<String>{"inner opens", "inner false", "outer true"}));
-  EXPECT_GT(ticks, 3) << "timers kept running inside the modal loops";
+  EXPECT_EQ(innerTicks, 3);
   EXPECT_TRUE(outer->IsClosed());
   EXPECT_EQ(TestHooks::ModalTitles(), (std::vector<String>{"Question", "Question"}));
 }
