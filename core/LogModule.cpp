@@ -1,0 +1,39 @@
+#include "core/LogModule.h"
+
+#include <QLocale>
+
+#include "core/GlobalState.h"
+#include "core/LogWindow.h"
+#include "platform/TextOutputStream.h"
+
+namespace LogModule {
+
+String TimeStamp(const QDateTime& when) {
+  const QLocale locale = QLocale::system();
+  return String::FromQString(locale.toString(when.date(), QLocale::LongFormat) + QLatin1Char(' ') +
+                             locale.toString(when.time(), QLocale::LongFormat));
+}
+
+void Application_Log(const String& message) {
+  using namespace gKestrelmoorGlobals1;
+  if (!gLogToScreen && logfilestream.IsNull()) return;
+  // One moment for both targets.
+  const String entry = TimeStamp(QDateTime::currentDateTime()) + " - " + message;
+
+  if (gLogToScreen) {
+    std::shared_ptr<LogWindow> window = LogWindow::Instance();
+    // Added at the end of whatever the area holds (the user may have typed);
+    // appending keeps a long log from being copied at every entry.
+    if (Ref<TextArea> area = window->EditField1()) area->AppendText(entry + String::FromChar(13));
+  }
+
+  if (!logfilestream.IsNull()) {
+    // A file that can't be opened loses this entry only; the next one tries again.
+    if (std::unique_ptr<TextOutputStream> stream = TextOutputStream::Append(logfilestream)) {
+      stream->WriteLine(entry);
+      stream->Close();
+    }
+  }
+}
+
+}  // namespace LogModule

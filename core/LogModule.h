@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDateTime>
+
+#include "platform/String.h"
+
+// The diagnostic trace. Each message becomes one entry: the long date, a
+// blank, the long time, " - " and the message, written to the Logs window
+// (gLogToScreen; the entry ends with CR there) and/or appended to the log
+// file the user chose (logfilestream; one line, the file opened and closed
+// for every entry so each entry is on disk when the call returns). With both
+// targets off the call does nothing. It never fails towards the caller.
+//
+// Callers never pass the administrator password or anything holding it.
+namespace LogModule {
+
+void Application_Log(const String& message);
+
+// The entry's time stamp for that moment, in the user's long date and long
+// time forms.
+String TimeStamp(const QDateTime& when);
+
+}  // namespace LogModule
