@@ -5,6 +5,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/ContainerControl.h"
 #include "platform/gui/Controls.h"
+#include "platform/Timer.h"
 #include "platform/gui/ListBox.h"
 
 DesignHost::~DesignHost() {
@@ -103,5 +104,12 @@ void DesignHost::ApplyTabOrder() {
       if (previous) QWidget::setTabOrder(previous, control->Widget());
       previous = control->Widget();
     }
+  }
+}
+
+void DesignHost::StopOwnedTimers() {
+  for (Timer* timer : timers_) timer->SetMode(Timer::kModeOff);
+  for (Control* control : controls_) {
+    if (auto* inner = dynamic_cast<DesignHost*>(control)) inner->StopOwnedTimers();
   }
 }

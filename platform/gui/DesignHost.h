@@ -5,6 +5,7 @@
 
 #include "platform/gui/Control.h"
 
+class Timer;
 class Window;
 
 // The owner of a design: a window, or a container control with controls of
@@ -59,6 +60,11 @@ class DesignHost {
   // own controls before the container).
   void RaiseOpenEvents();
 
+  // Timers of this window or container (members, as a rule): switched off
+  // when the window closes, so a closed window's timers fire no more.
+  void OwnTimer(Timer& timer) { timers_.push_back(&timer); }
+  void StopOwnedTimers();
+
  protected:
   void SetRoot(QWidget* root) { root_ = root; }
 
@@ -69,4 +75,5 @@ class DesignHost {
 
   QWidget* root_ = nullptr;
   std::vector<Control*> controls_;
+  std::vector<Timer*> timers_;
 };

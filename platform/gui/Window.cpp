@@ -243,6 +243,7 @@ bool Window::CloseWindow(bool appQuitting) {
   Event_Close();
   closed_ = true;
   // A closed window's timers end with it.
+  StopOwnedTimers();
   for (QTimer* timer : findChildren<QTimer*>()) timer->stop();
   QMainWindow::hide();
   std::erase(Order(), this);

@@ -9,7 +9,12 @@
 #include <QTimer>
 
 #include "GuiTestSupport.h"
+#include "platform/Thread.h"
+#include "platform/Timer.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/Canvas.h"
+#include "platform/gui/ContainerControl.h"
+#include "platform/gui/Menu.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/gui/Window.h"
@@ -304,6 +309,146 @@ TEST_F(WindowLifeTest, MousePressesAndDroppedFilesReachTheWindow) {
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(board->Content(), &drop);
   EXPECT_EQ(board->dropped, (std::vector<String>{"/tmp/one.jpg", "", "/tmp/two words.jpg"}));
+}
+
+// A pane that owns a timer of its own.
+class TickingPane : public ContainerControl {
+ public:
+  explicit TickingPane(QWidget* parent) : ContainerControl(parent), timer([this] { ++ticks; }) {
+    BuildDesign(50, 50, {});
+    timer.SetPeriod(1);
+    timer.SetMode(Timer::kModeMultiple);
+    OwnTimer(timer);
+  }
+  Timer timer;
+  int ticks = 0;
+};
+
+class TimedWindow : public Window {
+ public:
+  TimedWindow()
+      : Window({.title = "Timed"}, {{.name = "Pane", .kind = ControlKind::Container, .make = Make<TickingPane>,
+                                      .width = 50, .height = 50}}),
+        timer([this] { ++ticks; }) {
+    timer.SetPeriod(1);
+    timer.SetMode(Timer::kModeMultiple);
+    OwnTimer(timer);
+  }
+  Timer timer;
+  int ticks = 0;
+};
+
+TEST_F(WindowLifeTest, ClosingSwitchesOffTheTimersOfTheWindowAndItsPanes) {
+  auto window = Window::New<TimedWindow>();
+  auto* pane = window->Get<TickingPane>("Pane").get();
+  window->Show();
+  ASSERT_TRUE(WaitFor([&] { return window->ticks > 0 && pane->ticks > 0; }));
+  window->Close();
+  const int windowTicks = window->ticks;
+  const int paneTicks = pane->ticks;
+  Spin(30);
+  EXPECT_EQ(window->ticks, windowTicks);
+  EXPECT_EQ(pane->ticks, paneTicks);
+  EXPECT_EQ(window->timer.Mode(), Timer::kModeOff);
+}
+
+TEST_F(WindowLifeTest, ACooperativeThreadWaitsInAModalWhileTheOthersGoOn) {
+  auto question = Window::New<Question>();
+  bool asked = false;
+  bool answer = true;
+  int othersWhileOpen = 0;
+  Thread asker([&] {
+    TestHooks::AnswerNextModal([&](Window& modal) {
+      // Let the other thread show that it runs meanwhile, then answer.
+      WaitFor([&] { return othersWhileOpen >= 3; }, 5000);
+      modal.Get<PushButton>("PushButton3", 0)->click();
+    });
+    answer = question->Ask("from a thread", 220);
+    asked = true;
+  });
+  Thread other([&] {
+    while (!asked) {
+      if (question->IsModal()) ++othersWhileOpen;
+      Thread::Yield();
+    }
+  });
+  asker.Run();
+  other.Run();
+  ASSERT_TRUE(WaitFor([&] { return asked; }, 10000));
+  EXPECT_FALSE(answer);
+  EXPECT_GE(othersWhileOpen, 3);
+  WaitFor([&] { return other.State() == Thread::kNotRunning; });
+}
+
+// A canvas class that takes the canvas's mouse events itself and raises an
+// Action of its own, the way the picture buttons do; and a push button class
+// that takes over its own Action.
+class ClickCanvas : public Canvas {
+ public:
+  explicit ClickCanvas(QWidget* parent) : Canvas(parent) {}
+  Event<void(ClickCanvas&)> Action;
+
+ protected:
+  bool Event_MouseDown(int, int) override { return true; }
+  void Event_MouseUp(int x, int y) override {
+    if (x > 0 && y > 0 && x < width() && y < height()) Action(*this);
+  }
+};
+
+class RelayButton : public PushButton {
+ public:
+  explicit RelayButton(QWidget* parent) : PushButton(parent) {}
+  ClickCanvas* target = nullptr;
+
+ protected:
+  void Event_Action() override {
+    if (target) target->Action(*target);
+  }
+};
+
+class ButtonWindow : public Window {
+ public:
+  ButtonWindow()
+      : Window({.title = "Buttons", .width = 200, .height = 150},
+               {{.name = "buttons", .index = 2, .make = Make<ClickCanvas>, .left = 10, .top = 10, .width = 64,
+                 .height = 64},
+                {.name = "subbutton", .index = 2, .make = Make<RelayButton>, .left = 10, .top = 80, .width = 64,
+                 .height = 20, .caption = "Explore", .isDefault = true}}) {
+    Bind("buttons", &ClickCanvas::Action, &ButtonWindow::buttons_Action);
+    Bind("buttons", &Canvas::MouseUp, &ButtonWindow::buttons_MouseUp);
+    Bind("subbutton", &PushButton::Action, &ButtonWindow::subbutton_Action);
+    Get<RelayButton>("subbutton", 2)->target = Get<ClickCanvas>("buttons", 2).get();
+  }
+  void buttons_Action(ClickCanvas& button) { actions.push_back(button.Index()); }
+  void buttons_MouseUp(Canvas&, int, int) { ++plainMouseUps; }
+  void subbutton_Action(PushButton&) { ++plainSubActions; }
+  std::vector<int> actions;
+  int plainMouseUps = 0;
+  int plainSubActions = 0;
+};
+
+TEST_F(WindowLifeTest, AControlClassTakesFrameworkEventsAndRaisesItsOwn) {
+  auto window = Window::New<ButtonWindow>();
+  window->Show();
+  auto* canvas = window->Get<ClickCanvas>("buttons", 2).get();
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(30, 30));
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(0, 30));  // column 0 counts as outside
+  QTest::keyClick(window.get(), Qt::Key_Return);                  // the default sub-button
+  EXPECT_EQ(window->actions, (std::vector<int>{2, 2}));
+  EXPECT_EQ(window->plainMouseUps, 0) << "the class took the event";
+  EXPECT_EQ(window->plainSubActions, 0);
+}
+
+TEST_F(WindowLifeTest, AQuitItemNobodyHandlesEndsTheRun) {
+  MenuBar bar;
+  bar.Append("FileMenu", "File")->Append("FileQuit", "Quit", "Cmd+Q", true, MenuItem::Quit);
+  auto window = Window::New<Question>();
+  window->Show();
+  QTimer::singleShot(0, [&] { bar.Choose("FileQuit"); });
+  QTimer::singleShot(3000, [] { QCoreApplication::exit(-1); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_TRUE(window->IsClosed());
+  EXPECT_TRUE(window->quitAsked);
 }
 
 }  // namespace
