@@ -113,5 +113,35 @@ TEST(Formats, FilesInsideFilesDoNotCutTheOuterShort) {
   }
 }
 
+// A FLAC stream's last frame ends where its CRC-16 holds, and a CRC next to
+// a zero byte holds one byte off as well: a stream followed by slack zeros
+// and a stream whose CRC ends in a zero byte (followed by other data) both
+// keep their exact length.
+TEST(Formats, FlacEndsAtItsOwnCrcBesideZeroBytes) {
+  int lowZero = 0;
+  for (uint64_t seed = 0; seed < 3000 && lowZero < 3; ++seed) {
+    samples::Rng rng(seed);
+    std::string file = samples::Make("flac", 6000, rng);
+    if (file.back() != '\0') continue;
+    ++lowZero;
+    MemorySource src(samples::Noise(100, rng) + file + "\x55" + samples::Noise(3000, rng));
+    auto found = Scan(src, true);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].length, file.size()) << "seed " << seed;
+  }
+  EXPECT_EQ(lowZero, 3) << "no stream with a CRC ending in zero among the seeds tried";
+  for (uint64_t seed = 0; seed < 20; ++seed) {
+    samples::Rng rng(seed);
+    std::string file = samples::Make("flac", 6000, rng);
+    // A zero CRC byte followed by zeros cannot be told from slack; it is the
+    // one case that comes out a byte short.
+    if (file.back() == '\0') continue;
+    MemorySource src(samples::Noise(100, rng) + file + std::string(4096, '\0'));
+    auto found = Scan(src, true);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].length, file.size()) << "seed " << seed;
+  }
+}
+
 }  // namespace
 }  // namespace delvescan

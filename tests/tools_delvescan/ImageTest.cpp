@@ -95,6 +95,17 @@ TEST(PlantedImage, FastScanFindsTheFilesOnBlockBoundaries) {
       EXPECT_TRUE(starts.count(p.start)) << p.sample << " at " << p.start << " not found";
 }
 
+// The scan loop and the format checks share one read of every block: a scan
+// reads the device once, whatever the speed.
+TEST(PlantedImage, EachScanReadsTheDeviceOnce) {
+  PlantedImage img;
+  for (bool slow : {false, true}) {
+    DeviceSource src(img.path, 512);
+    Scan(src, slow);
+    EXPECT_EQ(src.bytesRead(), src.size()) << (slow ? "byte by byte" : "fast");
+  }
+}
+
 // Alignment counts from the start of the device, not from the scan's start.
 TEST(PlantedImage, FastScanOfARangeKeepsDeviceAlignment) {
   PlantedImage img;

@@ -27,7 +27,7 @@ size_t ByteSource::read(uint64_t off, void* out, size_t n) {
 }
 
 namespace {
-constexpr size_t kSlots = 64;  // 64 MiB of look-ahead for the format checks
+constexpr size_t kSlots = 16;  // 16 MiB of look-ahead for the format checks
 }
 
 DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize)
@@ -67,6 +67,7 @@ ssize_t DeviceSource::readPiece(uint64_t off, uint8_t* out, size_t n) {
   for (;;) {
     ssize_t r = ::pread(fd_, out, n, static_cast<off_t>(off));
     if (r < 0 && errno == EINTR) continue;
+    if (r > 0) bytesRead_ += static_cast<uint64_t>(r);
     return r;
   }
 }

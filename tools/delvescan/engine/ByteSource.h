@@ -59,6 +59,8 @@ class DeviceSource : public ByteSource {
   Block block(uint64_t off) override;
 
   uint64_t badBlocks() const { return bad_.size(); }
+  // Bytes read from the device so far (a scan should read each byte once).
+  uint64_t bytesRead() const { return bytesRead_; }
   // Called with the new total whenever another bad block is counted.
   std::function<void(uint64_t)> onBadBlock;
 
@@ -83,6 +85,7 @@ class DeviceSource : public ByteSource {
   std::unordered_map<uint64_t, size_t> where_;
   uint64_t clock_ = 0;
   std::set<uint64_t> bad_;
+  uint64_t bytesRead_ = 0;
 };
 
 // Bytes held in memory; for tests of single formats.

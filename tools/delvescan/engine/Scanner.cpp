@@ -147,15 +147,25 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
         }
         // Another read inside a check may have moved the cache; fetch again.
         if (p < b.start || p >= b.start + b.valid || b.data == nullptr) b = source.block(p);
-        uint8_t c = b.data[p - b.start];
-        for (size_t pi : byFirstByte_[c]) {
-          attempt(p, pi);
-          b = source.block(p);
-        }
-        for (size_t pi : atOffset_) {
-          attempt(p, pi);
-          b = source.block(p);
-        }
+        const uint8_t* here = b.data + (p - b.start);
+        const uint64_t room = b.start + b.valid - p;
+        // Rule a pattern out from the block in hand before asking the format.
+        auto plausible = [&](const Pattern& pat) {
+          if (pat.caseless || pat.offset + pat.bytes.size() > room) return true;
+          return std::memcmp(here + pat.offset, pat.bytes.data(), pat.bytes.size()) == 0;
+        };
+        bool moved = false;
+        for (size_t pi : byFirstByte_[*here])
+          if (plausible(patterns_[pi])) {
+            attempt(p, pi);
+            moved = true;
+          }
+        for (size_t pi : atOffset_)
+          if (plausible(patterns_[pi])) {
+            attempt(p, pi);
+            moved = true;
+          }
+        if (moved) b = source.block(p);
       }
     }
     off = blockEnd;

@@ -105,26 +105,43 @@ class Flac : public Family {
   // header follows.
   static std::optional<uint64_t> frameEnd(FileView& f, uint64_t start, const FrameHeader& hdr, uint64_t bound,
                                           bool last, uint64_t nextNumber, uint64_t nextSample) {
-    std::string buf = f.bytes(start, static_cast<size_t>(bound + 18));
-    auto* p = reinterpret_cast<const uint8_t*>(buf.data());
-    uint16_t crc = Crc16(p, hdr.length + 1);
-    for (size_t i = hdr.length + 1; i + 2 <= buf.size(); ++i) {
-      uint16_t stored = static_cast<uint16_t>((p[i] << 8) | p[i + 1]);
-      // A CRC whose low byte is zero also "matches" one byte early: the
-      // CRC of the data and its first CRC byte repeats the high byte. Take
-      // the later of two neighbouring matches.
-      uint16_t onMore = Crc16(p + i, 1, crc);
-      bool laterToo = i + 3 <= buf.size() && p[i + 2] == 0 && onMore == static_cast<uint16_t>((p[i + 1] << 8) | p[i + 2]);
-      if (crc == stored && !laterToo) {
-        size_t end = i + 2;
-        if (last) return start + end;
-        auto next = ParseHeader(p + end, buf.size() - end);
-        if (next && (next->number == nextNumber || next->number == nextSample)) return start + end;
-        if (end == buf.size() || !f.u8(start + end)) return start + end;
+    // Read in growing windows: most frames are a few kilobytes.
+    std::string buf;
+    size_t from = hdr.length + 1;
+    uint16_t crc = 0;
+    bool primed = false;
+    for (uint64_t window = 64 * 1024;; window *= 4) {
+      window = std::min<uint64_t>(window, bound + 18);
+      buf = f.bytes(start, static_cast<size_t>(window));
+      auto* p = reinterpret_cast<const uint8_t*>(buf.data());
+      if (!primed) {
+        if (buf.size() < from) return std::nullopt;
+        crc = Crc16(p, from);
+        primed = true;
       }
-      crc = onMore;
+      size_t i = from;
+      const bool whole = buf.size() < window;  // nothing more to read after this window
+      for (; whole ? i + 2 <= buf.size() : i + 4 + 16 <= buf.size(); ++i) {
+        uint16_t stored = static_cast<uint16_t>((p[i] << 8) | p[i + 1]);
+        // Two neighbouring matches are one ambiguity: a CRC followed by a
+        // zero byte also matches one byte later, and a CRC whose low byte is
+        // zero also matches one byte early. Zeros after a file are usually
+        // slack, so the later match wins only when no second zero follows.
+        uint16_t onMore = Crc16(p + i, 1, crc);
+        bool laterToo = i + 4 <= buf.size() && p[i + 2] == 0 && p[i + 3] != 0 &&
+                        onMore == static_cast<uint16_t>((p[i + 1] << 8) | p[i + 2]);
+        if (crc == stored && !laterToo) {
+          size_t end = i + 2;
+          if (last) return start + end;
+          auto next = ParseHeader(p + end, buf.size() - end);
+          if (next && (next->number == nextNumber || next->number == nextSample)) return start + end;
+          if (end == buf.size()) return start + end;  // the stream ends with the device
+        }
+        crc = onMore;
+      }
+      from = i;
+      if (whole || window >= bound + 18) return std::nullopt;
     }
-    return std::nullopt;
   }
 };
 

@@ -39,6 +39,9 @@ class FileView {
   // needle begins.
   std::optional<uint64_t> find(std::string_view needle, uint64_t from, uint64_t to = UINT64_MAX,
                                bool caseless = false);
+  // The earliest of several needles: its position and which one it is.
+  std::optional<std::pair<uint64_t, size_t>> findFirst(const std::vector<std::string_view>& needles, uint64_t from,
+                                                       uint64_t to = UINT64_MAX);
 
  private:
   ByteSource& source_;

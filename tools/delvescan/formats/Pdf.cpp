@@ -24,11 +24,10 @@ class Pdf : public Family {
       return std::nullopt;
     uint64_t from = 8;
     for (;;) {
-      auto eof = f.find("%%EOF", from);
-      if (!eof) return std::nullopt;
       // Another document's header before the footer: this one was cut short.
-      if (f.find("%PDF-", from, *eof)) return std::nullopt;
-      uint64_t end = *eof + 5;
+      auto next = f.findFirst({"%%EOF", "%PDF-"}, from);
+      if (!next || next->second == 1) return std::nullopt;
+      uint64_t end = next->first + 5;
       std::string tail = f.bytes(end, 2);
       if (tail.compare(0, 2, "\r\n") == 0) end += 2;
       else if (!tail.empty() && (tail[0] == '\n' || tail[0] == '\r')) end += 1;

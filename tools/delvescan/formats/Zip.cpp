@@ -40,6 +40,7 @@ class Zip : public Family {
     for (unsigned char c : name)
       if (c < 0x20) return std::nullopt;
     uint64_t from = 30 + nameLen;
+    if (auto walked = walkEntries(f)) from = *walked;
     for (;;) {
       auto eocd = f.find("PK\x05\x06", from);
       if (!eocd) return std::nullopt;
@@ -58,6 +59,27 @@ class Zip : public Family {
   }
 
  private:
+  // Steps from local header to local header while their sizes are known, so
+  // the search for the directory's end starts at the central directory
+  // instead of reading every entry's data.
+  static std::optional<uint64_t> walkEntries(FileView& f) {
+    uint64_t pos = 0;
+    for (int n = 0; n < 1000000; ++n) {
+      uint8_t h[30];
+      if (!f.get(pos, h, 30)) return std::nullopt;
+      if (std::memcmp(h, "PK\x01\x02", 4) == 0) return pos;
+      if (std::memcmp(h, "PK\x03\x04", 4) != 0) return std::nullopt;
+      uint16_t flags = h[6] | (h[7] << 8);
+      if (flags & 8) return std::nullopt;  // sizes follow the data: only a search finds the end
+      uint32_t packed = h[18] | (h[19] << 8) | (h[20] << 16) | (uint32_t(h[21]) << 24);
+      if (packed == 0xFFFFFFFF) return std::nullopt;  // ZIP64
+      uint16_t name = h[26] | (h[27] << 8), extra = h[28] | (h[29] << 8);
+      pos += 30 + uint64_t(name) + extra + packed;
+      if (pos > f.limit()) return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
   static std::string_view kindOf(FileView& f, const std::string& first, const uint8_t* h, uint32_t cdOffset,
                                  uint32_t cdSize) {
     if (first == "mimetype") {
