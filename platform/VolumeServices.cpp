@@ -1,0 +1,164 @@
+#include "platform/VolumeServices.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+
+#include <QAbstractFileIconProvider>
+#include <QApplication>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "platform/ChildProcess.h"
+#include "platform/DeviceNamespace.h"
+#include "platform/SpecialFolders.h"
+
+String UnixpathMBS(const FolderItem& item) { return item.POSIXPath(); }
+
+String DarwinVolumeNameMBS(const FolderItem& item) {
+  if (item.IsNull() || !item.Exists()) return String();
+  String device = item.VolumeDevice();
+  // Only device nodes can stand behind an entry of the device directory;
+  // "tmpfs", "overlay" and network sources cannot.
+  if (!device.startsWith("/")) return String();
+  return DeviceNamespace::BsdNameOfNode(device);
+}
+
+double VolumeSizeMBS(const FolderItem& item) {
+  if (item.IsNull() || !item.Exists()) return 0;
+  return static_cast<double>(item.VolumeTotalBytes());
+}
+
+double VolumeFreeSizeMBS(const FolderItem& item) {
+  if (item.IsNull() || !item.Exists()) return 0;
+  return static_cast<double>(item.VolumeFreeBytes());
+}
+
+PermissionsMBSResult PermissionsMBS(const FolderItem& item) {
+  PermissionsMBSResult result;
+  if (item.IsNull() || !item.Exists()) return result;
+  result.UserID = item.OwnerID();
+  result.GroupID = item.GroupID();
+  result.Mode = item.Permissions();
+  return result;
+}
+
+FolderItem TemporaryFolderMBS(int selector) {
+  if (selector != TemporaryFolderSelector::UserDomain) return FolderItem();
+  return SpecialFolder::Temporary();
+}
+
+std::vector<FolderItem> FileListMBS(const FolderItem& folder) {
+  std::vector<FolderItem> entries = folder.Entries();
+  for (FolderItem& entry : entries) {
+    if (!entry.IsAlias()) continue;
+    FolderItem target = entry.ResolveAlias();
+    if (target.Exists()) entry = target;
+  }
+  return entries;
+}
+
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info{};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The program inside an application item, or "" when it is none.
+std::string programOf(const FolderItem& item) {
+  std::string path = item.POSIXPath().bytes();
+  if (isExecutableFile(path)) return path;
+  if (!item.Directory() || !item.Name().endsWith(".app")) return {};
+  String stem = item.Name().left(item.Name().len() - 4);
+  for (const std::string& inner : {path + "/" + stem.bytes(), path + "/Contents/MacOS/" + stem.bytes()})
+    if (isExecutableFile(inner)) return inner;
+  return {};
+}
+
+}  // namespace
+
+bool LaunchMBS(const FolderItem& item, bool /*activate*/) {
+  if (item.IsNull()) return false;
+  std::string program = programOf(item);
+  if (program.empty()) return false;
+  QProcessEnvironment environment;
+  for (const std::string& entry : ChildEnvironment()) {
+    size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    environment.insert(QString::fromLocal8Bit(entry.substr(0, equals).c_str()),
+                       QString::fromLocal8Bit(entry.substr(equals + 1).c_str()));
+  }
+  QProcess process;
+  process.setProgram(QString::fromLocal8Bit(program.c_str()));
+  process.setProcessEnvironment(environment);
+  process.setWorkingDirectory(QString::fromLocal8Bit(FolderItem(String::FromBytes(program)).Container().POSIXPath().data()));
+  process.setStandardInputFile(QProcess::nullDevice());
+  return process.startDetached();
+}
+
+namespace {
+
+QImage iconImage(const FolderItem& item, int size) {
+  if (item.IsNull() || !item.Exists() || size <= 0) return QImage();
+  QIcon icon;
+  // The widgets' provider falls back on the style's standard icons and needs
+  // a widget application; a plain GUI application gets the theme's icons
+  // only; without either nothing can be drawn.
+  QFileInfo info(QString::fromLocal8Bit(item.POSIXPath().data()));
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    icon = QFileIconProvider().icon(info);
+  } else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    icon = QAbstractFileIconProvider().icon(info);
+  }
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  if (!icon.isNull()) {
+    QPainter painter(&image);
+    icon.paint(&painter, QRect(0, 0, size, size));
+  }
+  return image;
+}
+
+}  // namespace
+
+QImage IconImageMBS(const FolderItem& item, int size) { return iconImage(item, size); }
+
+QImage IconMaskMBS(const FolderItem& item, int size) {
+  QImage icon = iconImage(item, size);
+  if (icon.isNull()) return icon;
+  QImage mask(icon.size(), QImage::Format_Grayscale8);
+  for (int y = 0; y < icon.height(); ++y) {
+    const QRgb* in = reinterpret_cast<const QRgb*>(icon.constScanLine(y));
+    uchar* out = mask.scanLine(y);
+    for (int x = 0; x < icon.width(); ++x) out[x] = static_cast<uchar>(255 - qAlpha(in[x]));
+  }
+  return mask;
+}
+
+String SystemUsernameMBS() {
+  if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_name) return String(entry->pw_name);
+  return String::FromUInt(geteuid());
+}
+
+uint32_t CRC_32OfStrMBS(const String& bytes) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes.bytes()) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
