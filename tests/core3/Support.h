@@ -1,0 +1,89 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/DialogWindow.h"
+#include "platform/String.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/TestHooks.h"
+#include "platform/gui/Window.h"
+
+namespace core3test {
+
+// A folder of our own under the system temp folder, removed at the end.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& stem = "lq-core3") {
+    std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+    path_ = mkdtemp(pattern.data()) ? pattern + "/" : std::string();
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One widget application for the whole program: the message dialog needs it.
+inline void EnsureApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "test_core3";
+  static char* argv[] = {name, nullptr};
+  auto* app = new QApplication(argc, argv);
+  app->setQuitOnLastWindowClosed(false);
+}
+
+// Answers every message dialog with its OK button and keeps the messages.
+class MessageRecorder {
+ public:
+  MessageRecorder() {
+    EnsureApplication();
+    TestHooks::Reset();
+    // A dialog nobody expected closes at once, so a test fails instead of hanging.
+    TestHooks::SetCloseUnansweredModals(true);
+  }
+  ~MessageRecorder() { TestHooks::Reset(); }
+
+  // Queues answers for the next count dialogs.
+  void Expect(int count) {
+    for (int i = 0; i < count; ++i)
+      TestHooks::AnswerNextModal([this](Window& window) {
+        if (auto label = window.Get<StaticText>("StaticText1")) messages_.push_back(label->Text().toStdString());
+        if (auto ok = window.Get<PushButton>("PushButton3", 1)) ok->click();
+      });
+  }
+  const std::vector<std::string>& messages() const { return messages_; }
+  int unanswered() const { return TestHooks::PendingModalAnswers(); }
+
+ private:
+  std::vector<std::string> messages_;
+};
+
+}  // namespace core3test
