@@ -41,9 +41,11 @@ struct Planted {
 
 struct Collector : ScanListener {
   std::set<std::pair<uint64_t, uint64_t>> files;
+  std::map<std::pair<uint64_t, uint64_t>, std::string> kinds;
   size_t reports = 0;
   void found(const Found& f) override {
     files.insert({f.start, f.length});
+    kinds[{f.start, f.length}] = f.label().id;
     ++reports;
   }
   void progress(uint64_t) override {}
@@ -125,6 +127,9 @@ int main(int argc, char** argv) {
 
   double cat = Seconds([&] { std::system(("cat '" + image + "' > /dev/null").c_str()); });
   std::printf("%-34s %8.2f s %8.0f MiB/s  ratio %5.2f\n", "cat image > /dev/null", cat, gib * 1024 / cat, 1.0);
+  // cat may hand the file to /dev/null without copying it; dd copies every byte.
+  double dd = Seconds([&] { std::system(("dd if='" + image + "' of=/dev/null bs=1M status=none").c_str()); });
+  std::printf("%-34s %8.2f s %8.0f MiB/s  ratio %5.2f\n", "dd bs=1M of=/dev/null", dd, gib * 1024 / dd, dd / cat);
 
   auto formats = BuiltInFormats();
   Scanner scanner(SelectTargets(formats, DefaultFormatList(formats), "11111"));
@@ -147,12 +152,19 @@ int main(int argc, char** argv) {
         std::printf("  missed %s at %llu, %llu bytes\n", p.where.sample.c_str(),
                     static_cast<unsigned long long>(p.where.start), static_cast<unsigned long long>(p.where.length));
     }
-    if (std::getenv("LQ_BENCH_VERBOSE"))
-      for (const auto& [start, length] : c.files)
-        if (start > 20 * MiB && start < 40 * MiB) std::printf("  reported %llu+%llu\n", (unsigned long long)start, (unsigned long long)length);
     std::printf("%-34s %8.2f s %8.0f MiB/s  ratio %5.2f  intact %zu/%zu planted (%zu of those it can see), %zu reports\n",
                 slow ? "Delvescan byte by byte" : "Delvescan fast (512-byte blocks)", t, gib * 1024 / t, t / cat, intact,
                 planted.size(), eligible, c.reports);
+    std::set<std::pair<uint64_t, uint64_t>> plantedAt;
+    for (const auto& p : planted) plantedAt.insert({p.where.start, p.where.length});
+    std::map<std::string, int> others;
+    for (const auto& [where, kind] : c.kinds)
+      if (!plantedAt.count(where)) others[kind]++;
+    if (!others.empty()) {
+      std::printf("%-34s other reports:", "");
+      for (const auto& [k, n] : others) std::printf(" %s x%d", k.c_str(), n);
+      std::printf("\n");
+    }
     if (!missed.empty()) {
       std::printf("%-34s missed:", "");
       for (const auto& [k, n] : missed) std::printf(" %s x%d", k.c_str(), n);

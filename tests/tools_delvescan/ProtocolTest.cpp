@@ -315,6 +315,35 @@ TEST(Protocol, CustomFormatsAreFoundUnderTheirNames) {
   EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
 }
 
+// A custom-format file sealed with another key: the scan runs with the
+// built-in formats and one line says why the custom ones are missing.
+TEST(Protocol, ACustomFormatFileWithAnotherKeyIsReportedAndSkipped) {
+  TempDir dir;
+  std::ofstream(dir / "settings.ini") << "CustomFormatKey=0123456789abcdefghijklmnopqrstuv\n";
+  ledger::CustomFormat def;
+  def.name = "Harbour Log";
+  def.starts = {{0, {'H', 'L', 'O', 'G'}}};
+  auto sealed = ledger::SealLedger(ledger::RecordText(def), "vutsrqponmlkjihgfedcba9876543210");
+  ASSERT_TRUE(sealed);
+  std::ofstream(dir / "Sigledger", std::ios::binary) << *sealed;
+  samples::Rng rng(2);
+  std::string image = samples::Noise(512, rng) + "HLOG" + samples::Noise(4000, rng);
+  std::ofstream(dir / "img", std::ios::binary) << image;
+  ToolProcess tool(Scanner(), {"LQ_SETTINGS_FILE=" + (dir / "settings.ini")});
+  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+  tool.send("-v -o 0 -l " + std::to_string(image.size()) + " -b 512 -x 000101 -e disk " + ListArg() + " -c " +
+            (dir / "Sigledger") + "//");
+  ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
+  tool.send("-d " + (dir / "img") + "//");
+  auto lines = tool.until("Delvemark,prompt:");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("Delvemark,0,Warning,", 0), 0u) << lines[0];
+  for (const auto& l : lines) EXPECT_EQ(l.find(",filefound,"), std::string::npos) << l;
+  EXPECT_EQ(lines[lines.size() - 2], "Delvemark," + std::to_string(image.size()) + ",FilesCreated");
+  tool.send("q");
+  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+}
+
 TEST(Protocol, HelpNamesTheCategoriesAndEveryFormatsEndRule) {
   ToolProcess tool(Scanner());
   ASSERT_EQ(tool.line(), "Delvemark,prompt:");

@@ -100,7 +100,13 @@ FormatList Session::listFor(const Arguments& a) {
 
 const std::vector<std::unique_ptr<Format>>& Session::customFor(const std::string& path) {
   auto it = custom_.find(path);
-  if (it == custom_.end()) it = custom_.emplace(path, path.empty() ? std::vector<std::unique_ptr<Format>>{} : LoadCustomFormats(path)).first;
+  if (it == custom_.end()) {
+    std::string error;
+    auto formats = path.empty() ? std::vector<std::unique_ptr<Format>>{} : LoadCustomFormats(path, &error);
+    // The scan goes on with the built-in formats; the line says why the custom ones are missing.
+    if (!error.empty()) Say("Delvemark,0,Warning," + error);
+    it = custom_.emplace(path, std::move(formats)).first;
+  }
   return it->second;
 }
 
