@@ -221,6 +221,13 @@ TEST(Protocol, AnUnopenableSourceIsFatalButThePromptComesBack) {
   auto l = tool.line();
   EXPECT_EQ(l.rfind("FATALDISKERROR:", 0), 0u) << l;
   EXPECT_EQ(tool.line(), "Delvemark,prompt:");
+  // A folder is no device: refused at once rather than read as bad blocks.
+  tool.send("-v -o 0 -l 1000 -t 1000 -b 512 -x 00010 -e disk " + ListArg());
+  ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
+  tool.send("-d " + dir.path.string() + "//");
+  l = tool.line();
+  EXPECT_EQ(l.rfind("FATALDISKERROR:", 0), 0u) << l;
+  EXPECT_EQ(tool.line(), "Delvemark,prompt:");
   tool.send("-o 12 -l x");  // malformed: reported, and the prompt comes back
   EXPECT_EQ(tool.line().rfind("Delvemark,0,ArgumentError,", 0), 0u);
   EXPECT_EQ(tool.line(), "Delvemark,prompt:");

@@ -27,6 +27,7 @@ size_t ByteSource::read(uint64_t off, void* out, size_t n) {
 }
 
 namespace {
+bool IsMediaError(int e) { return e == EIO || e == EILSEQ || e == ENODATA || e == EBADMSG || e == EREMOTEIO || e == ETIMEDOUT; }
 constexpr size_t kSlots = 16;  // 16 MiB of look-ahead for the format checks
 }
 
@@ -42,8 +43,10 @@ DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize)
     if (::ioctl(fd_, BLKGETSIZE64, &bytes) == 0) size_ = bytes;
   } else if (S_ISREG(st.st_mode)) {
     size_ = static_cast<uint64_t>(st.st_size);
+  } else if (S_ISCHR(st.st_mode)) {
+    size_ = UINT64_MAX;  // a raw device: read until it ends
   } else {
-    size_ = UINT64_MAX;  // a character device: read until it ends
+    throw DeviceError(path + " is neither a device nor a disk image");
   }
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   slots_.resize(kSlots);
@@ -87,8 +90,8 @@ size_t DeviceSource::fill(Slot& slot, uint64_t index) {
       continue;
     }
     if (r == 0) break;  // end of the device
-    if (errno == ENXIO || errno == ENODEV || errno == ENOMEDIUM || errno == EBADF)
-      throw DeviceError(std::string("device gone: ") + std::strerror(errno));
+    // Media errors cost a block; anything else means the device cannot be read at all.
+    if (!IsMediaError(errno)) throw DeviceError(std::string("cannot read the device: ") + std::strerror(errno));
     // Unreadable: go on piece by piece so only the bad blocks are lost.
     uint64_t piece = badBlockSize_;
     uint64_t at = start + got;
@@ -98,8 +101,7 @@ size_t DeviceSource::fill(Slot& slot, uint64_t index) {
       got += len;
       continue;
     }
-    if (pr < 0 && (errno == ENXIO || errno == ENODEV || errno == ENOMEDIUM))
-      throw DeviceError(std::string("device gone: ") + std::strerror(errno));
+    if (pr < 0 && !IsMediaError(errno)) throw DeviceError(std::string("cannot read the device: ") + std::strerror(errno));
     std::memset(slot.data + got, 0, len);
     got += len;
     if (bad_.insert(at / piece).second && onBadBlock) onBadBlock(bad_.size());
