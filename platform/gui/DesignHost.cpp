@@ -83,7 +83,8 @@ void DesignHost::RaiseOpenEvents() {
   const std::vector<Control*> controls = controls_;
   for (Control* control : controls) {
     if (auto* inner = dynamic_cast<DesignHost*>(control)) inner->RaiseOpenEvents();
-    control->RaiseOpen();
+    // One failing Open handler does not keep the others from running.
+    EventGuard::Run([control] { control->RaiseOpen(); });
   }
 }
 

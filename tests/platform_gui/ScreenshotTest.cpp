@@ -77,7 +77,7 @@ TEST_F(ScreenshotTest, ModalQuestionPhotographedFromItsOwnLoop) {
   };
   QImage shot;
   TestHooks::AnswerNextModal([&](Window& modal) {
-    QTest::qWaitForWindowExposed(&modal);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&modal));
     Spin(200);
     shot = GrabFromServer(modal);
     QTest::keyClick(&modal, Qt::Key_Return);
