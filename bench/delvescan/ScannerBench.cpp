@@ -28,7 +28,16 @@ uint64_t Fnv(const char* p, size_t n, uint64_t h = 1469598103934665603ull) {
   return h;
 }
 
+// With LQ_BENCH_COLD=1 every timed run starts from an empty page cache, so
+// the figures are the disk's rather than memory's (needs root).
+void MaybeDropCaches() {
+  if (!std::getenv("LQ_BENCH_COLD")) return;
+  ::sync();
+  std::ofstream("/proc/sys/vm/drop_caches") << "3\n";
+}
+
 double Seconds(const std::function<void()>& work) {
+  MaybeDropCaches();
   auto t0 = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -123,7 +132,8 @@ int main(int argc, char** argv) {
   const double gib = static_cast<double>(fs::file_size(image)) / GiB;
   std::printf("image: %s, %.2f GiB, %zu planted files (%zu on 512-byte boundaries, %zu off them)\n", image.c_str(), gib,
               planted.size(), aligned, planted.size() - aligned);
-  std::printf("all reads come from the page cache (the image was just written); times are wall-clock\n\n");
+  std::printf(std::getenv("LQ_BENCH_COLD") ? "every timed run starts with an empty page cache; times are wall-clock\n\n"
+                                           : "all reads come from the page cache (the image was just written); times are wall-clock\n\n");
 
   double cat = Seconds([&] { std::system(("cat '" + image + "' > /dev/null").c_str()); });
   std::printf("%-34s %8.2f s %8.0f MiB/s  ratio %5.2f\n", "cat image > /dev/null", cat, gib * 1024 / cat, 1.0);

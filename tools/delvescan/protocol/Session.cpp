@@ -247,8 +247,13 @@ std::string HelpText(const std::vector<std::unique_ptr<Format>>& formats) {
        "file. Untagged MP3 audio needs eight consecutive frames and HTML/XML need 32 bytes of text before\n"
        "their end is looked for; in random data either is expected less than once in many gigabytes.\n"
        "A fast scan that misses an MP3 starting between blocks may report the rest of it from a later frame.\n"
-       "A file that is cut short (its end never comes) is not reported, except HTML/XML, which end where\n"
-       "the text stops.\n"
+       "A file cut short whose end is a footer or the end of its structure is not reported (its end never\n"
+       "comes); HTML/XML, Ogg streams and old RAR archives are reported as estimates up to where they stop.\n"
+       "Where the header states the length (BMP, RIFF, PSD, SQLite, 7-Zip, box sizes) that length is\n"
+       "reported even when the rest of the file was overwritten. A FLAC stream whose last CRC ends in a zero\n"
+       "byte and is followed by zeros comes out one byte short.\n"
+       "Found-file lines: Delvemark,<start>,filefound,<length>,<extension>,<type>,<category>,\n"
+       "<length of the source>,<1 exact end | 0 estimated>,<source>.\n"
        "Formats (name [extension], category, largest length, how the end is found):\n";
   for (const auto& f : formats) {
     const auto& info = f->info();
