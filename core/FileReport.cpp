@@ -1,5 +1,7 @@
 #include "core/FileReport.h"
 
+#include <sys/stat.h>
+
 #include <QLocale>
 
 #include "core/FileSystem.h"
@@ -19,6 +21,13 @@ String longDateAndTime(const QDateTime& when) {
          String::FromQString(locale.toString(when.time(), QLocale::LongFormat));
 }
 
+// Opening a named pipe or socket for reading would wait for a writer that
+// may never come; only files and devices hold bytes to read.
+bool holdsBytes(const FolderItem& item) {
+  struct stat info{};
+  return stat(item.POSIXPath().data(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
+}
+
 // Upper-case digits of the value in the given base, no leading zeros.
 String digits(uint64_t value, int base) {
   return String::FromQString(QString::number(value, base).toUpper());
@@ -33,7 +42,8 @@ String Str_NoteFile(const FolderItem& item) {
   String header;
   uint64_t size = 0;
   if (!folder) {
-    if (std::unique_ptr<BinaryStream> stream = BinaryStream::Open(item)) {
+    std::unique_ptr<BinaryStream> stream = holdsBytes(item) ? BinaryStream::Open(item) : nullptr;
+    if (stream) {
       size = static_cast<uint64_t>(stream->Length());
       header = stream->Read(32);
       stream->Close();

@@ -118,6 +118,13 @@ TEST_F(FileReport, EmptyUnreadableAndOddHeaders) {
   EXPECT_EQ(v["Header"], "");
   EXPECT_EQ(v["CRC"], "00000000");
   EXPECT_EQ(v["Finder Flags"], "8000");  // a link is an alias
+
+  // A named pipe has no bytes to read: the report must not wait for a writer.
+  ASSERT_EQ(mkfifo((temp_.path() + "pipe").c_str(), 0600), 0);
+  v = values(lines(Str_NoteFile(FolderItem(String(temp_.path() + "pipe")))));
+  EXPECT_EQ(v["Name"], "pipe");
+  EXPECT_EQ(v["Header"], "");
+  EXPECT_EQ(v["Data Size"], "0");
 }
 
 TEST_F(FileReport, AFolderHasItsEntryCountInPlaceOfSizes) {
