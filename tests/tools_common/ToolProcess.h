@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -70,18 +71,19 @@ class Session {
       in_ = out_ = master;
     } else {
       int toChild[2], fromChild[2];
-      if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
-      pid_ = fork();
-      if (pid_ == 0) {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        dup2(fromChild[1], 2);
-        close(toChild[1]);
-        close(fromChild[0]);
-        for (auto& e : env) putenv(const_cast<char*>(e.c_str()));
-        execv(path.c_str(), argv.data());
-        _exit(127);
-      }
+      if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return;
+      // posix_spawn, not fork: a test may hold large images in memory.
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+      posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+      posix_spawn_file_actions_adddup2(&actions, fromChild[1], 2);
+      std::vector<char*> envp;  // the first of two equal names wins
+      for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+      for (char** e = environ; *e; ++e) envp.push_back(*e);
+      envp.push_back(nullptr);
+      if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+      posix_spawn_file_actions_destroy(&actions);
       close(toChild[0]);
       close(fromChild[1]);
       in_ = toChild[1];
