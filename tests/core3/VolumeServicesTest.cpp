@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QPainter>
+
 #include "Support.h"
 #include "platform/SpecialFolders.h"
 #include "platform/VolumeServices.h"
@@ -88,6 +90,21 @@ TEST(VolumeServices, IconsAndTheirMasks) {
       if (alpha == 255) ++opaque;
     }
   EXPECT_GT(opaque, 0) << "the desktop gave no icon for a plain file";
+
+  // Icon and mask of a file and a folder side by side, for a look.
+  if (const char* artifacts = std::getenv("LQ_ARTIFACTS_DIR"); artifacts && *artifacts) {
+    FolderItem folder(String(temp.path()));
+    QImage sheet(4 * 64, 64, QImage::Format_ARGB32);
+    sheet.fill(QColor(200, 220, 255));
+    QPainter painter(&sheet);
+    painter.drawImage(0, 0, IconImageMBS(file, 64));
+    painter.drawImage(64, 0, IconMaskMBS(file, 64));
+    painter.drawImage(128, 0, IconImageMBS(folder, 64));
+    painter.drawImage(192, 0, IconMaskMBS(folder, 64));
+    painter.end();
+    std::filesystem::create_directories(artifacts);
+    EXPECT_TRUE(sheet.save(QString::fromLocal8Bit(artifacts) + "/core3-icons-and-masks.png"));
+  }
   EXPECT_TRUE(IconImageMBS(FolderItem(String(temp.path() + "missing")), 32).isNull());
   EXPECT_TRUE(IconMaskMBS(FolderItem(), 32).isNull());
 }
