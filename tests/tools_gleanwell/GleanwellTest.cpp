@@ -103,6 +103,7 @@ TEST(Gleanwell, CopiesEachRangeIntoItsFileOnATerminal) {
       {"1", dir / "diskB", "garbage", emptyFile(dir, "File4.png"), 7, 299993},               // new source, default block
       {"1", dir / "diskA", "65536", emptyFile(dir, "File 5, with comma.pdf"), 0, 1},         // back, one byte
       {"2", "", "4096", emptyFile(dir, "File6.txt"), 100, 0},                                // empty range
+      {"2", "", "4096", emptyFile(dir, " File7.txt "), 10, 20},                               // blanks in the name
   };
   uint64_t total = 0;
   for (const auto& p : pieces) {
@@ -118,7 +119,7 @@ TEST(Gleanwell, CopiesEachRangeIntoItsFileOnATerminal) {
   for (const auto& l : d.other) EXPECT_EQ(l.rfind("#,5,", 0), 0u) << "only progress lines: " << l;
   EXPECT_EQ(d.progressBytes, total);
 
-  const std::string* sources[] = {&a, &a, &a, &b, &a, &a};
+  const std::string* sources[] = {&a, &a, &a, &b, &a, &a, &a};
   for (size_t i = 0; i < std::size(pieces); ++i) {
     SCOPED_TRACE(pieces[i].out);
     EXPECT_TRUE(readFile(pieces[i].out) == sources[i]->substr(pieces[i].start, pieces[i].length));

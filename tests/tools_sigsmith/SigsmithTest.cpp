@@ -178,7 +178,7 @@ TEST(Sigsmith, LearnsFromExamplesNamedOnItsInput) {
   auto files = madeUpFormat(12, 5);
   std::string input;
   for (size_t i = 0; i < files.size(); ++i) {
-    std::string path = dir / ("example " + std::to_string(i) + ".lqf");
+    std::string path = dir / ("example " + std::to_string(i) + (i == 3 ? ".lqf " : ".lqf"));  // a name may end in a blank
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(files[i].data()), files[i].size());
     input += "-f " + path + "\r";
   }

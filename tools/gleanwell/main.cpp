@@ -64,9 +64,14 @@ int main(int argc, char**) {
     return 2;
   }
   toolio::LineReader input(0);
-  auto ask = [&](const char* prompt) -> std::optional<std::string> {
+  // Paths are taken exactly as given (a name may end in a blank); the other
+  // answers without surrounding blanks.
+  auto askPath = [&](const char* prompt) -> std::optional<std::string> {
     WriteLine(prompt);
-    auto answer = input.next();
+    return input.next();
+  };
+  auto ask = [&](const char* prompt) -> std::optional<std::string> {
+    auto answer = askPath(prompt);
     if (answer) *answer = std::string(toolio::Trim(*answer));
     return answer;
   };
@@ -84,13 +89,13 @@ int main(int argc, char**) {
     if (!next || *next == "0") return 0;
     if (*next != "1" && *next != "2") continue;
     if (*next == "1" || !source.known()) {
-      auto path = ask("#,1");
+      auto path = askPath("#,1");
       if (!path) return 0;
       source.use(*path);
     }
     auto blockAnswer = ask("#,2");
     if (!blockAnswer) return 0;
-    auto outputPath = ask("#,3");
+    auto outputPath = askPath("#,3");
     if (!outputPath) return 0;
     auto range = ask("#,4");
     if (!range) return 0;

@@ -29,10 +29,12 @@ int main(int argc, char**) {
   std::vector<std::string> paths;
   toolio::LineReader input(0);
   while (auto line = input.next()) {
-    std::string_view text = toolio::Trim(*line);
-    if (text == "//") break;
-    if (text.substr(0, 2) != "-f" || text.size() < 3 || (text[2] != ' ' && text[2] != '\t')) continue;
-    std::string_view path = toolio::Trim(text.substr(2));
+    if (toolio::Trim(*line) == "//") break;
+    // "-f " and the path exactly as given: a file name may begin or end with a
+    // blank. A trailing "//" (the scanner's path end mark) is dropped.
+    std::string_view text = *line;
+    if (text.substr(0, 3) != "-f ") continue;
+    std::string_view path = text.substr(3);
     if (path.size() > 2 && path.substr(path.size() - 2) == "//") path.remove_suffix(2);
     if (!path.empty()) paths.emplace_back(path);
   }
