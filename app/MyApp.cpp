@@ -1,0 +1,118 @@
+#include "app/MyApp.h"
+
+#include "app/FrameServices.h"
+#include "app/GlobalInitialise.h"
+#include "app/Preferences.h"
+#include "app/StartupTrace.h"
+#include "app/StartupWindow.h"
+#include "app/VersionCheck.h"
+#include "core/DialogWindow.h"
+#include "core/FileSystem.h"
+#include "core/GlobalState.h"
+#include "core/LanguageStrings.h"
+#include "core/Pictures.h"
+#include "core/TypeValueArray.h"
+#include "devices/DriveFunctions.h"
+#include "platform/gui/Control.h"
+#include "platform/gui/Desktop.h"
+#include "ui/main/Window1.h"
+
+namespace {
+
+MenuItem* ItemOfApplicationBar(const String& name) {
+  AppBase* app = App();
+  if (!app || !app->GetMenuBar()) throw NilObjectException();
+  return app->GetMenuBar()->Item(name);
+}
+
+// The drive pictures draw through their masks wherever they are used; the
+// external mask serves three of them.
+void MaskDrivePictures() {
+  static bool masked = false;
+  if (masked) return;
+  masked = true;
+  const std::pair<PicturePtr (*)(), PicturePtr (*)()> pairs[] = {
+      {InternalImage, InternalMask},   {ExternalImage, ExternalMask},   {applefree, ExternalMask},
+      {UnMountedImage, ExternalMask}, {RemovableImage, RemovableMask},
+  };
+  for (const auto& [picture, mask] : pairs) {
+    PicturePtr image = picture();
+    PicturePtr maskImage = mask();
+    // A picture that failed to load is left as it is: the drive list then
+    // shows that icon without transparency, and start-up goes on.
+    if (!image || !maskImage) continue;
+    image->Mask()->GetGraphics().DrawPicture(maskImage.get(), 0, 0);
+  }
+}
+
+}  // namespace
+
+MenuItem* AppleAbout() { return ItemOfApplicationBar("AppleAbout"); }
+MenuItem* FileWebCheck() { return ItemOfApplicationBar("FileWebCheck"); }
+
+MyApp::MyApp() = default;
+MyApp::~MyApp() = default;
+
+void MyApp::Event_Deactivate() { gKestrelmoorGlobals1::gApplication_IsFront = false; }
+
+void MyApp::Event_Activate() { gKestrelmoorGlobals1::gApplication_IsFront = true; }
+
+void MyApp::Event_Open() {
+  using namespace gKestrelmoorGlobals1;
+  StartupTrace::Record("Event_Open");
+  try {
+    gDriveFunctions::gDrives = std::make_shared<gTypeValueArray>();
+    StartupTrace::Record("gDrives");
+    MaskDrivePictures();
+    StartupTrace::Record("MaskDrivePictures");
+    Global_Initialise();
+    if (gDoQuit) {
+      StartupTrace::Record("Quit");
+      Application::Quit(0);
+      return;
+    }
+    Window1::Instance()->Show();
+    StartupTrace::Record("Window1");
+    gDoneStartup = true;
+    StartupTrace::Record("gDoneStartup");
+  } catch (...) {
+    // A run must never go on without a window: end it with a failure status.
+    StartupTrace::Record("StartupFailed");
+    startupFailed_ = true;
+    Application::Quit(1);
+  }
+}
+
+void MyApp::Event_Close() {
+  StartupTrace::Record("Event_Close");
+  FrameServices::RemovePreviewFiles();
+  StartupTrace::Record("Salvage_RemovePreview");
+  PreferencesModule1::Global_WritePrefs();
+  StartupTrace::Record("Global_WritePrefs");
+}
+
+bool MyApp::Event_UnhandledException(std::exception_ptr error) {
+  (void)error;
+  return true;
+}
+
+bool MyApp::_AppleAbout_Action() {
+  gStartupWindow::Instance()->Show();
+  return false;
+}
+
+bool MyApp::_HelpVisitWebsite_Action() {
+  const String site = gKestrelmoorLanguageStrings::kCaption_KestrelmoorURL();
+  if (site.startsWith("https://") || site.startsWith("http://")) Desktop::OpenURL(site);
+  return false;
+}
+
+bool MyApp::_FileWebCheck_Action() {
+  DUVirodAzuzModule::ToggleWebCheck();
+  return false;
+}
+
+bool MyApp::_HelpMenu_Action() {
+  gKestrelmoorGlobals1::FS_ShowHelp("index.html");
+  return false;
+}
