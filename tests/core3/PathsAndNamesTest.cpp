@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <algorithm>
 
 #include "Support.h"
@@ -11,6 +12,7 @@
 #include "core/GlobalState.h"
 #include "core/StringRoutines.h"
 #include "platform/ShellCommand.h"
+#include "platform/Thread.h"
 
 using namespace gKestrelmoorGlobals1;
 using core3test::ReadFile;
@@ -178,6 +180,52 @@ TEST_F(LoggedNames, UniqueNameSplitsAtTheLastDot) {
   std::vector<std::string> log = logMessages();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), "FS_GetUniqueFileName report ");
+}
+
+bool runEventsUntil(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+// The salvage worker asks for names while the interface keeps running: the
+// search gives way after every name it tries, and can be stopped there.
+TEST_F(LoggedNames, UniqueNameSearchGivesWayToOtherThreadsAtEveryTry) {
+  core3test::EnsureApplication();
+  touch("clip.mov");
+  for (int n = 1; n < 50; ++n) touch("clip " + std::to_string(n) + ".mov");
+  String found;
+  int otherTurns = 0, turnsWhenFound = -1;
+  Thread search([&] {
+    found = FS_GetUniqueFileName("clip.mov", folder_);
+    turnsWhenFound = otherTurns;
+  });
+  Thread other([&] {
+    while (turnsWhenFound < 0) {
+      ++otherTurns;
+      Thread::Yield();
+    }
+  });
+  search.Run();
+  other.Run();
+  ASSERT_TRUE(runEventsUntil([&] { return search.State() == Thread::kNotRunning && other.State() == Thread::kNotRunning; }));
+  EXPECT_EQ(found, "clip 50.mov");
+  EXPECT_GE(turnsWhenFound, 49);
+
+  // Killed in the middle of a search, the thread unwinds at its next try.
+  for (int n = 50; n < 5000; ++n) touch("clip " + std::to_string(n) + ".mov");
+  bool finished = false;
+  Thread endless([&] {
+    FS_GetUniqueFileName("clip.mov", folder_);
+    finished = true;
+  });
+  endless.Run();
+  ASSERT_TRUE(runEventsUntil([&] { return endless.State() != Thread::kNotRunning; }));
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  endless.Kill();
+  EXPECT_EQ(endless.State(), Thread::kNotRunning);
+  EXPECT_FALSE(finished);
 }
 
 TEST(Names, ExtensionsAndCleanNames) {
