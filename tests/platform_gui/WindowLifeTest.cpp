@@ -5,6 +5,7 @@
 
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -449,6 +450,39 @@ TEST_F(WindowLifeTest, AQuitItemNobodyHandlesEndsTheRun) {
   EXPECT_EQ(QCoreApplication::exec(), 0);
   EXPECT_TRUE(window->IsClosed());
   EXPECT_TRUE(window->quitAsked);
+}
+
+class Placed : public Window {
+ public:
+  Placed(int placement, int width, int height)
+      : Window({.title = "Placed", .width = width, .height = height, .placement = placement}) {}
+  void Event_Activate() override { events.push_back("Activate"); }
+  void Event_Deactivate() override { events.push_back("Deactivate"); }
+  std::vector<String> events;
+};
+
+TEST_F(WindowLifeTest, PlacementAndActivation) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  auto parent = Window::New<Placed>(Placement::MainScreen, 400, 300);
+  parent->Show();
+  EXPECT_EQ(parent->pos(), QPoint(screen.left() + (screen.width() - 400) / 2,
+                                  screen.top() + (screen.height() - 300) / 2));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(parent.get()));
+
+  auto child = Window::New<Placed>(Placement::OverParent, 200, 100);
+  child->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(child.get()));
+  // Within the frame's few pixels, which are unknown until a window shows.
+  EXPECT_NEAR(child->frameGeometry().center().x(), parent->frameGeometry().center().x(), 3)
+      << "centred over its parent";
+  EXPECT_GE(child->y(), parent->y());
+  EXPECT_EQ(Window::Frontmost(), child.get());
+  EXPECT_EQ(Window::OpenWindows().front(), child.get());
+  EXPECT_EQ(parent->events, (std::vector<String>{"Activate", "Deactivate"}));
+  EXPECT_EQ(child->events, std::vector<String>{"Activate"});
+
+  child->Close();
+  parent->Close();
 }
 
 }  // namespace
