@@ -92,11 +92,11 @@ TEST(Gleanwell, CopiesEachRangeIntoItsFileOnATerminal) {
 
   Session tool(ToolPath("Gleanwell"), {}, Session::Mode::Terminal);
   Dialog d(tool);
-  struct Piece {
+  struct Range {
     std::string next, source, block, out;
     uint64_t start, length;
   };
-  const Piece pieces[] = {
+  const Range ranges[] = {
       {"1", dir / "diskA", "4096", emptyFile(dir, "File1.jpg"), 4096, 8192},                 // aligned
       {"2", "", "4096", emptyFile(dir, "File2.jpg"), 1234567, 2500000},                      // unaligned, over chunks
       {"2", "", "512", emptyFile(dir, "File3.none"), (5 << 20) - 100, 100},                  // up to the very end
@@ -106,7 +106,7 @@ TEST(Gleanwell, CopiesEachRangeIntoItsFileOnATerminal) {
       {"2", "", "4096", emptyFile(dir, " File7.txt "), 10, 20},                               // blanks in the name
   };
   uint64_t total = 0;
-  for (const auto& p : pieces) {
+  for (const auto& p : ranges) {
     d.file(p.next, p.source, p.block, p.out, p.start, p.length);
     total += p.length;
   }
@@ -120,9 +120,9 @@ TEST(Gleanwell, CopiesEachRangeIntoItsFileOnATerminal) {
   EXPECT_EQ(d.progressBytes, total);
 
   const std::string* sources[] = {&a, &a, &a, &b, &a, &a, &a};
-  for (size_t i = 0; i < std::size(pieces); ++i) {
-    SCOPED_TRACE(pieces[i].out);
-    EXPECT_TRUE(readFile(pieces[i].out) == sources[i]->substr(pieces[i].start, pieces[i].length));
+  for (size_t i = 0; i < std::size(ranges); ++i) {
+    SCOPED_TRACE(ranges[i].out);
+    EXPECT_TRUE(readFile(ranges[i].out) == sources[i]->substr(ranges[i].start, ranges[i].length));
   }
   EXPECT_TRUE(readFile(dir / "diskA") == a) << "the source is untouched";
 }

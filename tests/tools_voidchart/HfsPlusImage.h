@@ -17,7 +17,7 @@ struct Extent {
   uint32_t start = 0, count = 0;
 };
 
-struct Spec {
+struct Layout {
   uint16_t signature = 0x482B;  // "H+"; 0x4858 "HX" for HFSX
   uint16_t version = 4;
   uint32_t blockSize = 4096;
@@ -43,10 +43,10 @@ inline void putBe64(std::string& s, size_t at, uint64_t v) {
   putBe32(s, at + 4, static_cast<uint32_t>(v));
 }
 
-inline std::string Build(const Spec& spec) {
-  const uint64_t base = spec.wrapperOffset;
-  const uint64_t volumeBytes = uint64_t{spec.totalBlocks} * spec.blockSize;
-  std::string img(spec.imageSize ? spec.imageSize : base + volumeBytes, '\0');
+inline std::string Build(const Layout& layout) {
+  const uint64_t base = layout.wrapperOffset;
+  const uint64_t volumeBytes = uint64_t{layout.totalBlocks} * layout.blockSize;
+  std::string img(layout.imageSize ? layout.imageSize : base + volumeBytes, '\0');
 
   if (base) {
     // Master directory block of a wrapper with 512-byte allocation blocks that
@@ -60,46 +60,46 @@ inline std::string Build(const Spec& spec) {
     putBe16(img, mdb + 128, static_cast<uint32_t>(volumeBytes / 512));
   }
 
-  std::vector<uint8_t> bits((spec.totalBlocks + 7) / 8, 0);
-  uint32_t freeBlocks = spec.totalBlocks;
-  for (auto [start, count] : spec.allocated)
+  std::vector<uint8_t> bits((layout.totalBlocks + 7) / 8, 0);
+  uint32_t freeBlocks = layout.totalBlocks;
+  for (auto [start, count] : layout.allocated)
     for (uint32_t b = start; b < start + count; ++b) {
       bits[b / 8] |= static_cast<uint8_t>(0x80 >> (b % 8));
       --freeBlocks;
     }
 
   const size_t vh = base + 1024;
-  putBe16(img, vh, spec.signature);
-  putBe16(img, vh + 2, spec.version);
-  putBe32(img, vh + 40, spec.blockSize);
-  putBe32(img, vh + 44, spec.totalBlocks);
+  putBe16(img, vh, layout.signature);
+  putBe16(img, vh + 2, layout.version);
+  putBe32(img, vh + 40, layout.blockSize);
+  putBe32(img, vh + 44, layout.totalBlocks);
   putBe32(img, vh + 48, freeBlocks);
 
   uint64_t forkBlocks = 0;
-  for (auto e : spec.bitmapExtents) forkBlocks += e.count;
-  putBe64(img, vh + 112, spec.allocationLogicalSize ? spec.allocationLogicalSize : forkBlocks * spec.blockSize);
+  for (auto e : layout.bitmapExtents) forkBlocks += e.count;
+  putBe64(img, vh + 112, layout.allocationLogicalSize ? layout.allocationLogicalSize : forkBlocks * layout.blockSize);
   putBe32(img, vh + 124, static_cast<uint32_t>(forkBlocks));
-  for (size_t i = 0; i < spec.bitmapExtents.size() && i < 8; ++i) {
-    putBe32(img, vh + 128 + i * 8, spec.bitmapExtents[i].start);
-    putBe32(img, vh + 132 + i * 8, spec.bitmapExtents[i].count);
+  for (size_t i = 0; i < layout.bitmapExtents.size() && i < 8; ++i) {
+    putBe32(img, vh + 128 + i * 8, layout.bitmapExtents[i].start);
+    putBe32(img, vh + 132 + i * 8, layout.bitmapExtents[i].count);
   }
 
   // The bits, laid along the extents in order.
   size_t written = 0;
-  for (auto e : spec.bitmapExtents) {
-    for (uint64_t k = 0; k < uint64_t{e.count} * spec.blockSize && written < bits.size(); ++k, ++written) {
-      uint64_t at = base + uint64_t{e.start} * spec.blockSize + k;
+  for (auto e : layout.bitmapExtents) {
+    for (uint64_t k = 0; k < uint64_t{e.count} * layout.blockSize && written < bits.size(); ++k, ++written) {
+      uint64_t at = base + uint64_t{e.start} * layout.blockSize + k;
       if (at < img.size()) img[at] = static_cast<char>(bits[written]);
     }
   }
 
-  if (spec.bitmapExtents.size() > 8) {
+  if (layout.bitmapExtents.size() > 8) {
     const uint32_t nodeSize = 512;
     putBe64(img, vh + 192, 2 * nodeSize);
-    putBe32(img, vh + 204, spec.extentsFile.count);
-    putBe32(img, vh + 208, spec.extentsFile.start);
-    putBe32(img, vh + 212, spec.extentsFile.count);
-    const size_t tree = base + uint64_t{spec.extentsFile.start} * spec.blockSize;
+    putBe32(img, vh + 204, layout.extentsFile.count);
+    putBe32(img, vh + 208, layout.extentsFile.start);
+    putBe32(img, vh + 212, layout.extentsFile.count);
+    const size_t tree = base + uint64_t{layout.extentsFile.start} * layout.blockSize;
     // Node 0: header node; its header record names node 1 as the only leaf.
     img[tree + 8] = 1;  // kind: header
     putBe16(img, tree + 10, 3);
@@ -118,11 +118,11 @@ inline std::string Build(const Spec& spec) {
     img[leaf + 16] = 0;           // data fork
     putBe32(img, leaf + 18, 6);
     uint32_t firstBlock = 0;
-    for (size_t i = 0; i < 8; ++i) firstBlock += spec.bitmapExtents[i].count;
+    for (size_t i = 0; i < 8; ++i) firstBlock += layout.bitmapExtents[i].count;
     putBe32(img, leaf + 22, firstBlock);
-    for (size_t i = 8; i < spec.bitmapExtents.size() && i < 16; ++i) {
-      putBe32(img, leaf + 26 + (i - 8) * 8, spec.bitmapExtents[i].start);
-      putBe32(img, leaf + 30 + (i - 8) * 8, spec.bitmapExtents[i].count);
+    for (size_t i = 8; i < layout.bitmapExtents.size() && i < 16; ++i) {
+      putBe32(img, leaf + 26 + (i - 8) * 8, layout.bitmapExtents[i].start);
+      putBe32(img, leaf + 30 + (i - 8) * 8, layout.bitmapExtents[i].count);
     }
     putBe16(img, leaf + nodeSize - 2, 14);
     putBe16(img, leaf + nodeSize - 4, 14 + 12 + 64);

@@ -40,7 +40,7 @@ TEST(VoidchartCorruption, AnyDamageGivesAMapOrOneFatalLine) {
   fs::create_directories(dir);
   std::vector<std::pair<std::string, size_t>> bases;  // image, bytes of metadata worth damaging
 
-  hfstest::Spec hfs;
+  hfstest::Layout hfs;
   hfs.blockSize = 512;
   hfs.totalBlocks = 40000;
   for (uint32_t i = 0; i < 8; ++i) hfs.bitmapExtents.push_back({10 + 2 * i, 1});

@@ -9,7 +9,7 @@
 
 namespace fs = std::filesystem;
 using hfstest::Extent;
-using hfstest::Spec;
+using hfstest::Layout;
 using tooltest::RunTool;
 using tooltest::ToolPath;
 
@@ -30,8 +30,8 @@ ParsedMap mapOf(const std::string& image, int* status = nullptr, std::vector<std
 }
 
 // 1003 blocks of 4 KB; the bitmap's last byte has five padding bits past the end.
-Spec plainVolume() {
-  Spec s;
+Layout plainVolume() {
+  Layout s;
   s.totalBlocks = 1003;
   s.bitmapExtents = {{1, 1}};
   s.allocated = {{0, 2}, {10, 10}, {21, 1}, {500, 498}};
@@ -45,22 +45,22 @@ const std::vector<ParsedMap::Run> kPlainRuns = {{2 * 8, 8 * 8}, {20 * 8, 1 * 8},
 TEST(VoidchartHfs, MapsTheClearBitsOfTheAllocationFile) {
   struct Case {
     const char* what;
-    Spec spec;
+    Layout layout;
     uint64_t embedded;
     std::vector<ParsedMap::Run> runs;
   };
-  Spec hfsx = plainVolume();
+  Layout hfsx = plainVolume();
   hfsx.signature = 0x4858;
   hfsx.version = 5;
 
-  Spec wrapped = plainVolume();
+  Layout wrapped = plainVolume();
   wrapped.wrapperOffset = 64 * 1024;
   std::vector<ParsedMap::Run> shifted;
   for (auto r : kPlainRuns) shifted.push_back({r.start + 128, r.length});
 
   // 512-byte blocks; bitmap of 2500 bytes in two extents; a free run that
   // starts and ends inside bitmap bytes.
-  Spec small;
+  Layout small;
   small.blockSize = 512;
   small.totalBlocks = 20000;
   small.bitmapExtents = {{5, 2}, {100, 3}};
@@ -68,7 +68,7 @@ TEST(VoidchartHfs, MapsTheClearBitsOfTheAllocationFile) {
 
   // A bitmap in ten extents: eight in the volume header, two more in the
   // extents overflow file.
-  Spec fragmented;
+  Layout fragmented;
   fragmented.blockSize = 512;
   fragmented.totalBlocks = 40000;
   for (uint32_t i = 0; i < 8; ++i) fragmented.bitmapExtents.push_back({10 + 2 * i, 1});
@@ -78,11 +78,11 @@ TEST(VoidchartHfs, MapsTheClearBitsOfTheAllocationFile) {
   fragmented.allocated = {{0, 50}, {39990, 10}};
 
   // Everything in use: an empty map.
-  Spec full = plainVolume();
+  Layout full = plainVolume();
   full.allocated = {{0, 1003}};
 
   // The device is larger than the volume: the tail is not the volume's free space.
-  Spec roomy = plainVolume();
+  Layout roomy = plainVolume();
   roomy.imageSize = 2000 * 4096;
 
   const Case cases[] = {
@@ -97,12 +97,12 @@ TEST(VoidchartHfs, MapsTheClearBitsOfTheAllocationFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     int status = -1;
-    ParsedMap map = mapOf(hfstest::Build(c.spec), &status);
+    ParsedMap map = mapOf(hfstest::Build(c.layout), &status);
     EXPECT_EQ(status, 0);
     ASSERT_TRUE(map.haveMap) << map.fatal;
     EXPECT_EQ(map.embedded, c.embedded);
-    EXPECT_EQ(map.blockSize, c.spec.blockSize);
-    EXPECT_EQ(map.totalBlocks, c.spec.totalBlocks);
+    EXPECT_EQ(map.blockSize, c.layout.blockSize);
+    EXPECT_EQ(map.totalBlocks, c.layout.totalBlocks);
     EXPECT_EQ(map.runs, c.runs);
   }
 }
@@ -110,21 +110,21 @@ TEST(VoidchartHfs, MapsTheClearBitsOfTheAllocationFile) {
 TEST(VoidchartHfs, DamagedVolumesGiveOneFatalLine) {
   struct Case {
     const char* what;
-    Spec spec;
+    Layout layout;
   };
   std::vector<Case> cases;
   auto add = [&](const char* what, auto change) {
-    Spec s = plainVolume();
+    Layout s = plainVolume();
     change(s);
     cases.push_back({what, s});
   };
-  add("block size not a power of two", [](Spec& s) { s.blockSize = 1000; });
-  add("HFS+ signature with the HFSX version", [](Spec& s) { s.version = 5; });
-  add("volume larger than the device", [](Spec& s) { s.imageSize = 500 * 4096; });
-  add("allocation file smaller than the bitmap", [](Spec& s) { s.allocationLogicalSize = 100; });
-  add("allocation extent outside the volume", [](Spec& s) { s.bitmapExtents = {{5000, 1}}; });
-  add("allocation file without blocks", [](Spec& s) { s.bitmapExtents = {}; s.allocationLogicalSize = 4096; });
-  add("wrapper that points at nothing", [](Spec& s) {
+  add("block size not a power of two", [](Layout& s) { s.blockSize = 1000; });
+  add("HFS+ signature with the HFSX version", [](Layout& s) { s.version = 5; });
+  add("volume larger than the device", [](Layout& s) { s.imageSize = 500 * 4096; });
+  add("allocation file smaller than the bitmap", [](Layout& s) { s.allocationLogicalSize = 100; });
+  add("allocation extent outside the volume", [](Layout& s) { s.bitmapExtents = {{5000, 1}}; });
+  add("allocation file without blocks", [](Layout& s) { s.bitmapExtents = {}; s.allocationLogicalSize = 4096; });
+  add("wrapper that points at nothing", [](Layout& s) {
     s.wrapperOffset = 64 * 1024;
     s.signature = 0;
   });
@@ -132,7 +132,7 @@ TEST(VoidchartHfs, DamagedVolumesGiveOneFatalLine) {
     SCOPED_TRACE(c.what);
     int status = 0;
     std::vector<std::string> lines;
-    mapOf(hfstest::Build(c.spec), &status, &lines);
+    mapOf(hfstest::Build(c.layout), &status, &lines);
     EXPECT_NE(status, 0);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("FATALDISKERROR:", 0), 0u) << lines[0];
