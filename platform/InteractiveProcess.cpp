@@ -369,29 +369,32 @@ void InteractiveProcess::Write(const String& text) {
   const char* data = text.data();
   size_t left = static_cast<size_t>(text.len());
   bool tookOutput = false;
-  int idlePolls = 0;
+  // A child that reads nothing for this long gets the rest of the text
+  // dropped rather than the application frozen.
+  constexpr auto kStall = std::chrono::seconds(5);
+  auto lastProgress = std::chrono::steady_clock::now();
   while (left > 0) {
     ssize_t n = write(impl_->master, data, left);
     if (n > 0) {
       data += n;
       left -= static_cast<size_t>(n);
-      idlePolls = 0;
+      lastProgress = std::chrono::steady_clock::now();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) break;
+    if (std::chrono::steady_clock::now() - lastProgress > kStall) break;
     // The terminal's input is full. The child may itself be waiting for us to
-    // read its output, so take that in meanwhile; give up on a child that
-    // reads nothing for several seconds.
+    // read its output, so take that in meanwhile.
     pollfd fd{impl_->master, POLLIN | POLLOUT, 0};
-    if (poll(&fd, 1, 100) <= 0) {
-      if (++idlePolls > 50) break;
-      continue;
-    }
+    if (poll(&fd, 1, 100) <= 0) continue;
     if (fd.revents & POLLIN) {
       size_t before = impl_->buffer.size();
       TakeOutput(false);
       tookOutput = tookOutput || impl_->buffer.size() != before;
+    } else if (fd.revents & POLLOUT) {
+      // Room was reported but the write was refused: do not spin on it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (fd.revents & (POLLERR | POLLHUP)) break;
   }

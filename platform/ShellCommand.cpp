@@ -98,7 +98,7 @@ ShellCommand::Outcome ShellCommand::Run(const String& commandLine) {
   if (exitFd >= 0) close(exitFd);
 
   LineEndConverter lineEnds;
-  outcome.output = String(lineEnds.Convert(raw));
+  outcome.output = String::FromBytes(lineEnds.Convert(raw));
   outcome.exitCode = ShellStyleExitCode(status);
   return outcome;
 }

@@ -7,7 +7,8 @@
 // what a terminal would show: standard output and standard error merged in
 // the order written, every line end turned into one CR. Input is empty
 // (/dev/null), so a tool that asks for something gets end of file instead of
-// hanging.
+// hanging. The output is raw bytes, untagged, as the interactive process
+// delivers it too.
 //
 // It returns when bash has ended; output that a background process writes
 // after that is not waited for.

@@ -216,6 +216,25 @@ TEST(InteractiveProcess, DataKeepsComingWhileAHandlerSitsInAModalLoop) {
   EXPECT_EQ(r.output, "firstsecond");
 }
 
+// Writing much to a tool that answers every line (cat) fills both directions
+// of the terminal; the write must keep taking output in instead of waiting
+// forever for a tool that itself waits for us.
+TEST(InteractiveProcess, LargeWriteToAToolThatAnswersDoesNotDeadlock) {
+  TestApp();
+  Recorder r;
+  r.process.SetTerminalEcho(false);
+  ASSERT_TRUE(r.process.Execute("cat"));
+  std::string line(99, 'x');
+  std::string text;
+  const int lines = 3000;  // 300 KB, far beyond what the terminal buffers
+  for (int i = 0; i < lines; ++i) text += line + "\n";
+  r.process.Write(String::FromBytes(text));
+  ASSERT_TRUE(RunLoopUntil([&] { return r.output.size() >= static_cast<size_t>(lines) * 100; })) << r.output.size();
+  EXPECT_EQ(r.output.size(), static_cast<size_t>(lines) * 100);
+  EXPECT_EQ(r.output.substr(0, 100), line + "\r");
+  r.process.Close();
+}
+
 TEST(InteractiveProcess, HandlerMayDestroyTheProcess) {
   TestApp();
   auto process = std::make_unique<InteractiveProcess>();
