@@ -8,13 +8,13 @@
 // event loop runs meanwhile) and returns the chosen path, or "" when the
 // user cancels. Tests answer them through TestHooks::AnswerNextDialog.
 struct FileDialogOptions {
-  String title;
-  String initialFolder;  // "" : the dialog's usual place
-  String suggestedName;  // save dialog
+  String title{};
+  String initialFolder{};  // "" : the dialog's usual place
+  String suggestedName{};  // save dialog
   // Name filters as Qt writes them: "Text (*.txt *.asc)"; none: any file.
-  std::vector<String> filters;
-  String actionCaption;  // "" : the platform's
-  String cancelCaption;
+  std::vector<String> filters{};
+  String actionCaption{};  // "" : the platform's
+  String cancelCaption{};
 };
 
 namespace Dialogs {
