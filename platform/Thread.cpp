@@ -239,14 +239,34 @@ struct ThreadScheduler {
                             } catch (const ThreadUnwind&) {
                             } catch (const ctx::detail::forced_unwind&) {
                               throw;
-                            } catch (const std::exception& error) {
-                              qWarning("Thread ended by an exception: %s", error.what());
                             } catch (...) {
-                              qWarning("Thread ended by an exception");
+                              ReportException(std::current_exception());
                             }
                             startSwitch(nullptr, f->callerBottom, f->callerSize);
                             return std::move(f->caller);
                           });
+  }
+
+  static std::function<void(std::exception_ptr)>& Reporter() {
+    static auto* reporter = new std::function<void(std::exception_ptr)>();
+    return *reporter;
+  }
+
+  static void ReportException(std::exception_ptr error) {
+    if (auto reporter = Reporter()) {
+      try {
+        reporter(error);
+      } catch (...) {
+      }
+      return;
+    }
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      qWarning("Thread ended by an exception: %s", e.what());
+    } catch (...) {
+      qWarning("Thread ended by an exception");
+    }
   }
 
   // Unwinds a parked thread now.
@@ -354,6 +374,10 @@ void Thread::Sleep(int milliseconds) {
     Yield();
   } while (Clock::now() < until);
   f->sleeping = false;
+}
+
+void Thread::SetExceptionReporter(std::function<void(std::exception_ptr)> reporter) {
+  ThreadScheduler::Reporter() = std::move(reporter);
 }
 
 Thread* Thread::Current() {

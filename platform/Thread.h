@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -58,6 +59,11 @@ class Thread {
   static void Sleep(int milliseconds);
   // The thread whose fiber is running now, or nullptr on the event loop.
   static Thread* Current();
+
+  // An exception that escapes a thread's body ends that thread only; it is
+  // handed to this reporter (the application's unhandled-exception event),
+  // or, without one, written to Qt's warning output. nullptr restores that.
+  static void SetExceptionReporter(std::function<void(std::exception_ptr)> reporter);
 
  protected:
   virtual void Event_Run();

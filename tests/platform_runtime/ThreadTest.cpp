@@ -163,6 +163,14 @@ TEST(Thread, DestroyingAThreadThatNeverRanIsHarmless) {
 
 TEST(Thread, AnExceptionEndsOnlyItsOwnThread) {
   TestApp();
+  std::string reported;
+  Thread::SetExceptionReporter([&](std::exception_ptr error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      reported = e.what();
+    }
+  });
   bool otherDone = false;
   Thread failing([] {
     Thread::Yield();
@@ -176,6 +184,8 @@ TEST(Thread, AnExceptionEndsOnlyItsOwnThread) {
   other.Run();
   ASSERT_TRUE(RunLoopUntil([&] { return otherDone; }));
   EXPECT_EQ(failing.State(), Thread::kNotRunning);
+  EXPECT_EQ(reported, "worker failed");
+  Thread::SetExceptionReporter(nullptr);
 }
 
 TEST(Thread, SleepGivesWayForTheTimeAsked) {
