@@ -113,6 +113,24 @@ TEST(Formats, FilesInsideFilesDoNotCutTheOuterShort) {
   }
 }
 
+// Damaged files (bytes flipped, cut anywhere) never crash a check, never
+// hang it, and never give a file that runs past the device.
+TEST(Formats, DamagedFilesStayInsideTheDevice) {
+  samples::Rng rng(404);
+  for (const std::string& kind : samples::Kinds()) {
+    std::string file = samples::Make(kind, 6000, rng);
+    for (int round = 0; round < 40; ++round) {
+      std::string damaged = file;
+      int flips = 1 + static_cast<int>(rng() % 8);
+      const size_t span = round % 4 < 2 ? std::min<size_t>(damaged.size(), 600) : damaged.size();  // headers, or anywhere
+      for (int i = 0; i < flips; ++i) damaged[rng() % span] ^= static_cast<char>(1 + rng() % 255);
+      if (round % 2) damaged.resize(rng() % damaged.size());
+      MemorySource src(samples::Noise(rng() % 700, rng) + damaged);
+      for (const auto& r : Scan(src, true)) EXPECT_LE(r.start + r.length, src.size()) << kind << " " << r;
+    }
+  }
+}
+
 // A FLAC stream's last frame ends where its CRC-16 holds, and a CRC next to
 // a zero byte holds one byte off as well: a stream followed by slack zeros
 // and a stream whose CRC ends in a zero byte (followed by other data) both
