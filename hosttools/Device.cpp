@@ -24,6 +24,12 @@ std::vector<const Device*> HostState::PartitionsOf(const Device& disk) const {
   return partitions;
 }
 
+bool HostState::HasPartitions(const Device& disk) const {
+  for (const Device& candidate : devices)
+    if (!candidate.whole() && candidate.unit == disk.unit) return true;
+  return false;
+}
+
 const Mount* HostState::MountOf(const Device& device) const {
   for (const Mount& mount : mounts)
     if (mount.bsdName == device.bsdName) return &mount;

@@ -73,7 +73,7 @@ struct HostState {
   const Device* WholeDiskOf(const Device& device) const;
   std::vector<const Device*> PartitionsOf(const Device& disk) const;
   const Mount* MountOf(const Device& device) const;  // first mount of that device
-  bool HasPartitions(const Device& disk) const { return !PartitionsOf(disk).empty(); }
+  bool HasPartitions(const Device& disk) const;
 };
 
 // The names the older platform uses for a device: disk<N> and disk<N>s<M>.
