@@ -1,6 +1,5 @@
 #include "platform/gui/DesignHost.h"
 
-#include <map>
 
 #include "platform/gui/Canvas.h"
 #include "platform/gui/ContainerControl.h"
@@ -91,9 +90,17 @@ void DesignHost::RaiseOpenEvents() {
 // Tab order runs by the designs' tab indexes within each parent; controls
 // without one keep Qt's order (creation order).
 void DesignHost::ApplyTabOrder() {
-  std::map<QWidget*, std::vector<Control*>> byParent;
+  // Parents in the order their first tabbed control was made.
+  std::vector<std::pair<QWidget*, std::vector<Control*>>> byParent;
   for (Control* control : controls_) {
-    if (control->Design().tabIndex >= 0) byParent[control->Widget()->parentWidget()].push_back(control);
+    if (control->Design().tabIndex < 0) continue;
+    QWidget* parent = control->Widget()->parentWidget();
+    auto found = std::find_if(byParent.begin(), byParent.end(), [&](const auto& entry) { return entry.first == parent; });
+    if (found == byParent.end()) {
+      byParent.emplace_back(parent, std::vector<Control*>{});
+      found = byParent.end() - 1;
+    }
+    found->second.push_back(control);
   }
   QWidget* previous = nullptr;
   for (auto& [parent, list] : byParent) {

@@ -218,6 +218,11 @@ void Window::ShowModalWithin(Window* parent) {
   if (!shown_) {
     setWindowModality(Qt::ApplicationModal);
     if (parent) Place(parent);
+  } else if (windowModality() != Qt::ApplicationModal) {
+    // Modality takes effect only from the next showing.
+    QMainWindow::hide();
+    setWindowModality(Qt::ApplicationModal);
+    QMainWindow::show();
   }
   Show();
   if (!closed_) {

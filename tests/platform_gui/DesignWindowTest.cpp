@@ -3,6 +3,7 @@
 // buttons, menus by name, Open order, and the list box's folders and sort.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -228,6 +229,28 @@ TEST_F(DesignWindowTest, ListFoldersOpenOnDemandAndSortByTheHandlersComparison) 
   EXPECT_EQ(list->ListCount(), 6);
   list->SetExpanded(0, true);
   EXPECT_EQ(list->ListCount(), 9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DesignWindowTabOrder, TabFollowsTheDesignsTabIndexes) {
+  auto window = Window::New<SampleWindow>();
+  window->Show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto* field = window->Get<TextField>("TextField1").get();
+  field->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return field->hasFocus(); }));
+  QTest::keyClick(field, Qt::Key_Tab);
+  EXPECT_TRUE(window->Get<PopupMenu>("PopupMenu1", 2)->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(window->Get<ListBox>("ListBox1")->hasFocus());
+  window->Get<PushButton>("PushButton1", 0)->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(window->Get<PushButton>("PushButton1", 1)->hasFocus());
+  window->Close();
 }
 
 }  // namespace
