@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Runs the event loop until pred holds or the wait gives up; returns pred.
+bool WaitFor(const std::function<bool()>& pred, int limitMs = 5000);
+// The folder for screenshots (made when missing).
+QString ArtifactsDir();
+// The build's Resources folder, with the generated pictures and sound.
+QString BuildResourcesDir();
+// A new empty folder under the system's temporary folder.
+QString FreshFolder();
+
+// Some tests need a process whose caches are still empty. The test asks
+// InFreshProcess(): in the test program's own run that re-runs just this
+// test in a child process (with the extra environment) and reports the
+// child's outcome; in the child it returns true and the test does its work.
+bool InFreshProcess(const QStringList& environment = {});
+// For a child run with a Resources folder of its own: a new empty folder in
+// the parent, which passes it on as LQ_RESOURCES_DIR; that same folder in the
+// child.
+QString ScratchResourcesFolder();
