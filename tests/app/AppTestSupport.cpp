@@ -1,0 +1,141 @@
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+#include "app/Preferences.h"
+#include "app/SecretStore.h"
+#include "app/StartupTrace.h"
+#include "app/VersionCheck.h"
+#include "core/GlobalState.h"
+#include "platform/Settings.h"
+#include "platform/gui/TestHooks.h"
+#include "platform/gui/Window.h"
+
+namespace {
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+      qputenv("LQ_NO_DISPLAY", "1");
+    }
+    // The password store is the process's memory unless a test brings its
+    // own session bus with a Secret Service.
+    if (qEnvironmentVariableIsEmpty("LQ_KEYRING_SESSION")) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+    app_->setQuitOnLastWindowClosed(false);
+  }
+  void TearDown() override { TestHooks::Reset(); }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+}  // namespace
+
+bool WaitFor(const std::function<bool()>& pred, int limitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!pred()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+void Spin(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+}
+
+QString ArtifactsDir() {
+  QString dir = qEnvironmentVariable("LQ_ARTIFACTS_DIR");
+  if (dir.isEmpty()) dir = QDir::tempPath() + QStringLiteral("/lq-artifacts");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+AppTestState::AppTestState() {
+  using namespace gKestrelmoorGlobals1;
+  root_ = QDir::tempPath() + "/lq-app-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  QDir().mkpath(root_);
+  prefsFolder_ = root_ + "/config/Lanternquay";
+  qputenv("XDG_CONFIG_HOME", (root_ + "/config").toUtf8());
+  sudo_ = root_ + "/sudo";
+  SetBootDisc(false);
+  Settings::Override("VersionServerHost", "");
+
+  gCDBuild = false;
+  colon = cr = comma = String();
+  gSudo = gCLIRoot = gSudoKill = String();
+  gDoQuit = gDoneStartup = gApplication_IsFront = false;
+  gRootPass = String();
+  gPrefsDisableFutureVersionChecks = false;
+  gPrefs_LastVersion = String();
+  gTimes = 0;
+  gFirstDateRun = 0;
+  logfilestream = FolderItem();
+  gLogToScreen = false;
+  ShellModule::gCLIPath = String();
+
+  TestHooks::Reset();
+  TestHooks::SetCloseUnansweredModals(true);
+  TestHooks::RecordDesktopOpens(true);
+  SecretStore::Reset();
+  PreferencesModule1::SetCodec(nullptr, nullptr);
+  DUVirodAzuzModule::SetNetworkTest(nullptr);
+  DUVirodAzuzModule::DUVirodAzuzCaller.reset();
+  StartupTrace::Clear();
+}
+
+AppTestState::~AppTestState() {
+  for (Window* window : Window::OpenWindows()) window->Close();
+  Spin(10);
+  TestHooks::Reset();
+  DUVirodAzuzModule::SetNetworkTest(nullptr);
+  DUVirodAzuzModule::DUVirodAzuzCaller.reset();
+  PreferencesModule1::SetCodec(nullptr, nullptr);
+  Settings::ClearOverrides();
+  QDir(root_).removeRecursively();
+}
+
+void AppTestState::SetBootDisc(bool bootDisc) {
+  QFile::remove(sudo_);
+  if (!bootDisc) {
+    QFile file(sudo_);
+    if (file.open(QIODevice::WriteOnly)) file.write("#!/bin/sh\n");
+  }
+  Settings::Override("SudoProgram", sudo_.toStdString());
+}
+
+QString AppTestState::PrefsFile() const { return prefsFolder_ + "/Lanternquay Prefs"; }
+
+std::string ReadBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+
+void WriteBytes(const QString& path, const std::string& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
