@@ -115,7 +115,7 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
   struct Ctx {
     std::vector<Candidate>* out;
     const std::vector<Pattern>* patterns;
-    uint64_t base;  // stream offsets count from the range start
+    uint64_t base;  // where the current stream began on the device
   } ctx{&found, &patterns_, rq.start};
   auto onMatch = [](unsigned id, unsigned long long, unsigned long long to, unsigned, void* c) -> int {
     auto* x = static_cast<Ctx*>(c);
@@ -127,6 +127,18 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
   };
 
   for (uint64_t off = rq.start; off < end;) {
+    // Whole blocks inside a file already found hold no other start: leave
+    // them unread (a large video costs its headers, not its length).
+    if (skipUntil >= off + ByteSource::kBlockBytes) {
+      off = std::min(end, skipUntil / ByteSource::kBlockBytes * ByteSource::kBlockBytes);
+      if (off >= end) break;
+      if (stream) {
+        // The matcher's offsets count from where its stream began.
+        hs_close_stream(stream, matcher_->scratch, nullptr, nullptr);
+        if (hs_open_stream(matcher_->db, 0, &stream) != HS_SUCCESS) throw std::runtime_error("cannot open a match stream");
+        ctx.base = off;
+      }
+    }
     ByteSource::Block b = source.block(off);
     if (b.data == nullptr || off >= b.start + b.valid) break;  // the device ended early
     const uint64_t blockEnd = std::min<uint64_t>(b.start + b.valid, end);
