@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -217,26 +218,39 @@ bool InteractiveProcess::Start(const std::string& path, const std::vector<std::s
   for (auto& arg : args) argp.push_back(arg.data());
   argp.push_back(nullptr);
   std::string program = resolveProgram(path, env);
-  const bool echo = impl_->echo;
   static const char kExecFailed[] = "cannot run the program\n";
 
   winsize size{};
   size.ws_col = kTerminalColumns;
   size.ws_row = kTerminalRows;
   int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) return false;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return false;
+  // Programs started meanwhile from elsewhere in the application must not
+  // inherit either side (a stray holder keeps the terminal from hanging up).
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  // The terminal's settings are made before the child exists, so that
+  // nothing written right after the start is echoed against the caller's wish.
+  if (!impl_->echo) {
+    termios settings{};
+    if (tcgetattr(slave, &settings) == 0) {
+      settings.c_lflag &= ~(ECHO | ECHONL);
+      tcsetattr(slave, TCSANOW, &settings);
+    }
+  }
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(master);
+    close(slave);
+    return false;
+  }
   if (pid == 0) {
     // The child: a session of its own with the terminal as its controlling
-    // terminal (forkpty did that), default signal handling, no descriptors
-    // of the application's.
-    if (!echo) {
-      termios settings{};
-      if (tcgetattr(0, &settings) == 0) {
-        settings.c_lflag &= ~(ECHO | ECHONL);
-        tcsetattr(0, TCSANOW, &settings);
-      }
-    }
+    // terminal and as its input and output, default signal handling, no
+    // descriptors of the application's.
+    close(master);
+    if (login_tty(slave) != 0) _exit(127);
     struct sigaction standard{};
     standard.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &standard, nullptr);
@@ -249,9 +263,9 @@ bool InteractiveProcess::Start(const std::string& path, const std::vector<std::s
     (void)ignored;
     _exit(127);
   }
+  close(slave);
 
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  fcntl(master, F_SETFD, FD_CLOEXEC);
   impl_->master = master;
   impl_->pid = pid;
   impl_->session = pid;

@@ -230,7 +230,15 @@ TEST(InteractiveProcess, LargeWriteToAToolThatAnswersDoesNotDeadlock) {
   for (int i = 0; i < lines; ++i) text += line + "\n";
   r.process.Write(String::FromBytes(text));
   ASSERT_TRUE(RunLoopUntil([&] { return r.output.size() >= static_cast<size_t>(lines) * 100; })) << r.output.size();
-  EXPECT_EQ(r.output.size(), static_cast<size_t>(lines) * 100);
+  EXPECT_EQ(r.output.size(), static_cast<size_t>(lines) * 100) << [&] {
+    std::string expected;
+    for (int i = 0; i < lines; ++i) expected += line + "\r";
+    size_t at = 0;
+    while (at < expected.size() && at < r.output.size() && expected[at] == r.output[at]) ++at;
+    std::string around = r.output.substr(at > 20 ? at - 20 : 0, 80);
+    for (char& c : around) if (c == '\r') c = '|';
+    return "first difference at " + std::to_string(at) + ": " + around;
+  }();
   EXPECT_EQ(r.output.substr(0, 100), line + "\r");
   r.process.Close();
 }

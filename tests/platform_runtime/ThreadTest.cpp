@@ -108,6 +108,40 @@ TEST(Thread, KillFromInsideTheThreadTakesEffectAtItsNextYield) {
   EXPECT_TRUE(destroyed);
 }
 
+// A thread inside a modal loop cannot be unwound there: Kill takes effect at
+// its first yield after the loop has ended, and until then the thread still
+// reads as running (so the restart helper does not start a second copy).
+TEST(Thread, KillOfAThreadInsideAModalLoopWaitsForTheLoopToEnd) {
+  TestApp();
+  bool destroyed = false;
+  bool loopEnded = false;
+  bool afterYield = false;
+  int stateAfterKill = -1;
+  QEventLoop* modal = nullptr;
+  Thread* self = nullptr;
+  Thread t([&] {
+    UnwindWitness witness{&destroyed};
+    QEventLoop loop;
+    modal = &loop;
+    QTimer::singleShot(5, [&] {
+      self->Kill();
+      stateAfterKill = self->State();
+      modal->quit();
+    });
+    loop.exec();
+    loopEnded = true;
+    Thread::Yield();
+    afterYield = true;
+  });
+  self = &t;
+  t.Run();
+  ASSERT_TRUE(RunLoopUntil([&] { return t.State() == Thread::kNotRunning; }));
+  EXPECT_EQ(stateAfterKill, Thread::kRunning);
+  EXPECT_TRUE(loopEnded);
+  EXPECT_FALSE(afterYield);
+  EXPECT_TRUE(destroyed);
+}
+
 // The restart pattern of the application's thread helper: kill a running
 // thread, set its priority and run it again from the beginning.
 TEST(Thread, KilledThreadRunsAgainFromTheBeginning) {
