@@ -8,6 +8,15 @@
 
 namespace LogModule {
 
+// Callers keep the administrator password out of their messages; should one
+// slip through (a command line echoed back, say), it still never reaches a
+// log that other people may read.
+String WithoutPassword(const String& message) {
+  const String& password = gKestrelmoorGlobals1::gRootPass;
+  if (password.empty() || gKestrelmoorGlobals1::IsNoPassword(password)) return message;
+  return message.replaceAllExact(password, "********");
+}
+
 String TimeStamp(const QDateTime& when) {
   const QLocale locale = QLocale::system();
   return String::FromQString(locale.toString(when.date(), QLocale::LongFormat) + QLatin1Char(' ') +
@@ -18,7 +27,7 @@ void Application_Log(const String& message) {
   using namespace gKestrelmoorGlobals1;
   if (!gLogToScreen && logfilestream.IsNull()) return;
   // One moment for both targets.
-  const String entry = TimeStamp(QDateTime::currentDateTime()) + " - " + message;
+  const String entry = TimeStamp(QDateTime::currentDateTime()) + " - " + WithoutPassword(message);
 
   if (gLogToScreen) {
     std::shared_ptr<LogWindow> window = LogWindow::Instance();

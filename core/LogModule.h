@@ -11,10 +11,15 @@
 // for every entry so each entry is on disk when the call returns). With both
 // targets off the call does nothing. It never fails towards the caller.
 //
-// Callers never pass the administrator password or anything holding it.
+// Callers never pass the administrator password or anything holding it; as
+// a safeguard the password known for the run is masked wherever it shows up
+// in a message.
 namespace LogModule {
 
 void Application_Log(const String& message);
+
+// The message with every occurrence of the known password masked.
+String WithoutPassword(const String& message);
 
 // The entry's time stamp for that moment, in the user's long date and long
 // time forms.

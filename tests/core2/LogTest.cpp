@@ -195,3 +195,27 @@ TEST_F(LogTest, BothTargetsGetTheSameEntry) {
     EXPECT_TRUE(screen.nthField(kCR, i + 1).equalsExactly(String::FromQByteArray(lines[i]))) << i;
   }
 }
+
+TEST_F(LogTest, TheKnownPasswordNeverReachesTheLog) {
+  const String saved = G::gRootPass;
+  const QString path = FreshFolder() + QStringLiteral("/secret.log");
+  G::gLogToScreen = true;
+  G::logfilestream = FolderItem(String::FromQString(path));
+
+  G::gRootPass = "s3cret pass";
+  Application_Log("@@@ echo s3cret pass | sudo -S ls");
+  // Nothing to hide while no password is known.
+  G::gRootPass = G::kNoPasswordSupplied;
+  Application_Log("NoPassWordSupplied stays readable");
+  G::gRootPass = "";
+  Application_Log("plain");
+  G::gRootPass = saved;
+
+  const QByteArray file = FileBytes(path);
+  const String screen = ScreenText();
+  EXPECT_FALSE(file.contains("s3cret")) << file.toStdString();
+  EXPECT_FALSE(screen.contains("s3cret"));
+  EXPECT_TRUE(file.contains("@@@ echo ******** | sudo -S ls"));
+  EXPECT_TRUE(file.contains(" - NoPassWordSupplied stays readable\n"));
+  EXPECT_TRUE(screen.contains(" - plain"));
+}
