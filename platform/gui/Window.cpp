@@ -113,7 +113,8 @@ void Window::SetMenuBar(MenuBar* bar) {
 
 void Window::BuildMenuBar() {
   if (!menuBar_) {
-    if (qMenuBar_) qMenuBar_->clear();
+    delete qMenuBar_;
+    qMenuBar_ = nullptr;
     return;
   }
   if (!qMenuBar_) {

@@ -180,6 +180,8 @@ TEST_F(DesignWindowTest, MenuItemsReachHandlersByName) {
   QTest::keyClick(window->Get<TextField>("TextField1").get(), Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(std::count(window->log.begin(), window->log.end(), String("Window.FileOpen")), 2);
   window->SetMenuBar(nullptr);
+  EXPECT_EQ(window->Height(), 420);
+  EXPECT_EQ(window->height(), 420) << "no menu bar left above the controls";
 }
 
 TEST_F(DesignWindowTest, CanvasPaintsAndOnlyATakenPressGetsItsMouseUp) {
