@@ -60,9 +60,10 @@ struct FatImage {
 };
 
 // A FAT volume filled with files of random bytes, every other one deleted again.
-FatImage makeFatImage(const TempDir& dir, int bits, int sizeKB, int sectorsPerCluster, int files) {
+FatImage makeFatImage(const TempDir& dir, int bits, int sizeKB, int sectorsPerCluster, int files, int sectorSize = 512) {
   FatImage img{dir / ("fat" + std::to_string(bits) + ".img"), {}, {}};
-  std::string cmd = "mkfs.fat -C -F " + std::to_string(bits) + " -s " + std::to_string(sectorsPerCluster) + " " + img.path +
+  std::string cmd = "mkfs.fat -C -F " + std::to_string(bits) + " -S " + std::to_string(sectorSize) + " -s " +
+                    std::to_string(sectorsPerCluster) + " " + img.path +
                     " " + std::to_string(sizeKB) + " >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   for (int i = 0; i < files; ++i) {
@@ -82,12 +83,15 @@ FatImage makeFatImage(const TempDir& dir, int bits, int sizeKB, int sectorsPerCl
 TEST(VoidchartFat, MapsExactlyTheFreeClusters) {
   if (!haveFatTools()) GTEST_SKIP() << "dosfstools/mtools not installed";
   struct Case {
-    int bits, sizeKB, sectorsPerCluster, files;
+    int bits, sizeKB, sectorsPerCluster, files, sectorSize;
   };
-  for (Case c : {Case{12, 1440, 1, 8}, Case{12, 4000, 2, 8}, Case{16, 16384, 4, 12}, Case{32, 40000, 1, 12}, Case{32, 70000, 2, 12}}) {
-    SCOPED_TRACE("FAT" + std::to_string(c.bits) + ", " + std::to_string(c.sectorsPerCluster) + " sectors per cluster");
+  const Case cases[] = {{12, 1440, 1, 8, 512},   {12, 4000, 2, 8, 512},   {16, 16384, 4, 12, 512}, {16, 65536, 1, 12, 4096},
+                        {32, 40000, 1, 12, 512}, {32, 70000, 2, 12, 512}};
+  for (Case c : cases) {
+    SCOPED_TRACE("FAT" + std::to_string(c.bits) + ", " + std::to_string(c.sectorsPerCluster) + " sectors of " +
+                 std::to_string(c.sectorSize) + " bytes per cluster");
     TempDir dir;
-    FatImage img = makeFatImage(dir, c.bits, c.sizeKB, c.sectorsPerCluster, c.files);
+    FatImage img = makeFatImage(dir, c.bits, c.sizeKB, c.sectorsPerCluster, c.files, c.sectorSize);
     std::string before = readFile(img.path);
 
     auto result = RunTool(ToolPath("Voidchart"), {img.path});
