@@ -119,6 +119,22 @@ TEST(InteractiveProcess, EchoOffOnRequest) {
   EXPECT_EQ(r.output, "Name:[hidden]\r");
 }
 
+TEST(InteractiveProcess, EchoSwitchedOffWhileRunning) {
+  TestApp();
+  Recorder r;
+  r.onData = [&] {
+    if (r.output.ends_with("A:")) {
+      r.process.WriteLine("one");
+    } else if (r.output.ends_with("B:")) {
+      r.process.SetTerminalEcho(false);
+      r.process.WriteLine("two");
+    }
+  };
+  ASSERT_TRUE(r.process.Execute("printf 'A:'; read -r a; printf 'B:'; read -r b; echo \"[$a][$b]\""));
+  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
+  EXPECT_EQ(r.output, "A:one\rB:[one][two]\r");
+}
+
 TEST(InteractiveProcess, InterruptCharacterStopsTheForegroundToolAndBashGoesOn) {
   TestApp();
   Recorder r;
