@@ -280,3 +280,62 @@ TEST(Sigsmith, RunsOnATerminalAndStopsOnItsInterruptCharacter) {
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT);
   }
 }
+
+// The whole road of a learned format: examples through Sigsmith, the record
+// into a sealed custom-format file, and the scanner finding new files of the
+// format in a disk image with that file.
+TEST(Sigsmith, LearnedFormatIsFoundByTheScanner) {
+  if (!fs::exists(ToolPath("Delvescan")) || !fs::exists(ToolPath("Delvelist"))) GTEST_SKIP() << "the scanner is not built";
+  TempDir dir;
+  std::string input;
+  auto examples = madeUpFormat(10, 7);
+  for (size_t i = 0; i < examples.size(); ++i) {
+    std::string path = dir / ("ex" + std::to_string(i));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(examples[i].data()), examples[i].size());
+    input += "-f " + path + "\r";
+  }
+  auto learned = RunTool(ToolPath("Sigsmith"), {}, input + "//\r\n");
+  // The record as the format manager builds it from the tool's lines.
+  std::string record = "filetype:\rname:Unknown\rext:lqf\rmax:2048\rapp:Brackenmoor\r";
+  std::string ends;
+  for (const auto& line : learned.lines) {
+    auto f = toolio::SplitFields(line);
+    if (f.size() < 6) continue;
+    if (f[1] == "SOFIdentifier") record += "idtype: idfrom:" + std::string(f[3]) + " id:" + std::string(f[5]) + "\r";
+    if (f[1] == "EOFIdentifier")
+      ends += "idlast: idextra:" + std::string(f[3]) + "\r\t\tidto:-1\r\t\tid:" + std::string(f[5]) + "\r";
+  }
+  ASSERT_FALSE(ends.empty());
+  record += ends + "\r";
+  const std::string key = "0123456789abcdefghijklmnopqrstuv";
+  std::ofstream(dir / "Sigledger", std::ios::binary) << *ledger::SealLedger(record, key);
+  std::ofstream(dir / "settings.ini") << "CustomFormatKey=" << key << "\n";
+
+  std::mt19937 rng(8);
+  Bytes first = madeUpFormat(1, 100)[0], second = madeUpFormat(1, 101)[0];
+  Bytes disk = join({randomBytes(4096 * 3 + 77, rng), first, randomBytes(5000, rng)});
+  disk.resize((disk.size() + 4095) / 4096 * 4096);
+  const uint64_t secondAt = disk.size();
+  disk = join({disk, second, randomBytes(9000, rng)});
+  std::ofstream(dir / "disk.img", std::ios::binary).write(reinterpret_cast<const char*>(disk.data()), disk.size());
+
+  tooltest::Session scanner(ToolPath("Delvescan"), {}, tooltest::Session::Mode::Pipes,
+                            {"LQ_SETTINGS_FILE=" + (dir / "settings.ini")});
+  bool asked = false;
+  std::vector<std::string> found;
+  while (auto line = scanner.line()) {
+    if (line->rfind("Delvemark,prompt:", 0) == 0) {
+      scanner.sendLine(asked ? "q"
+                             : "-v -o 0 -l " + std::to_string(disk.size()) + " -t " + std::to_string(disk.size()) +
+                                   " -b 512 -x 000101 -e disk -a " + ToolPath("Delvelist") + "// -c " + (dir / "Sigledger") + "//");
+      asked = true;
+    } else if (line->rfind("Delvemark,SourceFile,prompt:", 0) == 0) {
+      scanner.sendLine("-d " + (dir / "disk.img") + "//");
+    } else if (line->find(",filefound,") != std::string::npos) {
+      auto f = toolio::SplitFields(*line);
+      if (f[5] == "Unknown") found.push_back(std::string(f[1]) + "," + std::string(f[3]) + "," + std::string(f[4]));
+    }
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{std::to_string(4096 * 3 + 77) + "," + std::to_string(first.size()) + ",lqf",
+                                             std::to_string(secondAt) + "," + std::to_string(second.size()) + ",lqf"}));
+}
