@@ -107,6 +107,22 @@ TEST(InteractiveProcess, PromptWithoutLineEndReachesTheDataEvent) {
   EXPECT_TRUE(r.Has("Password:secret\r")) << r.output;
 }
 
+// sudo asks on the controlling terminal itself (/dev/tty) and turns the echo
+// off while the password is typed, so the answer never comes back as output.
+TEST(InteractiveProcess, ToolAskingOnItsControllingTerminalWithoutEcho) {
+  TestApp();
+  Recorder r;
+  r.onData = [&] {
+    if (r.output.ends_with("Password:")) r.process.WriteLine("s3cret");
+  };
+  // Echo off before the prompt, as sudo does it.
+  ASSERT_TRUE(r.process.Execute(
+      "stty -echo </dev/tty; printf 'Password:' >/dev/tty; read -r answer </dev/tty; stty echo </dev/tty; "
+      "echo; echo \"length=${#answer}\""));
+  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
+  EXPECT_EQ(r.output, "Password:\rlength=6\r");
+}
+
 TEST(InteractiveProcess, EchoOffOnRequest) {
   TestApp();
   Recorder r;
