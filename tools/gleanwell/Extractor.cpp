@@ -57,7 +57,7 @@ Extractor::Result Extractor::copy(int source, const std::string& sourceName, uin
     const uint64_t wanted = std::min(end, window + chunk) - window;  // bytes of this window we need
     const size_t readLength = static_cast<size_t>((wanted + bs - 1) / bs * bs);
     size_t got = 0;
-    int error = 0;
+    int error = 0, gone = 0;
     if (!readBlock(source, buffer_.data(), window, readLength, &got, &error)) {
       // Something in this chunk is unreadable: take it block by block.
       got = 0;
@@ -66,6 +66,11 @@ Extractor::Result Extractor::copy(int source, const std::string& sourceName, uin
         if (readBlock(source, buffer_.data() + at, window + at, static_cast<size_t>(bs), &blockGot, &error)) {
           got = static_cast<size_t>(at) + blockGot;
           if (blockGot < bs) break;  // end of the source
+        } else if (error == ENODEV || error == ENXIO || error == ENOMEDIUM) {
+          // The device went away: no block after this one will read either.
+          got = static_cast<size_t>(at);
+          gone = error;
+          break;
         } else {
           std::memset(buffer_.data() + at, 0, static_cast<size_t>(bs));
           got = static_cast<size_t>(at + bs);
@@ -94,6 +99,11 @@ Extractor::Result Extractor::copy(int source, const std::string& sourceName, uin
     }
     report(count, false);
     pos += count;
+    if (gone) {
+      report(0, true);
+      if (events_.fatal) events_.fatal(sourceName + " is no longer readable: " + std::strerror(gone));
+      return Result::Failed;
+    }
     if (usable < wanted) {
       report(0, true);
       if (events_.fatal)

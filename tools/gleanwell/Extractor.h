@@ -12,7 +12,8 @@
 // The source is read in large chunks aligned to the block size, so that each
 // block is read once. A chunk that fails is read again block by block; a block
 // that still fails is written as zeros and counted as a bad block. The
-// bad-block count runs over the whole process. Progress is reported as bytes
+// bad-block count runs over the whole process. A source that is gone (device
+// removed) ends the range with a fatal report. Progress is reported as bytes
 // copied since the previous report, at most about once a second and at the end
 // of the range.
 class Extractor {
