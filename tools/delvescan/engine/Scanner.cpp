@@ -109,6 +109,14 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
   };
 
   hs_stream_t* stream = nullptr;
+  // Closed however the scan ends (a device that vanishes throws).
+  struct StreamGuard {
+    hs_stream_t*& stream;
+    hs_scratch_t* scratch;
+    ~StreamGuard() {
+      if (stream) hs_close_stream(stream, scratch, nullptr, nullptr);
+    }
+  } guard{stream, matcher_ ? matcher_->scratch : nullptr};
   std::vector<Candidate> found;
   if (rq.byteByByte && hs_open_stream(matcher_->db, 0, &stream) != HS_SUCCESS)
     throw std::runtime_error("cannot open a match stream");
@@ -135,6 +143,7 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
       if (stream) {
         // The matcher's offsets count from where its stream began.
         hs_close_stream(stream, matcher_->scratch, nullptr, nullptr);
+        stream = nullptr;
         if (hs_open_stream(matcher_->db, 0, &stream) != HS_SUCCESS) throw std::runtime_error("cannot open a match stream");
         ctx.base = off;
       }
@@ -187,7 +196,6 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
       listener.progress(off - rq.start);
     }
   }
-  if (stream) hs_close_stream(stream, matcher_->scratch, nullptr, nullptr);
 }
 
 }  // namespace delvescan
