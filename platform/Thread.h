@@ -16,7 +16,9 @@
 // A thread may open a modal window (a nested event loop). Meanwhile the other
 // threads and the timers keep running; the thread inside the loop is not
 // resumed, and Yield() from event handlers that the nested loop runs does
-// nothing. A thread must give way with Yield(), never by calling
+// nothing. Modal loops end innermost first: a loop that one thread opened
+// while another thread's loop was open has to close before that one can
+// return. A thread must give way with Yield(), never by calling
 // QCoreApplication::processEvents() itself.
 class Thread {
  public:
