@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/App.h"
+#include "platform/gui/Application.h"
 #include "core/LanguageStrings.h"
 #include "core/Pictures.h"
 #include "core/SubAppGlobals.h"
@@ -59,7 +59,7 @@ std::vector<ControlDesign> gDialogWindow::Controls() {
 
 gDialogWindow::gDialogWindow() : Window(Design(), Controls()) {
   // The application's one menu bar, so File > Close reaches the dialog.
-  if (AppBase* app = App()) SetMenuBar(app->GetMenuBar());
+  if (Application* app = Application::Current()) SetMenuBar(app->GetMenuBar());
   Bind("Canvas1", &Canvas::Paint, &gDialogWindow::Canvas1_Paint);
   Bind("PushButton3", &PushButton::Action, &gDialogWindow::PushButton3_Action);
   AddMenuHandler("FileClose", &gDialogWindow::_FileClose_Action);

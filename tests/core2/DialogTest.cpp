@@ -259,3 +259,30 @@ TEST_F(DialogTest, TheIconShowsThroughItsMaskOnWhite) {
     for (int x = 32; x < 96; ++x) coloured += QColor::fromRgb(icon.pixel(x, y)).lightness() < 235;
   EXPECT_GT(coloured, 64 * 64 / 4) << "the icon itself shows";
 }
+
+TEST_F(DialogTest, ClickingAnotherWindowBringsTheDialogBack) {
+  class Plain : public Window {
+   public:
+    Plain() : Window({.title = "Behind", .width = 200, .height = 120}) {}
+  };
+  auto behind = Window::New<Plain>();
+  behind->Show();
+  bool cameBack = false;
+  TestHooks::AnswerNextModal([&](Window& dialog) {
+    WaitFor([&] { return Window::Frontmost() == &dialog; }, 1000);
+    // As a click on the other window does: it comes to the front, the
+    // dialog loses it.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(behind.get(), &activate);
+    ASSERT_EQ(Window::OpenWindows().front(), behind.get());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&dialog, &deactivate);
+    // The dialog takes the front back itself, not only when the platform
+    // gets round to re-activating the modal window.
+    cameBack = Window::OpenWindows().front() == &dialog;
+    QTest::keyClick(&dialog, Qt::Key_Return);
+  });
+  EXPECT_TRUE(Global_Dialog("Stay in front"));
+  EXPECT_TRUE(cameBack);
+  behind->Close();
+}
