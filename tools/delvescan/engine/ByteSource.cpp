@@ -125,6 +125,7 @@ ByteSource::Block DeviceSource::block(uint64_t off) {
     slot->valid = fill(*slot, index);
     slot->index = index;
     where_[index] = victim;
+    if (onRead) onRead();
   }
   slot->used = ++clock_;
   return Block{slot->data, index * kBlockBytes, slot->valid};

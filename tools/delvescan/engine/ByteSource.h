@@ -43,6 +43,10 @@ class ByteSource {
   size_t read(uint64_t off, void* out, size_t n);
 
   static constexpr size_t kBlockBytes = 1 << 20;
+
+  // Called after every block that had to be read from the device, so a long
+  // look ahead by a format check can still report progress.
+  std::function<void()> onRead;
 };
 
 // A real file or block device, opened read-only. A block that cannot be read

@@ -134,7 +134,20 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
     return 0;
   };
 
-  for (uint64_t off = rq.start; off < end;) {
+  uint64_t off = rq.start;
+  // Progress also while a format check reads far ahead of the loop.
+  struct Ticker {
+    ByteSource& source;
+    ~Ticker() { source.onRead = nullptr; }
+  } ticker{source};
+  source.onRead = [&] {
+    auto now = std::chrono::steady_clock::now();
+    if (now - clock >= std::chrono::milliseconds(400)) {
+      clock = now;
+      listener.progress(off - rq.start);
+    }
+  };
+  while (off < end) {
     // Whole blocks inside a file already found hold no other start: leave
     // them unread (a large video costs its headers, not its length).
     if (skipUntil >= off + ByteSource::kBlockBytes) {
