@@ -115,14 +115,29 @@ std::string Bmp(size_t size, Rng& rng) {
   return w.s;
 }
 
-std::string Tiff(size_t size, Rng& rng) {
+std::string Tiff(size_t size, Rng& rng, bool bigEndian) {
   uint32_t width = 128;
   uint32_t height = static_cast<uint32_t>(std::max<size_t>(1, size / width));
   W w;
-  w.str("II*").u8(0).le32(8);
+  auto u16 = [&](uint64_t v) { bigEndian ? w.be16(v) : w.le16(v); };
+  auto u32 = [&](uint64_t v) { bigEndian ? w.be32(v) : w.le32(v); };
+  w.str(bigEndian ? "MM" : "II");
+  u16(42);
+  u32(8);
   const uint32_t entries = 9, data = 8 + 2 + entries * 12 + 4;
-  w.le16(entries);
-  auto tag = [&](uint16_t t, uint16_t type, uint32_t count, uint32_t value) { w.le16(t).le16(type).le32(count).le32(value); };
+  u16(entries);
+  // A SHORT value sits in the first two bytes of the value field.
+  auto tag = [&](uint16_t t, uint16_t type, uint32_t count, uint32_t value) {
+    u16(t);
+    u16(type);
+    u32(count);
+    if (type == 3) {
+      u16(value);
+      u16(0);
+    } else {
+      u32(value);
+    }
+  };
   tag(256, 3, 1, width);
   tag(257, 3, 1, height);
   tag(258, 3, 1, 8);
@@ -132,7 +147,7 @@ std::string Tiff(size_t size, Rng& rng) {
   tag(277, 3, 1, 1);
   tag(278, 3, 1, height);
   tag(279, 4, 1, width * height);
-  w.le32(0);
+  u32(0);
   w.str(Noise(width * height, rng));
   return w.s;
 }
@@ -243,7 +258,7 @@ std::string Flac(size_t size, Rng& rng) {
   return w.s;
 }
 
-std::string Ogg(size_t size, Rng& rng) {
+std::string Ogg(size_t size, Rng& rng, bool opus) {
   std::string out;
   uint32_t serial = static_cast<uint32_t>(rng());
   auto page = [&](uint8_t flags, uint32_t seq, const std::string& body) {
@@ -259,7 +274,8 @@ std::string Ogg(size_t size, Rng& rng) {
     out += p.s;
   };
   W id;
-  id.u8(1).str("vorbis").le32(0).u8(2).le32(44100).le32(0).le32(128000).le32(0).u8(0xB8).u8(1);
+  if (opus) id.str("OpusHead").u8(1).u8(2).le16(312).le32(48000).le16(0).u8(0);
+  else id.u8(1).str("vorbis").le32(0).u8(2).le32(44100).le32(0).le32(128000).le32(0).u8(0xB8).u8(1);
   page(0x02, 0, id.s);
   uint32_t seq = 1;
   while (out.size() + 4200 < size) page(0, seq++, Noise(4000 + rng() % 100, rng));
@@ -333,6 +349,13 @@ std::string ZipKind(std::string_view kind, size_t size, Rng& rng) {
   if (kind == "docx")
     return Zip({{"[Content_Types].xml", "<Types/>"}, {"_rels/.rels", "<Relationships/>"}, {"word/document.xml", body}});
   if (kind == "xlsx") return Zip({{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", body}});
+  if (kind == "pptx") return Zip({{"[Content_Types].xml", "<Types/>"}, {"ppt/presentation.xml", body}});
+  if (kind == "ods")
+    return Zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", body}});
+  if (kind == "odp")
+    return Zip({{"mimetype", "application/vnd.oasis.opendocument.presentation"}, {"content.xml", body}});
+  if (kind == "epub") return Zip({{"mimetype", "application/epub+zip"}, {"OEBPS/book.xhtml", body}});
+  if (kind == "apk") return Zip({{"AndroidManifest.xml", Noise(400, rng)}, {"classes.dex", Noise(size / 2, rng)}});
   if (kind == "odt")
     return Zip({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", body}});
   if (kind == "jar") return Zip({{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"}, {"a/B.class", Noise(size / 2, rng)}});
@@ -490,7 +513,8 @@ const std::map<std::string, Builder, std::less<>>& Builders() {
       {"png", Png},
       {"gif", Gif},
       {"bmp", Bmp},
-      {"tiff", Tiff},
+      {"tiff", [](size_t n, Rng& r) { return Tiff(n, r, false); }},
+      {"tiff/mm", [](size_t n, Rng& r) { return Tiff(n, r, true); }},
       {"psd", Psd},
       {"wav", Wav},
       {"avi", Avi},
@@ -498,10 +522,14 @@ const std::map<std::string, Builder, std::less<>>& Builders() {
       {"mp4", [](size_t n, Rng& r) { return IsoMedia(n, r, "isom"); }},
       {"mov", [](size_t n, Rng& r) { return IsoMedia(n, r, "qt  "); }},
       {"heic", [](size_t n, Rng& r) { return IsoMedia(n, r, "heic"); }},
+      {"avif", [](size_t n, Rng& r) { return IsoMedia(n, r, "avif"); }},
+      {"m4a", [](size_t n, Rng& r) { return IsoMedia(n, r, "M4A "); }},
+      {"3gp", [](size_t n, Rng& r) { return IsoMedia(n, r, "3gp5"); }},
       {"mp3", [](size_t n, Rng& r) { return Mp3(n, r, true); }},
       {"mp3/raw", [](size_t n, Rng& r) { return Mp3(n, r, false); }},
       {"flac", Flac},
-      {"ogg", Ogg},
+      {"ogg", [](size_t n, Rng& r) { return Ogg(n, r, false); }},
+      {"opus", [](size_t n, Rng& r) { return Ogg(n, r, true); }},
       {"mkv", [](size_t n, Rng& r) { return Matroska(n, r, "matroska"); }},
       {"webm", [](size_t n, Rng& r) { return Matroska(n, r, "webm"); }},
       {"pdf", [](size_t n, Rng& r) { return Pdf(n, r, false); }},
@@ -511,6 +539,14 @@ const std::map<std::string, Builder, std::less<>>& Builders() {
       {"xlsx", [](size_t n, Rng& r) { return ZipKind("xlsx", n, r); }},
       {"odt", [](size_t n, Rng& r) { return ZipKind("odt", n, r); }},
       {"jar", [](size_t n, Rng& r) { return ZipKind("jar", n, r); }},
+      {"pptx", [](size_t n, Rng& r) { return ZipKind("pptx", n, r); }},
+      {"ods", [](size_t n, Rng& r) { return ZipKind("ods", n, r); }},
+      {"odp", [](size_t n, Rng& r) { return ZipKind("odp", n, r); }},
+      {"epub", [](size_t n, Rng& r) { return ZipKind("epub", n, r); }},
+      {"apk", [](size_t n, Rng& r) { return ZipKind("apk", n, r); }},
+      {"ppt", [](size_t n, Rng& r) { return Ole2(n, r, "PowerPoint Document"); }},
+      {"msg", [](size_t n, Rng& r) { return Ole2(n, r, "__substg1.0_0037001F"); }},
+      {"ole", [](size_t n, Rng& r) { return Ole2(n, r, "Contents"); }},
       {"doc", [](size_t n, Rng& r) { return Ole2(n, r, "WordDocument"); }},
       {"xls", [](size_t n, Rng& r) { return Ole2(n, r, "Workbook"); }},
       {"rtf", Rtf},
