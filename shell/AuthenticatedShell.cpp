@@ -1,0 +1,285 @@
+#include "shell/AuthenticatedShell.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/DialogWindow.h"
+#include "core/GlobalState.h"
+#include "core/LogModule.h"
+#include "platform/gui/Application.h"
+#include "shell/AuthenticateWindow.h"
+#include "shell/ProcessTree.h"
+#include "shell/ShellLaunch.h"
+
+using namespace gKestrelmoorGlobals1;
+
+namespace {
+
+const char kAdminAccessMessage[] =
+    "This operation requires admin access. You are currently logged into this computer using an account with "
+    "no admin privileges. Please use a different account or contact your administrator.";
+
+std::function<void()>& QuitHandler() {
+  static std::function<void()> handler = [] { Application::Quit(); };
+  return handler;
+}
+
+void Log(const String& message) { LogModule::Application_Log(message); }
+
+}  // namespace
+
+// Every living shell, so that a password dialog that closes can let the
+// other shells answer the prompts they were holding for it.
+struct ShellRegistry {
+  static std::vector<gAuthenticatedShell*>& All() {
+    static std::vector<gAuthenticatedShell*> shells;
+    return shells;
+  }
+  static void ResolveAll() {
+    std::vector<gAuthenticatedShell*> shells = All();
+    for (gAuthenticatedShell* shell : shells) {
+      if (std::find(All().begin(), All().end(), shell) == All().end()) continue;  // gone meanwhile
+      shell->Resolve();
+    }
+  }
+};
+
+gAuthenticatedShell::gAuthenticatedShell() { ShellRegistry::All().push_back(this); }
+
+gAuthenticatedShell::~gAuthenticatedShell() {
+  std::erase(ShellRegistry::All(), this);
+  alive_.reset();
+  // A shell dropped without being stopped still leaves nothing running.
+  killing = true;
+  std::vector<ProcessTree::Member> started = ProcessTree::Snapshot(PID());
+  Close();
+  ProcessTree::KillLiving(started, gRootPass, !gCDBuild && !IsNoPassword(gRootPass));
+}
+
+void gAuthenticatedShell::SetQuitHandler(std::function<void()> quit) {
+  QuitHandler() = quit ? std::move(quit) : [] { Application::Quit(); };
+}
+
+void gAuthenticatedShell::Quit() {
+  if (auto quit = QuitHandler()) quit();
+}
+
+bool gAuthenticatedShell::CheckLine(const String& line, const String& marker) {
+  if (line.len() < marker.len()) return false;
+  return line.bytes().compare(0, marker.bytes().size(), marker.bytes()) == 0;
+}
+
+void gAuthenticatedShell::Initialise() {
+  Log("Initializing a new authenticated shell");
+  SetMode(kModeInteractive);
+  if (!IsRunning()) {
+    buffer_ = String();
+    waiting_ = Waiting::None;
+    ShellLaunch::StartBash(*this);
+    Log("Starting Bash");
+  }
+  const String authentication = gCDBuild ? String("echo AUTHENTICATED ; echo AUTHENTIKILL ; echo PROCESSEDAUTHENTICATION")
+                                         : gSudo + "echo AUTHENTICATED ; sudo -k ; echo AUTHENTIKILL ; echo PROCESSEDAUTHENTICATION";
+  Log("@@@ " + authentication);
+  SendLine("export PS1=\"\"");
+  SendLine("export PS1=\"\"");
+  SendLine(authentication);
+}
+
+void gAuthenticatedShell::SendWrite(const String& text) {
+  if (killing || !IsRunning()) return;
+  Write(text);
+}
+
+void gAuthenticatedShell::SendLine(const String& text) {
+  if (killing || !IsRunning()) return;
+  WriteLine(text);
+}
+
+void gAuthenticatedShell::Tickle() { SendLine("echo DONEXT"); }
+
+void gAuthenticatedShell::Event_DataAvailable() { ProcessData(); }
+
+void gAuthenticatedShell::Event_Completed() {
+  std::weak_ptr<int> alive = alive_;
+  ProcessData();
+  if (alive.expired()) return;
+  Done(*this);
+}
+
+void gAuthenticatedShell::ProcessData() {
+  std::weak_ptr<int> alive = alive_;
+  try {
+    buffer_ += ReadAll();
+    for (;;) {
+      if (killing) return;
+      int64_t end = buffer_.findExact("\r");
+      if (end == 0) {
+        // sudo prints its prompt without a line end and then waits.
+        if (!ShellLaunch::IsSudoPrompt(buffer_)) return;
+        buffer_ += "\r";
+        continue;
+      }
+      // The line leaves the buffer before its rule runs, so a pass that runs
+      // meanwhile (inside the password dialog's loop) never handles it again.
+      String line = buffer_.left(end - 1);
+      buffer_ = buffer_.mid(end + 1);
+      Log("### " + line);
+      if (!HandleLine(line) || alive.expired()) return;
+      buffer_ += ReadAll();
+    }
+  } catch (...) {
+    if (alive.expired()) return;
+    Poll();
+    if (!alive.expired() && gDoQuit) Quit();
+  }
+}
+
+bool gAuthenticatedShell::HandleLine(const String& line) {
+  std::weak_ptr<int> alive = alive_;
+  if (ShellLaunch::IsSudoPrompt(line)) {
+    waiting_ = Waiting::Prompt;
+    Resolve();
+  } else if (CheckLine(line, "Sorry, try again.")) {
+    Refused();
+  } else if (CheckLine(line, "AUTHENTIKILL") && !passaccepted) {
+    // The authentication line ended before sudo accepted or refused
+    // anything: no prompt is waiting, so a password must not be written.
+    if (!gDoQuit) gRootPass = kNoPasswordSupplied;
+    waiting_ = Waiting::NoAnswer;
+    Resolve();
+  } else if (CheckLine(line, "AUTHENTICATED") || line.right(15) == "$ AUTHENTICATED") {
+    passaccepted = true;
+    waiting_ = Waiting::None;
+    StartQueue();
+  } else if (CheckLine(line, "DONEXT") || line.right(8) == "$ DONEXT") {
+    if (!commandslist.empty()) {
+      Log("!!! " + commandslist.front());
+      String command = commandslist.front();
+      commandslist.erase(commandslist.begin());
+      SendLine(command + ";echo DONEXT");
+    } else if (IsRunning() && !killing) {
+      SendWrite("echo ALLDONE");
+      SendLine(KillWhenDone ? gSudoKill : String());
+      Done(*this);
+    }
+  } else if (line.findExact("is not in the sudoers file") > 0) {
+    RefuseAccount();
+  } else {
+    GotLine(*this, line.trim());
+  }
+  return !alive.expired();
+}
+
+void gAuthenticatedShell::StartQueue() {
+  if (commandslist.empty()) {
+    ReadyToStart(*this);
+    return;
+  }
+  String command = commandslist.front();
+  Log(command);
+  commandslist.erase(commandslist.begin());
+  SendLine(command + ";echo DONEXT");
+}
+
+// sudo refused the password this shell sent and asks again.
+void gAuthenticatedShell::Refused() {
+  passaccepted = true;
+  // Known to be wrong now, so it is never sent again. A password another
+  // shell's dialog has accepted since stays.
+  if (!lastSent_.empty() && gRootPass.equalsExactly(lastSent_)) gRootPass = kNoPasswordSupplied;
+  lastSent_ = String();
+  if (gDoQuit && IsNoPassword(gRootPass)) {
+    failed = true;
+    KillYourself("Internal");
+  }
+  // sudo's next prompt brings the dialog up (Resolve).
+}
+
+// A prompt, or an authentication that got no answer, waits for a password:
+// answer with the known one, wait while a dialog is open, or ask.
+void gAuthenticatedShell::Resolve() {
+  if (waiting_ == Waiting::None || killing || !IsRunning()) return;
+  if (gAuthenticateWindow::OpenCount() > 0) return;  // resolved when it closes
+  if (!IsNoPassword(gRootPass)) {
+    if (waiting_ == Waiting::Prompt) {
+      waiting_ = Waiting::None;
+      lastSent_ = gRootPass;
+      SendLine(gRootPass);
+      Log("Password sent:");
+    } else {
+      waiting_ = Waiting::None;
+      passaccepted = true;
+      StartQueue();
+    }
+    return;
+  }
+  if (gDoQuit) {
+    failed = true;
+    KillYourself(waiting_ == Waiting::Prompt ? "Internal" : "Internal No Pass");
+    return;
+  }
+  AskForPassword();
+}
+
+void gAuthenticatedShell::AskForPassword() {
+  if (opendialog) return;
+  std::weak_ptr<int> alive = alive_;
+  opendialog = true;
+  bool accepted = false;
+  {
+    auto dialog = Window::New<gAuthenticateWindow>();
+    dialog->Constructor();
+    accepted = dialog->result;
+  }
+  if (alive.expired()) {
+    ShellRegistry::ResolveAll();
+    return;
+  }
+  opendialog = false;
+  if (!accepted && waiting_ != Waiting::None) {
+    KillYourself(waiting_ == Waiting::Prompt ? "Internal PassFail" : "Internal No Pass");
+    if (alive.expired()) return;
+    if (IsNoPassword(gRootPass)) {
+      failed = true;
+      KillYourself("Internal");
+    }
+  }
+  ShellRegistry::ResolveAll();
+}
+
+void gAuthenticatedShell::RefuseAccount() {
+  std::weak_ptr<int> alive = alive_;
+  failed = true;
+  KillYourself("Internal");
+  gDialogFunctions::Global_Dialog(kAdminAccessMessage);
+  gDoQuit = true;
+  Quit();
+  (void)alive;
+}
+
+void gAuthenticatedShell::KillYourself(const String& reason) {
+  std::weak_ptr<int> alive = alive_;
+  Log("Trying to kill " + reason);
+  if (!killing) {
+    killing = true;
+    waiting_ = Waiting::None;
+    ReadAll();
+    buffer_ = String();
+    // Taken before anything ends: sudo's command may run in a session of
+    // its own that the hang-up below does not reach.
+    std::vector<ProcessTree::Member> started = ProcessTree::Snapshot(PID());
+    if (IsRunning()) {
+      Write(ShellLaunch::InterruptCharacter());
+      WriteLine("sudo -k");
+      WriteLine("exit");
+    }
+    Close();
+    // Root tools that outlived the hang-up: with the password this run has
+    // already used, never by asking for one.
+    ProcessTree::KillLiving(started, gRootPass, !gCDBuild && !IsNoPassword(gRootPass));
+    killing = false;
+  }
+  if (alive.expired()) return;
+  Done(*this);
+}
