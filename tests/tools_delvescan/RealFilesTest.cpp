@@ -34,6 +34,8 @@ TEST(RealFiles, FilesWrittenByOtherProgramsAreFoundExactly) {
       {"ogg", d + "/a.ogg", "sox -n -r 44100 -c 2 " + d + "/a.ogg synth 3 pinknoise"},
       {"gz", d + "/t.gz", "seq 1 200000 | gzip -c > " + d + "/t.gz"},
       {"zip", d + "/a.zip", "seq 1 50000 > " + d + "/t.txt && cd " + d + " && zip -q a.zip t.txt"},
+      // Written from a pipe: sizes come after the data, in data descriptors.
+      {"zip", d + "/p.zip", "seq 1 50000 | zip -q " + d + "/p.zip -"},
       {"sqlite", d + "/a.db",
        "sqlite3 " + d + "/a.db \"create table t(a,b); insert into t values(1,'x'); "
                         "insert into t select a+1,b||'y' from t; insert into t select a+2,b||'z' from t;\""},

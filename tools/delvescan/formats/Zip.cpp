@@ -26,7 +26,7 @@ class Zip : public Family {
                 {{"PK\x03\x04", 0}},
                 4 * GiB,
                 true,
-                "exact: the end of the central directory record and its comment"}) {}
+                "exact: the end of the central directory record and its comment (ZIP64 too)"}) {}
 
   std::optional<Hit> recognise(FileView& f) const override {
     uint8_t h[30];
@@ -46,10 +46,12 @@ class Zip : public Family {
       if (!eocd) return std::nullopt;
       uint8_t e[22];
       if (!f.get(*eocd, e, 22)) return std::nullopt;
-      uint32_t cdSize = e[12] | (e[13] << 8) | (e[14] << 16) | (uint32_t(e[15]) << 24);
-      uint32_t cdOffset = e[16] | (e[17] << 8) | (e[18] << 16) | (uint32_t(e[19]) << 24);
+      uint64_t cdSize = e[12] | (e[13] << 8) | (e[14] << 16) | (uint32_t(e[15]) << 24);
+      uint64_t cdOffset = e[16] | (e[17] << 8) | (e[18] << 16) | (uint32_t(e[19]) << 24);
       uint16_t comment = e[20] | (e[21] << 8);
-      if (uint64_t(cdOffset) + cdSize == *eocd && (e[4] | e[5] | e[6] | e[7]) == 0) {
+      bool closes = cdOffset + cdSize == *eocd && (e[4] | e[5] | e[6] | e[7]) == 0;
+      if (!closes) closes = zip64Directory(f, *eocd, cdOffset, cdSize);
+      if (closes) {
         uint64_t end = *eocd + 22 + comment;
         if (end > f.limit()) return std::nullopt;
         return Hit{end, kindIndex(kindOf(f, name, h, cdOffset, cdSize))};
@@ -80,8 +82,32 @@ class Zip : public Family {
     return std::nullopt;
   }
 
-  static std::string_view kindOf(FileView& f, const std::string& first, const uint8_t* h, uint32_t cdOffset,
-                                 uint32_t cdSize) {
+  // A ZIP64 archive (large, or written from a stream) puts its own end record
+  // and a locator between the central directory and the classic record.
+  // True when they are there and the directory ends at the ZIP64 record;
+  // the directory's offset and size are then taken from it.
+  static bool zip64Directory(FileView& f, uint64_t eocd, uint64_t& cdOffset, uint64_t& cdSize) {
+    if (eocd < 20 + 56) return false;
+    uint8_t loc[20];
+    if (!f.get(eocd - 20, loc, 20) || std::memcmp(loc, "PK\x06\x07", 4) != 0) return false;
+    auto le64 = [](const uint8_t* p) {
+      uint64_t v = 0;
+      for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+      return v;
+    };
+    uint64_t rec = le64(loc + 8);
+    uint8_t z[56];
+    if (rec + 56 > eocd - 20 || !f.get(rec, z, 56) || std::memcmp(z, "PK\x06\x06", 4) != 0) return false;
+    if (rec + 12 + le64(z + 4) != eocd - 20) return false;
+    uint64_t size = le64(z + 40), offset = le64(z + 48);
+    if (offset + size != rec) return false;
+    cdOffset = offset;
+    cdSize = size;
+    return true;
+  }
+
+  static std::string_view kindOf(FileView& f, const std::string& first, const uint8_t* h, uint64_t cdOffset,
+                                 uint64_t cdSize) {
     if (first == "mimetype") {
       uint16_t extra = h[28] | (h[29] << 8);
       std::string mime = f.bytes(30 + first.size() + extra, 64);
@@ -90,7 +116,7 @@ class Zip : public Family {
       if (mime.rfind("application/vnd.oasis.opendocument.presentation", 0) == 0) return "odp";
       if (mime.rfind("application/epub+zip", 0) == 0) return "epub";
     }
-    std::string cd = f.bytes(cdOffset, std::min<uint32_t>(cdSize, 1 << 20));
+    std::string cd = f.bytes(cdOffset, static_cast<size_t>(std::min<uint64_t>(cdSize, 1 << 20)));
     bool types = false;
     std::string_view kind = "zip";
     for (size_t p = 0; p + 46 <= cd.size() && std::memcmp(cd.data() + p, "PK\x01\x02", 4) == 0;) {

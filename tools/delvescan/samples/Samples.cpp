@@ -189,6 +189,14 @@ std::string Avi(size_t size, Rng& rng) {
   return Riff("AVI ", hdrl.s + movi.s);
 }
 
+std::string AviExtended(size_t size, Rng& rng) {
+  std::string first = Avi(size / 2, rng);
+  size_t n = (size / 2) & ~size_t(1);
+  W movi;
+  movi.str("LIST").le32(4 + 8 + n).str("movi").str("00dc").le32(n).str(Noise(n, rng));
+  return first + Riff("AVIX", movi.s);
+}
+
 std::string Webp(size_t size, Rng& rng) {
   size_t n = (size > 20 ? size - 20 : 16) & ~size_t(1);
   W c;
@@ -289,7 +297,7 @@ std::string Ebml(uint64_t id, const std::string& body, int idLen) {
   return w.s;
 }
 
-std::string Matroska(size_t size, Rng& rng, std::string_view doctype) {
+std::string Matroska(size_t size, Rng& rng, std::string_view doctype, bool openSize = false) {
   W h;
   h.be16(0x4286).u8(0x81).u8(1).be16(0x42F7).u8(0x81).u8(1).be16(0x42F2).u8(0x81).u8(4).be16(0x42F3).u8(0x81).u8(8);
   h.be16(0x4282).u8(0x80 | doctype.size()).str(doctype).be16(0x4287).u8(0x81).u8(4).be16(0x4285).u8(0x81).u8(2);
@@ -297,6 +305,13 @@ std::string Matroska(size_t size, Rng& rng, std::string_view doctype) {
   head.be32(0x1A45DFA3).u8(0x80 | h.size()).str(h.s);
   std::string info = Ebml(0x1549A966, std::string("\x2A\xD7\xB1\x83\x0F\x42\x40", 7), 4);
   std::string voidEl = Ebml(0xEC, Noise(size > 200 ? size - 200 : 64, rng), 1);
+  if (openSize) {
+    // A live recording: the Segment's size is "unknown" (all ones); its
+    // children carry the length.
+    W seg;
+    seg.be32(0x18538067).u8(0x01).be(0x00FFFFFFFFFFFFFFull, 7);
+    return head.s + seg.s + info + voidEl;
+  }
   return head.s + Ebml(0x18538067, info + voidEl, 4);
 }
 
@@ -518,6 +533,7 @@ const std::map<std::string, Builder, std::less<>>& Builders() {
       {"psd", Psd},
       {"wav", Wav},
       {"avi", Avi},
+      {"avi/avix", AviExtended},
       {"webp", Webp},
       {"mp4", [](size_t n, Rng& r) { return IsoMedia(n, r, "isom"); }},
       {"mov", [](size_t n, Rng& r) { return IsoMedia(n, r, "qt  "); }},
@@ -531,6 +547,7 @@ const std::map<std::string, Builder, std::less<>>& Builders() {
       {"ogg", [](size_t n, Rng& r) { return Ogg(n, r, false); }},
       {"opus", [](size_t n, Rng& r) { return Ogg(n, r, true); }},
       {"mkv", [](size_t n, Rng& r) { return Matroska(n, r, "matroska"); }},
+      {"mkv/open", [](size_t n, Rng& r) { return Matroska(n, r, "matroska", true); }},
       {"webm", [](size_t n, Rng& r) { return Matroska(n, r, "webm"); }},
       {"pdf", [](size_t n, Rng& r) { return Pdf(n, r, false); }},
       {"pdf/updated", [](size_t n, Rng& r) { return Pdf(n, r, true); }},
