@@ -128,6 +128,16 @@ TEST_F(ChildEnvironmentTest, ChildOfAChildDoesNotStackTheHostToolsFolder) {
   EXPECT_EQ(outcome.output.bytes(), "1\r");
 }
 
+// A start-up file named in BASH_ENV would run before every command line.
+TEST_F(ChildEnvironmentTest, NoStartUpFileRunsBeforeACommand) {
+  std::filesystem::path startUp = folder_ / "startup.sh";
+  std::ofstream(startUp) << "echo from-startup-file\n";
+  setenv("BASH_ENV", startUp.c_str(), 1);
+  ShellCommand::Outcome outcome = ShellCommand::Run("echo command");
+  unsetenv("BASH_ENV");
+  EXPECT_EQ(outcome.output.bytes(), "command\r");
+}
+
 TEST(LineEndConverter, CRLFSplitAcrossChunksIsOneLineEnd) {
   LineEndConverter converter;
   std::string out = converter.Convert("a\r");
