@@ -1,5 +1,5 @@
-// The format manager's category icons (all kinds, pictures, sound, documents,
-// movies), the tick and cross marks (48 x 48) and the cell tiles (100 x 100).
+// The format manager's category icons, in the scanner's category order
+// (other kinds, pictures, documents and archives, every kind, sound and video), the tick and cross marks (48 x 48) and the cell tiles (100 x 100).
 
 #include "Resources/generator/Artwork.h"
 #include "Resources/generator/Canvas.h"
@@ -88,16 +88,6 @@ QImage pictures() {
   return c;
 }
 
-QImage sound() {
-  QImage c = blank(128, 128);
-  QPainter p;
-  beginOnGrid(p, c);
-  fill(p, circle(QPointF(64, 64), 58), ink::Purple);
-  glyphNote(p, QRectF(22, 22, 84, 84));
-  p.end();
-  return c;
-}
-
 QImage documents() {
   QImage c = blank(128, 128);
   QPainter p;
@@ -133,6 +123,28 @@ QImage movies() {
     fill(p, roundedRect(104, y, 10, 9, 2), QColor(255, 255, 255, 200));
   }
   glyphPlay(p, QRectF(30, 26, 68, 76));
+  p.end();
+  return c;
+}
+
+// Whatever fits no other category: a plain box with an ellipsis.
+QImage otherKinds() {
+  QImage c = blank(128, 128);
+  QPainter p;
+  beginOnGrid(p, c);
+  fill(p, roundedRect(10, 18, 108, 92, 18), ink::Steel);
+  for (int i = 0; i < 3; ++i) fill(p, circle(QPointF(38 + i * 26, 64), 9), Qt::white);
+  p.end();
+  return c;
+}
+
+// Sound and video share one category: a film card with a note badge.
+QImage soundAndVideo() {
+  QImage c = movies();
+  QPainter p;
+  beginOnGrid(p, c);
+  fill(p, circle(QPointF(98, 98), 28), ink::Purple);
+  glyphNote(p, QRectF(74, 74, 48, 48));
   p.end();
   return c;
 }
@@ -174,11 +186,11 @@ QImage tile(bool chosen) {
 
 Pictures formatManagerPictures() {
   Pictures out;
-  addMasked(out, "iconhollowmere.jpg", "iconhollowmeremask.jpg", allKinds());
+  addMasked(out, "iconhollowmere.jpg", "iconhollowmeremask.jpg", otherKinds());
   addMasked(out, "iconwrenfield.jpg", "iconwrenfieldmask.jpg", pictures());
-  addMasked(out, "iconthornvale.jpg", "iconthornvalemask.jpg", sound());
-  addMasked(out, "iconquillbrook.jpg", "iconquillbrookmask.jpg", documents());
-  addMasked(out, "iconfallowmead.jpg", "iconfallowmeadmask.jpg", movies());
+  addMasked(out, "iconthornvale.jpg", "iconthornvalemask.jpg", documents());
+  addMasked(out, "iconquillbrook.jpg", "iconquillbrookmask.jpg", allKinds());
+  addMasked(out, "iconfallowmead.jpg", "iconfallowmeadmask.jpg", soundAndVideo());
   addMasked(out, "buttontick.jpg", "buttontickmask.jpg", mark(ink::Green, true));
   addMasked(out, "buttoncross.jpg", "buttoncrossmask.jpg", mark(ink::Red, false));
   addPicture(out, "tiledown.jpg", tile(true));
