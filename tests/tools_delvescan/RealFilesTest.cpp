@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,18 @@ namespace {
 
 using testing::Scan;
 using testing::TempDir;
+
+// The first file that a shell pattern names, or "".
+std::string FirstMatch(const std::string& pattern) {
+  std::string out;
+  if (FILE* p = ::popen(("ls -1 " + pattern + " 2>/dev/null | head -1").c_str(), "r")) {
+    char buf[4096];
+    if (std::fgets(buf, sizeof buf, p)) out = buf;
+    ::pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -28,7 +41,8 @@ TEST(RealFiles, FilesWrittenByOtherProgramsAreFoundExactly) {
     const char* kind;
     std::string file;
     std::string make;  // shell command that writes it; empty: the file is taken as it is
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"wav", d + "/a.wav", "sox -n -r 44100 -c 2 " + d + "/a.wav synth 2 sine 440"},
       {"flac", d + "/a.flac", "sox -n -r 44100 -c 2 " + d + "/a.flac synth 3 sine 440 sine 660"},
       {"ogg", d + "/a.ogg", "sox -n -r 44100 -c 2 " + d + "/a.ogg synth 3 pinknoise"},
@@ -40,6 +54,23 @@ TEST(RealFiles, FilesWrittenByOtherProgramsAreFoundExactly) {
        "sqlite3 " + d + "/a.db \"create table t(a,b); insert into t values(1,'x'); "
                         "insert into t select a+1,b||'y' from t; insert into t select a+2,b||'z' from t;\""},
       {"elf", "/bin/ls", ""},
+      {"so", FirstMatch("/lib/x86_64-linux-gnu/libz.so.1 /usr/lib/*/libz.so.1"), ""},
+      {"o", d + "/f.o", "echo 'int f(void) { return 7; }' | cc -x c -c - -o " + d + "/f.o"},
+      {"gz", FirstMatch("/usr/share/man/man1/ls.1.gz"), ""},
+      {"png", FirstMatch("/usr/share/doc/python3-pip/html/topics/deps.png"), ""},
+      {"svg", FirstMatch("/usr/share/doc/postgresql-common/dependencies.svg"), ""},
+      {"odt", FirstMatch("/root/.pyenv/versions/*/lib/python3*/site-packages/docutils/writers/odf_odt/styles.odt"), ""},
+      {"jar", FirstMatch("/usr/share/maven-repo/org/jsr-305/jsr305/0.1-SNAPSHOT/jsr305-0.1-SNAPSHOT.jar"), ""},
+      {"zip", FirstMatch("/usr/share/python-wheels/setuptools-*.whl"), ""},
+      {"mp3", FirstMatch("/usr/lib/google-cloud-sdk/platform/gsutil/gslib/tests/test_data/test.mp3"), ""},
+      {"wav", FirstMatch("/root/.pyenv/versions/*/lib/python3*/test/audiodata/pluck-pcm24-ext.wav"), ""},
+      // Small pictures that Python's own tests keep.
+      {"bmp", FirstMatch("/root/.pyenv/versions/*/lib/python3*/test/imghdrdata/python.bmp"), ""},
+      {"gif", FirstMatch("/root/.pyenv/versions/*/lib/python3*/test/imghdrdata/python.gif"), ""},
+      {"jpeg", FirstMatch("/root/.pyenv/versions/*/lib/python3*/test/imghdrdata/python.jpg"), ""},
+      {"png", FirstMatch("/root/.pyenv/versions/*/lib/python3*/test/imghdrdata/python.png"), ""},
+      {"tiff", FirstMatch("/root/.pyenv/versions/*/lib/python3*/test/imghdrdata/python.tiff"), ""},
+      {"webp", FirstMatch("/root/.pyenv/versions/*/lib/python3*/test/imghdrdata/python.webp"), ""},
       {"pdf", "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf", ""},
       {"gif", "/usr/share/doc/cmake-data/CMakeLogo.gif", ""},
       {"jpeg", "/usr/share/qt6/doc/global/template/images/Qt-header-bg.jpg", ""},
@@ -47,6 +78,7 @@ TEST(RealFiles, FilesWrittenByOtherProgramsAreFoundExactly) {
   int tried = 0;
   for (const auto& c : cases) {
     if (!c.make.empty() && std::system((c.make + " 2>/dev/null").c_str()) != 0) continue;
+    if (c.file.empty()) continue;
     std::string file = ReadAll(c.file);
     if (file.empty()) continue;
     ++tried;
@@ -58,6 +90,7 @@ TEST(RealFiles, FilesWrittenByOtherProgramsAreFoundExactly) {
     EXPECT_EQ(found[0].length, file.size()) << c.kind << " from " << c.file;
     EXPECT_EQ(found[0].kind, c.kind);
   }
+  std::printf("%d files by other programs tried\n", tried);
   if (tried == 0) GTEST_SKIP() << "none of sox, gzip, zip, sqlite3 or the system's sample files are here";
 }
 
