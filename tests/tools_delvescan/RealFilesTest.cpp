@@ -53,6 +53,10 @@ TEST(RealFiles, FilesWrittenByOtherProgramsAreFoundExactly) {
       {"sqlite", d + "/a.db",
        "sqlite3 " + d + "/a.db \"create table t(a,b); insert into t values(1,'x'); "
                         "insert into t select a+1,b||'y' from t; insert into t select a+2,b||'z' from t;\""},
+      {"7z", d + "/a.7z", "seq 1 40000 > " + d + "/s.txt && 7zz a -bd " + d + "/a.7z " + d + "/s.txt > /dev/null"},
+      {"7z", d + "/b.7z", "7zz a -bd -mx=0 " + d + "/b.7z " + d + "/s.txt /bin/ls > /dev/null"},
+      {"zip", d + "/c.zip", "7zz a -bd -tzip " + d + "/c.zip " + d + "/s.txt > /dev/null"},
+      {"gz", d + "/d.gz", "7zz a -bd -tgzip " + d + "/d.gz " + d + "/s.txt > /dev/null"},
       {"elf", "/bin/ls", ""},
       {"so", FirstMatch("/lib/x86_64-linux-gnu/libz.so.1 /usr/lib/*/libz.so.1"), ""},
       {"o", d + "/f.o", "echo 'int f(void) { return 7; }' | cc -x c -c - -o " + d + "/f.o"},
