@@ -7,11 +7,13 @@
 #include <QScreen>
 
 #include "Core2Support.h"
+#include "core/App.h"
 #include "core/DialogWindow.h"
 #include "core/GlobalState.h"
 #include "core/LanguageStrings.h"
 #include "core/LogModule.h"
 #include "core/LogWindow.h"
+#include "platform/gui/Menu.h"
 #include "platform/gui/TestHooks.h"
 
 namespace {
@@ -63,6 +65,22 @@ TEST_F(ScreensTest, MessageDialogWithTwoButtons) {
   });
   EXPECT_FALSE(gDialogFunctions::Global_Dialog(L::kCaption_Areyousureyouwishtoquit(), L::kCaption_Quit(),
                                                L::kCaption_Cancel()));
+}
+
+TEST_F(ScreensTest, MessageDialogUnderTheApplicationsMenuBar) {
+  AppBase app;
+  MenuBar bar;
+  Menu* file = bar.Append("FileMenu", "File");
+  file->Append("FileClose", "Close", "Cmd+W");
+  bar.Append("HelpMenuTitle", "Help")->Append("HelpMenu", "Show Help");
+  app.SetMenuBar(&bar);
+  TestHooks::AnswerNextModal([&](Window& w) {
+    EXPECT_EQ(w.GetMenuBar(), &bar);
+    Photograph(w, QStringLiteral("core2-dialog-menu-bar"));
+    EXPECT_FALSE(bar.Choose("FileClose"));
+  });
+  EXPECT_FALSE(gDialogFunctions::Global_Dialog(gKestrelmoorLanguageStrings::kText_DiskFull(), "Retry",
+                                               gKestrelmoorLanguageStrings::kCaption_Cancel()));
 }
 
 TEST_F(ScreensTest, LogsWindow) {
