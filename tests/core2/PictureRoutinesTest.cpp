@@ -208,3 +208,24 @@ TEST(PictureRoutines, IconsOfFilesComeFromTheDesktopThemeWhenItHasThem) {
   EXPECT_GT(opaque, 128 * 128 / 4);
   EXPECT_GT(clear, 0);
 }
+
+TEST(PictureRoutines, ReflectedIconOfOddBoxSizesStaysInsideItsHalves) {
+  PicturePtr icon = Filled(40, 40, Qt::red);
+  PicturePtr opaque = Filled(40, 40, Qt::black);
+  const QColor ground(0, 128, 0);
+  for (const int size : {1, 2, 3, 5, 30, 129}) {
+    PicturePtr target = Filled(200, 200, ground);
+    const int x = 7, y = 11;
+    Graphics_DrawReflectedIcon(&target->GetGraphics(), icon, opaque, x, y, size, size);
+    const int hw = size / 2, hh = size / 2, qh = size / 4;
+    int outside = 0, inside = 0;
+    for (int py = 0; py < 200; ++py)
+      for (int px = 0; px < 200; ++px) {
+        const bool changed = At(target->Image(), px, py) != ground;
+        const bool inBox = px >= x && px < x + hw && py >= y && py < y + hh + qh;
+        (inBox ? inside : outside) += changed;
+      }
+    EXPECT_EQ(outside, 0) << size;
+    if (hw > 0 && hh > 0) EXPECT_GE(inside, hw * hh) << size << ": the icon itself is drawn";
+  }
+}
