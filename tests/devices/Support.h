@@ -144,7 +144,8 @@ class FixtureTest : public ::testing::Test {
 
   // The usual machine: an internal disk with an EFI and an HFS+ partition, a
   // removable stick, a CD, a disk image, and disk10 to tell apart from disk1.
-  hosttools::FixtureWriter StandardMachine() {
+  // Without the disc, to swap it for another device.
+  hosttools::FixtureWriter StandardMachine(bool withDisc = true) {
     hosttools::FixtureWriter fixture(temp_.path() + "fixture");
     fixture
         .Add("disk0", {{"model", "Example Disk 500"}, {"serial", "EX500-0001"}, {"ata", "yes"},
@@ -158,19 +159,23 @@ class FixtureTest : public ::testing::Test {
                        {"size", "8000000000"}, {"table", "dos"}})
         .Add("disk1s1", {{"size", "7999000000"}, {"type", "0x0c"}, {"fs", "vfat"}, {"fsversion", "FAT32"},
                          {"label", "NO NAME"}, {"mount", "/Volumes/NO NAME"}, {"used", "512"}, {"available", "1024"}})
-        .Add("disk2", {{"model", "DVD Writer"}, {"icon", "CD-R.icns"}, {"size", "700000000"}, {"blocksize", "2048"},
-                       {"fs", "iso9660"}, {"label", "DISC"}, {"writable", "no"}})
         .Add("disk3", {{"diskimage", "yes"}, {"size", "1048576"}, {"table", "gpt"}})
         .Add("disk3s1", {{"size", "1000000"}, {"type", kHfsType}, {"fs", "hfsplus"}})
         .Add("disk10", {{"model", "Backup Drive"}, {"serial", "BK-10"}, {"icon", "External.icns"},
                         {"size", "2000398934016"}, {"table", "gpt"}})
         .Add("disk10s1", {{"size", "2000000000000"}, {"type", "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7"},
                           {"fs", "ntfs"}, {"label", "Backup"}, {"mount", "/Volumes/Backup"}});
+    if (withDisc)
+      fixture.Add("disk2", {{"model", "DVD Writer"}, {"icon", "CD-R.icns"}, {"size", "700000000"},
+                            {"blocksize", "2048"}, {"fs", "iso9660"}, {"label", "DISC"}, {"writable", "no"}});
     return fixture;
   }
 
   // Writes the fixture and points the application and its children at it.
+  // Device entries of an earlier fixture in the same folder go first.
   void Use(const hosttools::FixtureWriter& fixture) {
+    std::error_code ignored;
+    std::filesystem::remove_all(fixture.DeviceDirectory(), ignored);
     ASSERT_TRUE(fixture.Write());
     fixtureFolder_ = fixture.Folder();
     deviceDirectory_ = fixture.DeviceDirectory();
