@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "AppTestSupport.h"
@@ -47,6 +48,27 @@ void AnswerQuitQuestion(bool quit, std::vector<String>* asked = nullptr) {
   });
 }
 
+// Runs action once the main window is up (the opening has finished), from
+// the running event loop; a run that never gets there is ended after a while
+// so the test fails instead of hanging.
+void OnceStarted(std::function<void()> action) {
+  auto* poll = new QTimer(QCoreApplication::instance());
+  auto* waited = new int(0);
+  QObject::connect(poll, &QTimer::timeout, [poll, waited, action = std::move(action)] {
+    if (gDoneStartup) {
+      poll->deleteLater();
+      delete waited;
+      action();
+    } else if (++(*waited) > 2000) {
+      poll->deleteLater();
+      delete waited;
+      gDoQuit = true;
+      Application::Quit(2);
+    }
+  });
+  poll->start(10);
+}
+
 String ResourcesWord() { return Str_EscapeChars(FolderItem(ResourcesFolderPath()).POSIXPath()) + "/"; }
 
 }  // namespace
@@ -62,7 +84,7 @@ TEST(Startup, RunOpensTheMainWindowAndQuitsThroughItsClose) {
   CloseSplashAtOnce();
   std::vector<String> asked;
   bool sawMainWindow = false;
-  QTimer::singleShot(50, [&] {
+  OnceStarted([&] {
     auto window = Window1::Instance();
     sawMainWindow = window->IsOpen() && gDoneStartup;
     AnswerQuitQuestion(true, &asked);
@@ -101,7 +123,7 @@ TEST(Startup, CancellingTheQuitQuestionKeepsTheMainWindow) {
   Startup::_Startup();
   CloseSplashAtOnce();
   bool stayedOpen = false;
-  QTimer::singleShot(50, [&] {
+  OnceStarted([&] {
     auto window = Window1::Instance();
     AnswerQuitQuestion(false);
     window->Close();
