@@ -1,14 +1,20 @@
 #include "platform/gui/TestHooks.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 
 #include "platform/gui/Controls.h"
 #include "platform/gui/Window.h"
 
 namespace {
+struct ModalAnswer {
+  std::function<bool(Window&)> accepts;  // empty: any modal
+  std::function<void(Window&)> answer;
+};
+
 struct State {
-  std::deque<std::function<void(Window&)>> modalAnswers;
+  std::deque<ModalAnswer> modalAnswers;
   bool closeUnanswered = false;
   std::vector<String> modalTitles;
   std::deque<String> dialogAnswers;
@@ -26,7 +32,13 @@ State& S() {
 
 namespace TestHooks {
 
-void AnswerNextModal(std::function<void(Window&)> answer) { S().modalAnswers.push_back(std::move(answer)); }
+void AnswerNextModal(std::function<void(Window&)> answer) {
+  S().modalAnswers.push_back({nullptr, std::move(answer)});
+}
+
+void AnswerNextModalIf(std::function<bool(Window&)> accepts, std::function<void(Window&)> answer) {
+  S().modalAnswers.push_back({std::move(accepts), std::move(answer)});
+}
 
 void PressInNextModal(const String& button, int index) {
   AnswerNextModal([button, index](Window& window) {
@@ -54,9 +66,11 @@ namespace Internal {
 void ModalShown(Window* window) {
   State& s = S();
   s.modalTitles.push_back(window->Title());
-  if (!s.modalAnswers.empty()) {
-    auto answer = std::move(s.modalAnswers.front());
-    s.modalAnswers.pop_front();
+  auto found = std::find_if(s.modalAnswers.begin(), s.modalAnswers.end(),
+                            [window](const ModalAnswer& entry) { return !entry.accepts || entry.accepts(*window); });
+  if (found != s.modalAnswers.end()) {
+    auto answer = std::move(found->answer);
+    s.modalAnswers.erase(found);
     QTimer::singleShot(0, window, [window, answer = std::move(answer)] {
       EventGuard::Run([&] { answer(*window); });
     });

@@ -15,10 +15,19 @@ class Window;
 // application". Production code never calls the answering side.
 namespace TestHooks {
 
-// Modal windows. Each modal that opens takes the next queued answer, which
-// runs from the modal's own event loop once the window shows; it typically
-// presses a button or types into a field.
+// Modal windows. Each modal that opens takes the first queued answer meant
+// for it, which runs from the modal's own event loop once the window shows;
+// it typically presses a button or types into a field.
 void AnswerNextModal(std::function<void(Window&)> answer);
+// An answer only for a modal that `accepts` (by class, title, contents), so
+// another modal opening first (a password dialog, say) does not take it.
+void AnswerNextModalIf(std::function<bool(Window&)> accepts, std::function<void(Window&)> answer);
+// An answer only for a modal of class W.
+template <class W>
+void AnswerNextModalOf(std::function<void(W&)> answer) {
+  AnswerNextModalIf([](Window& window) { return dynamic_cast<W*>(&window) != nullptr; },
+                    [answer = std::move(answer)](Window& window) { answer(dynamic_cast<W&>(window)); });
+}
 // Presses the named push button (member index for a control array).
 void PressInNextModal(const String& button, int index = -1);
 int PendingModalAnswers();

@@ -142,6 +142,15 @@ TEST_F(WindowLifeTest, KeysAndButtonsAnswerAModal) {
   }
   EXPECT_EQ(TestHooks::PendingModalAnswers(), 0);
 
+  // An answer meant for another kind of modal waits for it; the one that
+  // opens first takes the general answer queued after it.
+  TestHooks::AnswerNextModalIf([](Window& w) { return w.Title() == "Other"; }, [](Window& w) { w.Close(); });
+  TestHooks::AnswerNextModalOf<Question>([](Question& q) { q.Get<PushButton>("PushButton3", 1)->click(); });
+  auto typed = Window::New<Question>();
+  EXPECT_TRUE(typed->Ask("typed", 220));
+  EXPECT_EQ(TestHooks::PendingModalAnswers(), 1) << "the answer for \"Other\" is still queued";
+  TestHooks::Reset();
+
   // With nothing queued a test can have modals closed at once instead of
   // waiting for a person.
   TestHooks::SetCloseUnansweredModals(true);
