@@ -107,7 +107,8 @@ TEST(Startup, RunOpensTheMainWindowAndQuitsThroughItsClose) {
   ASSERT_NE(gDriveFunctions::gDrives, nullptr);
   EXPECT_EQ(gDriveFunctions::gDrives->GetItemCount(), -1);
   for (auto picture : {InternalImage(), ExternalImage(), applefree(), UnMountedImage(), RemovableImage()}) {
-    if (picture) EXPECT_TRUE(picture->HasMask());
+    ASSERT_NE(picture, nullptr) << "the build's Resources hold the drive pictures";
+    EXPECT_TRUE(picture->HasMask());
   }
   EXPECT_EQ(AppleAbout()->Text().bytes(), "About Lanternquay");
   EXPECT_EQ(FileWebCheck()->Text().bytes(), "Disable Web Check");
@@ -236,7 +237,9 @@ TEST(Startup, MenuBarHoldsEveryItemBoundByName) {
     ASSERT_LT(index, menu->Count()) << row.item;
     MenuItem* item = menu->ItemAt(index);
     EXPECT_EQ(item->Name().bytes(), row.item);
-    if (std::string(row.item) != "AppleAbout") EXPECT_EQ(item->Text().bytes(), row.caption) << row.item;
+    if (std::string(row.item) != "AppleAbout") {
+      EXPECT_EQ(item->Text().bytes(), row.caption) << row.item;
+    }
     EXPECT_EQ(item->KeyboardShortcut().bytes(), row.shortcut) << row.item;
     EXPECT_EQ(item->ItemKind(), row.kind) << row.item;
     EXPECT_EQ(item->AutoEnable(), row.autoEnable) << row.item;
