@@ -303,4 +303,18 @@ TEST_F(BuildList, NoSuitableDeviceEndsTheRunWithAFailure) {
   EXPECT_FALSE(gDriveFunctions::gDriveBuildDriveListInProgress);
 }
 
+TEST_F(BuildList, KilledBuildLeavesNoBuildMarkedAsRunning) {
+  Use(StandardMachine());
+  RecordingBuilder builder;
+  builder.onDevice = [&](int32_t) { builder.Kill(); };  // ends at the build's next yield
+  ASSERT_TRUE(builder.Build());
+  EXPECT_FALSE(gDriveFunctions::gDriveBuildDriveListInProgress) << "later builds and polls would wait forever";
+  EXPECT_NE(builder.events.back(), "Complete");
+
+  RecordingBuilder next;
+  ASSERT_TRUE(next.Build());
+  EXPECT_EQ(next.events.back(), "Complete");
+  EXPECT_EQ(DriveNames().size(), 10u);
+}
+
 }  // namespace
