@@ -86,7 +86,12 @@ int ServerPort() {
   return port > 0 && port < 65536 ? static_cast<int>(port) : 80;
 }
 const String kCRLF = String::FromChar(13) + String::FromChar(10);
+int gReplyTimeoutMs = DUVirodAzuzSocket::kReplyTimeoutMs;
 }  // namespace
+
+void DUVirodAzuzSocket::SetReplyTimeout(int milliseconds) {
+  gReplyTimeoutMs = milliseconds > 0 ? milliseconds : kReplyTimeoutMs;
+}
 
 std::shared_ptr<DUVirodAzuzSocket> DUVirodAzuzSocket::Make() {
   std::shared_ptr<DUVirodAzuzSocket> socket(new DUVirodAzuzSocket());
@@ -117,7 +122,7 @@ void DUVirodAzuzSocket::Start() {
     return;
   }
   replyTimer_ = std::make_unique<Timer>([this] { EventGuard::Run([this] { Finish(true); }); });
-  replyTimer_->SetPeriod(kReplyTimeoutMs);
+  replyTimer_->SetPeriod(gReplyTimeoutMs);
   replyTimer_->SetMode(Timer::kModeSingle);
   Connect();
 }

@@ -54,6 +54,8 @@ class DelayedConnector : public Timer {
 class DUVirodAzuzSocket : public TCPSocket, public std::enable_shared_from_this<DUVirodAzuzSocket> {
  public:
   static constexpr int kReplyTimeoutMs = 20000;
+  // How long a reply may take; tests shorten it (0 restores the default).
+  static void SetReplyTimeout(int milliseconds);
   static constexpr int64_t kReplyCap = 64 * 1024;
 
   // Use Make: the socket keeps itself alive while its exchange runs.

@@ -33,6 +33,7 @@ class VersionServer {
     QObject::connect(&server_, &QTcpServer::newConnection, [this] {
       while (QTcpSocket* socket = server_.nextPendingConnection()) {
         ++connections_;
+        QObject::connect(socket, &QTcpSocket::disconnected, [this] { ++closedByClient_; });
         QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
           requests_.back() += socket->readAll();
           if (requests_.back().endsWith("\r\n\r\n")) Answer(socket, 0);
@@ -49,6 +50,8 @@ class VersionServer {
     keepOpen_ = keepOpen;
   }
   int Connections() const { return connections_; }
+  // Connections that ended while the server still held them open.
+  int ClosedByClient() const { return closedByClient_; }
   const std::vector<QByteArray>& Requests() const { return requests_; }
 
  private:
@@ -64,6 +67,7 @@ class VersionServer {
 
   QTcpServer server_;
   int connections_ = 0;
+  int closedByClient_ = 0;
   std::vector<QByteArray> requests_;
   std::vector<QByteArray> pieces_;
   bool keepOpen_ = false;
@@ -160,6 +164,9 @@ TEST(VersionCheck, LoopbackServerReplies) {
     EXPECT_EQ(server.Requests()[0].toStdString(), "GET /LanternquayVersion.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
         << row.name;
     EXPECT_EQ(socket->Window() != nullptr, row.window) << row.name;
+    if (row.keepOpen) {
+      EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }, 2000)) << "closed after the reply";
+    }
     if (socket->Window()) {
       EXPECT_TRUE(socket->Window()->IsOpen()) << row.name;
       EXPECT_EQ(socket->Window()->Title().bytes(), "New Version");
@@ -256,4 +263,19 @@ TEST(VersionCheck, NewVersionWindowCheckBoxAndOK) {
   EXPECT_FALSE(second->Window()->IsOpen());
   ASSERT_EQ(TestHooks::DesktopOpens().size(), 1u);
   EXPECT_EQ(TestHooks::DesktopOpens()[0].bytes(), "https://example.invalid/upgrade");
+}
+
+// A server that accepts and never answers: the check gives up, closes the
+// connection and shows nothing.
+TEST(VersionCheck, SilentServerTimesOut) {
+  AppTestState state;
+  Startup::_Startup();
+  VersionServer server;
+  server.SetReply({}, true);
+  DUVirodAzuzSocket::SetReplyTimeout(600);
+  auto socket = RunCheck();
+  DUVirodAzuzSocket::SetReplyTimeout(0);
+  EXPECT_TRUE(socket->Finished());
+  EXPECT_EQ(socket->Window(), nullptr);
+  EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }, 2000));
 }
