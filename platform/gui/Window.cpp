@@ -199,7 +199,7 @@ void Window::Show() {
   if (!shown_) {
     shown_ = true;
     keepAlive_ = weak_from_this().lock();
-    Place(Frontmost());
+    Place(placeOver_ ? placeOver_.data() : Frontmost());
     ToFront(this);
     RaiseOpenEvents();
     EventGuard::Run([this] { Event_Open(); });
@@ -218,7 +218,7 @@ void Window::ShowModalWithin(Window* parent) {
   ++modalDepth_;
   if (!shown_) {
     setWindowModality(Qt::ApplicationModal);
-    if (parent) Place(parent);
+    placeOver_ = parent;
   } else if (windowModality() != Qt::ApplicationModal) {
     // Modality takes effect only from the next showing.
     QMainWindow::hide();

@@ -167,6 +167,7 @@ class Window : public QMainWindow, public DesignHost, public std::enable_shared_
   QMenuBar* qMenuBar_ = nullptr;
   std::map<String, std::function<bool()>> menuHandlers_;
   std::shared_ptr<Window> keepAlive_;
+  QPointer<Window> placeOver_;  // the window to place this one by, when not the frontmost
   bool shown_ = false;
   bool closing_ = false;
   bool closed_ = false;

@@ -490,8 +490,21 @@ TEST_F(WindowLifeTest, PlacementAndActivation) {
   EXPECT_EQ(parent->events, (std::vector<String>{"Activate", "Deactivate"}));
   EXPECT_EQ(child->events, std::vector<String>{"Activate"});
 
+  // Shown modally within a window that is not in front: placed over that one.
+  auto far = Window::New<Placed>(Placement::Default, 300, 200);
+  far->Show();
+  far->move(screen.left(), screen.top());
+  auto sheet = Window::New<Placed>(Placement::OverParent, 100, 50);
+  TestHooks::AnswerNextModal([&](Window& modal) {
+    EXPECT_NEAR(modal.frameGeometry().center().x(), far->frameGeometry().center().x(), 3);
+    modal.Close();
+  });
+  parent->activateWindow();
+  sheet->ShowModalWithin(far.get());
+
   child->Close();
   parent->Close();
+  far->Close();
 }
 
 }  // namespace
