@@ -110,6 +110,9 @@ void DUVirodAzuzSocket::Constructor() {
   SetAddress(host);
   SetPort(ServerPort());
   Delayed = std::make_unique<DelayedConnector>(this);
+  // A later check may replace this one in DUVirodAzuzCaller before it has
+  // connected; it still runs its exchange.
+  keepAlive_ = shared_from_this();
 }
 
 void DUVirodAzuzSocket::Start() {

@@ -214,22 +214,23 @@ TEST(VersionCheck, MenuItemSwitchesChecksAndStoresTheSwitch) {
   VersionServer server;
   server.SetReply({Http("Current Version: 6.0\r\n")});
   DUVirodAzuzModule::Global_CheckET();
-  DUVirodAzuzModule::DUVirodAzuzCaller.reset();  // the start-up check is not this test's
+  ASSERT_TRUE(WaitFor([&] { return DUVirodAzuzModule::DUVirodAzuzCaller->Finished(); }));
+  ASSERT_EQ(server.Connections(), 1) << "the start-up check";
 
   App()->GetMenuBar()->Choose("FileWebCheck");
   EXPECT_EQ(FileWebCheck()->Text().bytes(), "Enable Web Check");
   EXPECT_TRUE(gPrefsDisableFutureVersionChecks);
   EXPECT_TRUE(PreferencesSayChecksOff());
   Spin(1200);
-  EXPECT_EQ(server.Connections(), 0);
+  EXPECT_EQ(server.Connections(), 1);
 
   App()->GetMenuBar()->Choose("FileWebCheck");
   EXPECT_EQ(FileWebCheck()->Text().bytes(), "Disable Web Check");
   EXPECT_FALSE(PreferencesSayChecksOff());
   // Checked at once, and only once although the delayed connector follows.
-  EXPECT_TRUE(WaitFor([&] { return server.Connections() == 1; }, 500));
+  EXPECT_TRUE(WaitFor([&] { return server.Connections() == 2; }, 500));
   Spin(1300);
-  EXPECT_EQ(server.Connections(), 1);
+  EXPECT_EQ(server.Connections(), 2);
 }
 
 TEST(VersionCheck, NewVersionWindowCheckBoxAndOK) {
@@ -278,4 +279,17 @@ TEST(VersionCheck, SilentServerTimesOut) {
   EXPECT_TRUE(socket->Finished());
   EXPECT_EQ(socket->Window(), nullptr);
   EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }, 2000));
+}
+
+// A check replaced before it connected still runs: each check's socket
+// finishes its own exchange.
+TEST(VersionCheck, ReplacedCheckStillRuns) {
+  AppTestState state;
+  Startup::_Startup();
+  VersionServer server;
+  server.SetReply({Http("Current Version: 7.0.1\r\n")});
+  std::weak_ptr<DUVirodAzuzSocket> first = DUVirodAzuzSocket::Make();
+  DUVirodAzuzModule::Global_CheckET();
+  EXPECT_TRUE(WaitFor([&] { return server.Connections() == 2; }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return first.expired(); }, 2000)) << "let go once its exchange is over";
 }
