@@ -405,9 +405,9 @@ void ListBox::ApplyColumnWidths() {
   const int given = columnWidths_.empty() ? 0 : static_cast<int>(columnWidths_.countFields(comma));
   double used = 0;
   for (int c = 0; c < columns && c < given; ++c) {
-    String spec = columnWidths_.nthField(comma, c + 1).trim();
-    if (spec.empty() || spec == "*") continue;
-    sizes[c] = spec.endsWith("%") ? total * spec.left(spec.len() - 1).toDouble() / 100.0 : spec.toDouble();
+    String width = columnWidths_.nthField(comma, c + 1).trim();
+    if (width.empty() || width == "*") continue;
+    sizes[c] = width.endsWith("%") ? total * width.left(width.len() - 1).toDouble() / 100.0 : width.toDouble();
     used += sizes[c];
   }
   const int rest = static_cast<int>(std::count(sizes.begin(), sizes.end(), -1.0));
