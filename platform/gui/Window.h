@@ -80,6 +80,8 @@ class Window : public QMainWindow, public DesignHost, public std::enable_shared_
   void SetWidth(int width);
   void SetHeight(int height);
   void SetSize(int width, int height);
+  // Repaints the whole window, controls included, soon.
+  void Refresh() { content_->update(); }
   int Left() const { return x(); }
   int Top() const { return y(); }
   QWidget* Content() const { return content_; }
