@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/gui/DesignHost.h"
+#include "platform/gui/Menu.h"
 
-class MenuBar;
 class PushButton;
 class QMenuBar;
 
@@ -88,7 +88,7 @@ class Window : public QMainWindow, public DesignHost, public std::enable_shared_
 
   // Attaches the shared menu bar (the window shows its menus).
   void SetMenuBar(MenuBar* bar);
-  MenuBar* GetMenuBar() const { return menuBar_; }
+  MenuBar* GetMenuBar() const { return menuBar_.data(); }
   // Binds a menu item, by name, to a handler of this window; it runs while
   // the window is frontmost and returns whether it handled the command.
   template <class W>
@@ -165,7 +165,7 @@ class Window : public QMainWindow, public DesignHost, public std::enable_shared_
 
   WindowDesign design_;
   QWidget* content_;
-  MenuBar* menuBar_ = nullptr;
+  QPointer<MenuBar> menuBar_;
   QMenuBar* qMenuBar_ = nullptr;
   std::map<String, std::function<bool()>> menuHandlers_;
   std::shared_ptr<Window> keepAlive_;

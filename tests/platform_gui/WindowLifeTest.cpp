@@ -449,6 +449,20 @@ TEST_F(WindowLifeTest, AControlClassTakesFrameworkEventsAndRaisesItsOwn) {
   EXPECT_EQ(window->plainSubActions, 0);
 }
 
+TEST_F(WindowLifeTest, AWindowOutlivesAMenuBarItShowed) {
+  auto window = Window::New<Question>();
+  {
+    MenuBar bar;
+    bar.Append("FileMenu", "File")->Append("FileClose", "Close", "Cmd+W");
+    window->SetMenuBar(&bar);
+    window->Show();
+    EXPECT_EQ(window->GetMenuBar(), &bar);
+  }
+  EXPECT_EQ(window->GetMenuBar(), nullptr);
+  window->SetMenuBar(nullptr);
+  EXPECT_TRUE(window->Close());
+}
+
 TEST_F(WindowLifeTest, AQuitItemNobodyHandlesEndsTheRun) {
   MenuBar bar;
   bar.Append("FileMenu", "File")->Append("FileQuit", "Quit", "Cmd+Q", true, MenuItem::Quit);
