@@ -5,6 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${LQ_SANITIZE:-0}" = 1 ]; then
   export LQ_BUILD_DIR=${LQ_BUILD_DIR:-$root/build-asan}
+  export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
   "$root/scripts/build.sh" -DLQ_SANITIZE=ON
 else
   "$root/scripts/build.sh" -DLQ_SANITIZE=OFF
