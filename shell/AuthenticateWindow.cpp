@@ -131,7 +131,11 @@ void gAuthenticateWindow::pb_Action(PushButton& button) {
     attemptMark_ = "ATTEMPT-" + String::FromInt(++Attempts()) + "-" + ShellLaunch::PromptMarker();
     testing_ = false;
     answered_ = false;
-    ShellClass1.Write(ShellLaunch::InterruptCharacter());
+    // Stops a sudo of an earlier test still asking. Not before the first
+    // test: a bash that has only just started may not handle the interrupt
+    // yet, and would end from it.
+    if (tried_) ShellLaunch::Interrupt(ShellClass1);
+    tried_ = true;
     ShellClass1.WriteLine("sudo -k");
     ShellClass1.WriteLine("echo " + attemptMark_);
     ShellClass1.WriteLine("export PS1=\"\";" + gSudo + "echo AUTHENTICATED;echo RETRY");
@@ -208,7 +212,7 @@ void gAuthenticateWindow::HandleLine(const String& line) {
 void gAuthenticateWindow::StopShell() {
   ShellClass1.ReadAll();
   if (ShellClass1.IsRunning()) {
-    ShellClass1.Write(ShellLaunch::InterruptCharacter());
+    ShellLaunch::Interrupt(ShellClass1);
     ShellClass1.WriteLine("sudo -k");
     ShellClass1.WriteLine("exit");
   }

@@ -52,6 +52,7 @@ class gAuthenticateWindow : public Window {
   String attemptMark_;     // the line that opens the output of the latest test
   bool testing_ = false;   // a test runs and its output has begun
   bool answered_ = false;  // its prompt has had the password
+  bool tried_ = false;     // a test was started before
   bool finishing_ = false;
   bool counted_ = false;
 };

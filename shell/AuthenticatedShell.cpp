@@ -98,6 +98,11 @@ void gAuthenticatedShell::SendLine(const String& text) {
 
 void gAuthenticatedShell::Tickle() { SendLine("echo DONEXT"); }
 
+void gAuthenticatedShell::Interrupt() {
+  if (killing || !IsRunning()) return;
+  ShellLaunch::Interrupt(*this);
+}
+
 void gAuthenticatedShell::Event_DataAvailable() { ProcessData(); }
 
 void gAuthenticatedShell::Event_Completed() {
@@ -270,7 +275,7 @@ void gAuthenticatedShell::KillYourself(const String& reason) {
     // its own that the hang-up below does not reach.
     std::vector<ProcessTree::Member> started = ProcessTree::Snapshot(PID());
     if (IsRunning()) {
-      Write(ShellLaunch::InterruptCharacter());
+      ShellLaunch::Interrupt(*this);
       WriteLine("sudo -k");
       WriteLine("exit");
     }

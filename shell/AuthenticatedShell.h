@@ -31,6 +31,10 @@ class gAuthenticatedShell : public InteractiveProcess {
   void ProcessData();
   // Releases the next queued command as if one had ended.
   void Tickle();
+  // Interrupts the running tool (character 3). bash then drops the rest of
+  // that command line, its "echo DONEXT" included: an owner that wants the
+  // queue to go on calls Tickle afterwards.
+  void Interrupt();
 
   Event<void(gAuthenticatedShell&, const String&)> GotLine;
   Event<void(gAuthenticatedShell&)> Done;

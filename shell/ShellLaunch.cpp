@@ -1,6 +1,8 @@
 #include "shell/ShellLaunch.h"
 
+#include <chrono>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace ShellLaunch {
@@ -65,6 +67,15 @@ bool StartBash(InteractiveProcess& process) {
 const String& InterruptCharacter() {
   static const String character = String::FromChar(3);
   return character;
+}
+
+void Interrupt(InteractiveProcess& process) {
+  process.Write(InterruptCharacter());
+  // The terminal flushes its pending input when it turns the character into
+  // the signal, a moment after taking it in; what is written in that moment
+  // would be lost in part ("udo -k").
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  process.WriteLine("");
 }
 
 }  // namespace ShellLaunch

@@ -1,0 +1,146 @@
+// The password dialog on its own, against the fake sudo: what it shows, the
+// right password, a refused one and then the right one, a prompt that comes
+// in two pieces, the close box, an account outside the sudoers file, and
+// boot-disc mode.
+#include <gtest/gtest.h>
+
+#include "ShellTestSupport.h"
+#include "core/GlobalState.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/TestHooks.h"
+#include "platform/VolumeServices.h"
+#include "shell/AuthenticateWindow.h"
+
+using namespace gKestrelmoorGlobals1;
+
+namespace {
+
+class AuthenticateWindowTest : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    gRootPass = kNoPasswordSupplied;
+  }
+  // Opens the dialog with answer queued and returns its result.
+  bool Open(std::function<void(gAuthenticateWindow&)> answer) {
+    TestHooks::AnswerNextModal([answer](Window& window) {
+      auto& dialog = dynamic_cast<gAuthenticateWindow&>(window);
+      answer(dialog);
+      // A failed step closes it rather than leave the test waiting.
+      if (::testing::Test::HasFailure() && !dialog.IsClosed()) dialog.Close();
+    });
+    auto dialog = Window::New<gAuthenticateWindow>();
+    dialog->Constructor();
+    shellPid_ = dialog->ShellClass1.PID();
+    return dialog->result;
+  }
+  static void Type(gAuthenticateWindow& dialog, const String& password) {
+    dialog.Get<TextField>("efield", 1)->SetText(password);
+    dialog.Get<PushButton>("pb", 1)->Push();
+  }
+  static bool WaitForInput(gAuthenticateWindow& dialog) {
+    return WaitFor([&] { return dialog.IsClosed() || dialog.Get<PushButton>("pb", 1)->Enabled(); });
+  }
+  int shellPid_ = -1;
+};
+
+TEST_F(AuthenticateWindowTest, ShowsTheUserAndMessageAndAcceptsTheRightPassword) {
+  for (bool split : {false, true}) {
+    SCOPED_TRACE(split ? "prompt in two pieces" : "prompt in one piece");
+    if (split) qputenv("FAKE_SUDO_SPLIT", "1");
+    gRootPass = kNoPasswordSupplied;
+    String user, message, title;
+    const bool result = Open([&](gAuthenticateWindow& dialog) {
+      title = dialog.Title();
+      user = dialog.Get<TextField>("efield", 0)->Text();
+      message = dialog.Get<StaticText>("st", 0)->Text();
+      Type(dialog, kPassword);
+    });
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(gRootPass.equalsExactly(kPassword));
+    EXPECT_FALSE(gDoQuit);
+    EXPECT_EQ(shellPid_, 0) << "the dialog's shell still runs";
+    EXPECT_TRUE(title.equalsExactly("Authenticate"));
+    EXPECT_TRUE(user.equalsExactly(SystemUsernameMBS()));
+    EXPECT_TRUE(message.equalsExactly("Lanternquay requires that you type your password."));
+  }
+  EXPECT_EQ(CountCalls("answer:right"), 2);
+  EXPECT_EQ(CountCalls("answer:wrong") + CountCalls("answer:sentinel"), 0);
+  ExpectConfidential({});
+}
+
+TEST_F(AuthenticateWindowTest, RefusedPasswordEmptiesTheFieldAndTheRightOneThenCloses) {
+  bool emptied = false, enabled = false, sentinel = false;
+  const bool result = Open([&](gAuthenticateWindow& dialog) {
+    Type(dialog, "wrong-one");
+    EXPECT_FALSE(dialog.Get<PushButton>("pb", 0)->Enabled());
+    ASSERT_TRUE(WaitFor([&] { return dialog.Get<PushButton>("pb", 1)->Enabled(); }));
+    emptied = dialog.Get<TextField>("efield", 1)->Text().empty();
+    enabled = dialog.Get<PushButton>("pb", 0)->Enabled();
+    sentinel = IsNoPassword(gRootPass);
+    // sudo asks again meanwhile; that prompt gets nothing.
+    WaitFor([] { return false; }, 500);
+    Type(dialog, kPassword);
+  });
+  EXPECT_TRUE(result);
+  EXPECT_TRUE(emptied);
+  EXPECT_TRUE(enabled);
+  EXPECT_TRUE(sentinel);
+  EXPECT_TRUE(gRootPass.equalsExactly(kPassword));
+  EXPECT_EQ(CountCalls("answer:wrong"), 1);
+  EXPECT_EQ(CountCalls("answer:sentinel"), 0);
+  EXPECT_EQ(CountCalls("answer:right"), 1);
+  EXPECT_GT(LogText().findExact("Resetting Password from the Authentication Window"), 0);
+  ExpectConfidential({});
+}
+
+TEST_F(AuthenticateWindowTest, CloseBoxCountsAsCancelAndStopsTheDialogsProcesses) {
+  std::vector<int> started;
+  const bool result = Open([&](gAuthenticateWindow& dialog) {
+    // Closed while sudo waits at its prompt with no answer given.
+    dialog.ShellClass1.WriteLine("sudo sleep 2345");
+    ASSERT_TRUE(WaitFor([] { return ProcessRunning("sudo sleep 2345"); }));
+    started = Descendants(dialog.ShellClass1.PID());
+    dialog.Close();
+  });
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(gDoQuit);
+  EXPECT_TRUE(IsNoPassword(gRootPass));
+  EXPECT_GE(started.size(), 2u);
+  for (int pid : started) EXPECT_FALSE(ProcessAlive(pid)) << pid;
+}
+
+TEST_F(AuthenticateWindowTest, CancelLeavesThePasswordAlone) {
+  gRootPass = "kept";
+  TestHooks::PressInNextModal("pb", 0);
+  auto dialog = Window::New<gAuthenticateWindow>();
+  dialog->Constructor();
+  EXPECT_FALSE(dialog->result);
+  EXPECT_TRUE(gDoQuit);
+  EXPECT_TRUE(gRootPass.equalsExactly("kept"));
+  EXPECT_FALSE(dialog->ShellClass1.IsRunning());
+}
+
+TEST_F(AuthenticateWindowTest, AccountOutsideSudoersShowsTheMessageAndCloses) {
+  qputenv("FAKE_SUDO_REFUSE", "1");
+  String message;
+  const bool result = Open([&](gAuthenticateWindow& dialog) {
+    TestHooks::PressInNextModal("PushButton3", 1);
+    Type(dialog, kPassword);
+  });
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(gDoQuit);
+  EXPECT_TRUE(IsNoPassword(gRootPass));
+  ASSERT_EQ(TestHooks::ModalTitles().size(), 2u);
+  ExpectConfidential({});
+}
+
+TEST_F(AuthenticateWindowTest, BootDiscModeAcceptsAtOnce) {
+  UseBootDiscMode();
+  const bool result = Open([&](gAuthenticateWindow& dialog) { Type(dialog, ""); });
+  EXPECT_TRUE(result);
+  EXPECT_TRUE(gRootPass.empty());
+  EXPECT_TRUE(SudoUnused());
+}
+
+}  // namespace

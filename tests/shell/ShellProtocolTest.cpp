@@ -1,0 +1,255 @@
+// The privileged shell against a fake sudo on a real terminal: the queue and
+// its markers, the password exchange (stored, refused, asked for, cancelled),
+// the sudoers refusal, boot-disc mode, interrupting and stopping tools, and
+// after each run that the password went nowhere it should not.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ShellTestSupport.h"
+#include "core/GlobalState.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/TestHooks.h"
+#include "shell/AuthenticateWindow.h"
+
+using namespace gKestrelmoorGlobals1;
+
+namespace {
+
+class ShellProtocolTest : public ShellFixture {};
+
+// Index of the first line equal to text, -1 when none.
+int IndexOf(const std::vector<String>& lines, const String& text) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].equalsExactly(text)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Answers the next password dialog: each password in turn, waiting after a
+// refused one until the dialog takes input again.
+void AnswerDialog(std::vector<String> passwords) {
+  TestHooks::AnswerNextModal([passwords](Window& window) {
+    auto& dialog = dynamic_cast<gAuthenticateWindow&>(window);
+    for (const String& password : passwords) {
+      Ref<PushButton> ok = dialog.Get<PushButton>("pb", 1);
+      if (!WaitFor([&] { return dialog.IsClosed() || ok->Enabled(); })) {
+        ADD_FAILURE() << "the dialog did not take input again";
+        dialog.Close();  // rather than leave the test waiting
+        return;
+      }
+      if (dialog.IsClosed()) return;
+      dialog.Get<TextField>("efield", 1)->SetText(password);
+      ok->Push();
+    }
+  });
+}
+
+TEST_F(ShellProtocolTest, QueueRunsInOrderEachCommandAfterTheOneBefore) {
+  Owner owner;
+  owner.shell.commandslist = {"sudo echo first;sudo -k", "sudo echo second;sudo -k", "sudo echo third;sudo -k"};
+  owner.shell.Initialise();
+  ASSERT_TRUE(owner.WaitForLine("ALLDONE"));
+
+  const auto& lines = owner.lines;
+  const int first = IndexOf(lines, "first"), second = IndexOf(lines, "second"), third = IndexOf(lines, "third");
+  ASSERT_GE(first, 0);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_LT(third, IndexOf(lines, "ALLDONE"));
+  // The shell's own markers stay with it; those after the answer reach the owner.
+  for (const char* consumed : {"AUTHENTICATED", "DONEXT"}) EXPECT_EQ(IndexOf(lines, consumed), -1) << consumed;
+  EXPECT_GE(IndexOf(lines, "AUTHENTIKILL"), 0);
+  EXPECT_GE(IndexOf(lines, "PROCESSEDAUTHENTICATION"), 0);
+  EXPECT_TRUE(owner.shell.commandslist.empty());
+  EXPECT_GE(owner.done, 1);
+
+  // One authentication and three commands, each answered once, rightly.
+  EXPECT_EQ(CountCalls("answer:right"), 4);
+  EXPECT_EQ(CountCalls("answer:wrong") + CountCalls("answer:sentinel"), 0);
+  EXPECT_EQ(CountCalls("call:echo first"), 1);
+
+  const String log = LogText();
+  for (const char* entry : {"Initializing a new authenticated shell", "Starting Bash",
+                            "@@@ sudo echo AUTHENTICATED ; sudo -k ; echo AUTHENTIKILL ; echo PROCESSEDAUTHENTICATION",
+                            "- sudo echo first;sudo -k", "!!! sudo echo second;sudo -k", "Password sent:", "### first"}) {
+    EXPECT_GT(log.findExact(entry), 0) << entry;
+  }
+  owner.shell.KillYourself("Scan Shell");
+  EXPECT_FALSE(owner.shell.IsRunning());
+  EXPECT_GT(LogText().findExact("Trying to kill Scan Shell"), 0);
+  ExpectConfidential(lines);
+}
+
+TEST_F(ShellProtocolTest, RefusedStoredPasswordIsReplacedThroughTheDialog) {
+  gRootPass = "stale-guess";
+  AnswerDialog({"wrong-one", kPassword});
+  Owner owner;
+  owner.shell.commandslist = {"sudo echo ran;sudo -k"};
+  owner.shell.Initialise();
+  ASSERT_TRUE(owner.WaitForLine("ALLDONE"));
+
+  EXPECT_TRUE(owner.Has("ran"));
+  EXPECT_EQ(TestHooks::ModalTitles().size(), 1u);
+  EXPECT_TRUE(gRootPass.equalsExactly(kPassword));
+  EXPECT_FALSE(gDoQuit);
+  // The stale one once from the shell, the mistyped one once from the
+  // dialog's test; nothing known to be wrong, and never the sentinel.
+  EXPECT_EQ(CountCalls("answer:wrong"), 2);
+  EXPECT_EQ(CountCalls("answer:sentinel"), 0);
+  owner.shell.KillYourself("Scan Shell");
+  ExpectConfidential(owner.lines);
+}
+
+TEST_F(ShellProtocolTest, NoKnownPasswordAsksAtTheFirstPromptWithoutSendingTheSentinel) {
+  gRootPass = "NoPasswordSupplied";  // either spelling
+  AnswerDialog({kPassword});
+  Owner owner;
+  owner.shell.commandslist = {"sudo echo ran;sudo -k"};
+  owner.shell.Initialise();
+  ASSERT_TRUE(owner.WaitForLine("ALLDONE"));
+  EXPECT_TRUE(owner.Has("ran"));
+  EXPECT_EQ(TestHooks::ModalTitles().size(), 1u);
+  EXPECT_EQ(CountCalls("answer:sentinel") + CountCalls("answer:wrong"), 0);
+  owner.shell.KillYourself("Scan Shell");
+  ExpectConfidential(owner.lines);
+}
+
+TEST_F(ShellProtocolTest, CancelSetsDoQuitStopsTheShellAndNoDialogFollows) {
+  gRootPass = kNoPasswordSupplied;
+  TestHooks::PressInNextModal("pb", 0);
+  Owner owner;
+  owner.shell.commandslist = {"sudo echo never;sudo -k"};
+  owner.shell.Initialise();
+  const int bash = owner.shell.PID();
+  ASSERT_GT(bash, 0);
+  const std::vector<int> started = Descendants(bash);
+  ASSERT_TRUE(WaitFor([&] { return gDoQuit && !owner.shell.IsRunning(); }));
+  EXPECT_EQ(TestHooks::ModalTitles().size(), 1u);
+  EXPECT_FALSE(owner.Has("never"));
+  EXPECT_EQ(CountCalls("call:echo never"), 0);
+  EXPECT_TRUE(owner.shell.failed);
+  EXPECT_GE(owner.done, 1);
+  for (int pid : started) EXPECT_FALSE(ProcessAlive(pid)) << pid;
+  EXPECT_GT(LogText().findExact("Trying to kill Internal PassFail"), 0);
+
+  // Another shell of the run meets a prompt with no password known: it
+  // stops itself instead of asking again.
+  Owner second;
+  second.shell.commandslist = {"sudo echo never;sudo -k"};
+  second.shell.Initialise();
+  ASSERT_TRUE(WaitFor([&] { return !second.shell.IsRunning(); }));
+  EXPECT_EQ(TestHooks::ModalTitles().size(), 1u);
+  EXPECT_FALSE(second.Has("never"));
+  ExpectConfidential(owner.lines);
+}
+
+TEST_F(ShellProtocolTest, AccountOutsideSudoersEndsTheRun) {
+  qputenv("FAKE_SUDO_REFUSE", "1");
+  TestHooks::PressInNextModal("PushButton3", 1);  // the administrator-access message
+  Owner owner;
+  owner.shell.commandslist = {"sudo echo never;sudo -k"};
+  owner.shell.Initialise();
+  ASSERT_TRUE(WaitFor([&] { return quits_ > 0; }));
+  EXPECT_TRUE(gDoQuit);
+  EXPECT_TRUE(owner.shell.failed);
+  EXPECT_FALSE(owner.shell.IsRunning());
+  EXPECT_FALSE(owner.Has("never"));
+  ASSERT_EQ(TestHooks::ModalTitles().size(), 1u);  // the message, no password dialog
+  EXPECT_FALSE(TestHooks::ModalTitles()[0] == "Authenticate");
+  ExpectConfidential(owner.lines);
+}
+
+TEST_F(ShellProtocolTest, BootDiscModeRunsTheQueueWithoutSudo) {
+  UseBootDiscMode();
+  gRootPass = kNoPasswordSupplied;
+  Owner owner;
+  owner.shell.commandslist = {"echo one", "echo two"};
+  owner.shell.Initialise();
+  ASSERT_TRUE(owner.WaitForLine("ALLDONE"));
+  EXPECT_LT(IndexOf(owner.lines, "one"), IndexOf(owner.lines, "two"));
+  EXPECT_TRUE(SudoUnused());
+  EXPECT_TRUE(TestHooks::ModalTitles().empty());
+  EXPECT_GT(LogText().findExact("@@@ echo AUTHENTICATED ; echo AUTHENTIKILL ; echo PROCESSEDAUTHENTICATION"), 0);
+  owner.shell.KillYourself("Scan Shell");
+}
+
+TEST_F(ShellProtocolTest, InterruptCharacterStopsTheRunningToolAndTheQueueGoesOn) {
+  Owner owner;
+  owner.shell.commandslist = {"sudo sleep 3217;sudo -k", "echo after"};
+  owner.shell.Initialise();
+  ASSERT_TRUE(WaitFor([] { return ProcessRunning("sleep 3217"); }));
+  owner.shell.Interrupt();
+  owner.shell.Tickle();
+  ASSERT_TRUE(owner.WaitForLine("after", 5000));
+  EXPECT_FALSE(ProcessRunning("sleep 3217"));
+  owner.shell.KillYourself("Scan Shell");
+  ExpectConfidential(owner.lines);
+}
+
+TEST_F(ShellProtocolTest, StopEndsEveryProcessOfTheShellInBothModes) {
+  for (bool bootDisc : {false, true}) {
+    SCOPED_TRACE(bootDisc ? "boot-disc mode" : "sudo mode");
+    if (bootDisc) UseBootDiscMode();
+    Owner owner;
+    // A tool that ignores the hang-up, the interrupt and the termination
+    // signal, so only a kill ends it.
+    owner.shell.commandslist = {gSudo + "bash -c 'trap \"\" HUP INT TERM; echo STARTED; exec sleep 4321'" + gSudoKill};
+    owner.shell.Initialise();
+    ASSERT_TRUE(owner.WaitForLine("STARTED"));
+    const int doneBefore = owner.done;
+    const std::vector<int> started = Descendants(owner.shell.PID());
+    owner.shell.KillYourself("Scan Shell");
+    EXPECT_FALSE(owner.shell.IsRunning());
+    EXPECT_FALSE(ProcessRunning("sleep 4321"));
+    for (int pid : started) EXPECT_FALSE(ProcessAlive(pid)) << pid;
+    EXPECT_EQ(owner.done, doneBefore + 1);
+    EXPECT_TRUE(TestHooks::ModalTitles().empty());
+    // Stopping a stopped shell writes nothing and still raises Done.
+    owner.shell.KillYourself("Scan Shell");
+    EXPECT_EQ(owner.done, doneBefore + 2);
+    ExpectConfidential(owner.lines);
+  }
+}
+
+TEST_F(ShellProtocolTest, PromptSplitOverTwoReadsIsAnsweredOnce) {
+  qputenv("FAKE_SUDO_SPLIT", "1");
+  Owner owner;
+  owner.shell.commandslist = {"sudo echo ran;sudo -k"};
+  owner.shell.Initialise();
+  ASSERT_TRUE(owner.WaitForLine("ALLDONE"));
+  EXPECT_EQ(CountCalls("answer:right"), 2);
+  EXPECT_EQ(CountCalls("answer:wrong") + CountCalls("answer:sentinel"), 0);
+  owner.shell.KillYourself("Scan Shell");
+}
+
+TEST_F(ShellProtocolTest, ToolAskingForAPasswordIsNotGivenTheAdministratorPassword) {
+  Owner owner;
+  owner.shell.commandslist = {"printf 'Password:'; read -t 2 reply; echo \"reply:[$reply]\""};
+  owner.shell.Initialise();
+  ASSERT_TRUE(owner.WaitForLine("ALLDONE"));
+  // Not taken for sudo's prompt: nothing was written to the tool, and its
+  // unfinished line reached the owner with what followed it.
+  EXPECT_TRUE(owner.Has("Password:reply:[]"));
+  owner.shell.KillYourself("Scan Shell");
+  ExpectConfidential(owner.lines);
+}
+
+TEST_F(ShellProtocolTest, EmptyQueueRaisesReadyToStartAndTheOwnerWritesItsOwnCommand) {
+  Owner owner;
+  owner.shell.KillWhenDone = false;
+  owner.shell.ReadyToStart = [&](gAuthenticatedShell& shell) {
+    ++owner.ready;
+    shell.WriteLine("echo mine;echo ' DONEXT';echo 'x $ DONEXT';echo DONEXT");
+  };
+  owner.shell.Initialise();
+  ASSERT_TRUE(owner.WaitForLine("ALLDONE"));
+  EXPECT_EQ(owner.ready, 1);
+  EXPECT_TRUE(owner.Has("mine"));
+  // A blank in front is no marker; a shell prompt in front is.
+  EXPECT_TRUE(owner.Has("DONEXT"));
+  EXPECT_FALSE(owner.Has("x $ DONEXT"));
+  owner.shell.KillYourself("Formats Shell");
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include "ShellTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <iostream>
+
+#include "core/GlobalState.h"
+#include "platform/gui/TestHooks.h"
+#include "platform/gui/Window.h"
+
+using namespace gKestrelmoorGlobals1;
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+      qputenv("LQ_NO_DISPLAY", "1");
+    }
+    static int argc = 1;
+    static char name[] = "test_shell";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+    app_->setQuitOnLastWindowClosed(false);
+  }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+QByteArray ReadWhole(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+}  // namespace
+
+bool WaitFor(const std::function<bool()>& pred, int limitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!pred()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+QString ArtifactsDir() {
+  QString dir = qEnvironmentVariable("LQ_ARTIFACTS_DIR");
+  if (dir.isEmpty()) dir = QDir::tempPath() + QStringLiteral("/lq-artifacts");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+Owner::Owner() {
+  shell.GotLine = [this](gAuthenticatedShell&, const String& line) {
+    lines.push_back(line);
+    if (onLine) onLine(line);
+  };
+  shell.Done = [this](gAuthenticatedShell&) { ++done; };
+  shell.ReadyToStart = [this](gAuthenticatedShell&) { ++ready; };
+}
+
+bool Owner::Has(const String& line) const {
+  for (const String& got : lines) {
+    if (got.equalsExactly(line)) return true;
+  }
+  return false;
+}
+
+bool Owner::WaitForLine(const String& line, int limitMs) {
+  return WaitFor([&] { return Has(line); }, limitMs);
+}
+
+void ShellFixture::SetUp() {
+  ASSERT_TRUE(state_.isValid() && home_.isValid());
+  QFile secret(state_.filePath("secret"));
+  ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+  secret.write(kPassword);
+  secret.close();
+  const QString fake = qEnvironmentVariable("LQ_SOURCE_DIR") + "/tests/shell/fake-sudo";
+  oldPath_ = qgetenv("PATH");
+  oldHome_ = qgetenv("HOME");
+  qputenv("PATH", (fake + ":").toUtf8() + oldPath_);
+  qputenv("HOME", home_.path().toUtf8());
+  qputenv("FAKE_SUDO_DIR", state_.path().toUtf8());
+  qunsetenv("FAKE_SUDO_REFUSE");
+  qunsetenv("FAKE_SUDO_SPLIT");
+
+  gCDBuild = false;
+  gSudo = "sudo ";
+  gSudoKill = ";sudo -k";
+  gRootPass = kPassword;
+  gDoQuit = false;
+  gLogToScreen = false;
+  logPath_ = home_.filePath("Lanternquay Logs");
+  logfilestream = FolderItem(String::FromQString(logPath_));
+  quits_ = 0;
+  gAuthenticatedShell::SetQuitHandler([this] { ++quits_; });
+  TestHooks::SetCloseUnansweredModals(true);
+}
+
+void ShellFixture::TearDown() {
+  if (HasFailure()) std::cerr << "The log of the run:\n" << LogText().replaceAllExact("\r", "\n") << "\n";
+  for (Window* window : Window::OpenWindows()) window->Close();
+  TestHooks::Reset();
+  gAuthenticatedShell::SetQuitHandler(nullptr);
+  logfilestream = FolderItem();
+  gDoQuit = false;
+  qputenv("PATH", oldPath_);
+  qputenv("HOME", oldHome_);
+  qunsetenv("FAKE_SUDO_DIR");
+  qunsetenv("FAKE_SUDO_REFUSE");
+  qunsetenv("FAKE_SUDO_SPLIT");
+}
+
+void ShellFixture::UseBootDiscMode() {
+  gCDBuild = true;
+  gSudo = "";
+  gSudoKill = "";
+}
+
+std::vector<String> ShellFixture::Calls() const {
+  std::vector<String> calls;
+  for (const QByteArray& line : ReadWhole(state_.filePath("calls")).split('\n')) {
+    if (!line.isEmpty()) calls.push_back(String::FromQByteArray(line));
+  }
+  return calls;
+}
+
+int ShellFixture::CountCalls(const String& entry) const {
+  int count = 0;
+  for (const String& call : Calls()) count += call.equalsExactly(entry);
+  return count;
+}
+
+bool ShellFixture::SudoUnused() const {
+  for (const String& call : Calls()) {
+    if (!call.equalsExactly("call:")) return false;
+  }
+  return true;
+}
+
+String ShellFixture::LogText() const { return String::FromQByteArray(ReadWhole(logPath_)); }
+
+void ShellFixture::ExpectConfidential(const std::vector<String>& lines) const {
+  const QByteArray password(kPassword);
+  EXPECT_FALSE(LogText().toQByteArray().contains(password)) << "the log holds the password";
+  for (const String& line : lines) EXPECT_FALSE(line.toQByteArray().contains(password)) << "a line holds it";
+  QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+  while (processes.hasNext()) {
+    const QString dir = processes.next();
+    bool number = false;
+    dir.section('/', -1).toInt(&number);
+    if (!number) continue;
+    EXPECT_FALSE(ReadWhole(dir + "/cmdline").contains(password)) << dir.toStdString() << " command line";
+    EXPECT_FALSE(ReadWhole(dir + "/environ").contains(password)) << dir.toStdString() << " environment";
+  }
+  for (const QString& root : {home_.path(), state_.path()}) {
+    QDirIterator files(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QString path = files.next();
+      if (path == state_.filePath("secret")) continue;
+      EXPECT_FALSE(ReadWhole(path).contains(password)) << path.toStdString();
+    }
+  }
+}
+
+std::vector<int> Descendants(int pid) {
+  std::vector<int> found{pid};
+  bool grew = true;
+  while (grew) {
+    grew = false;
+    QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+      const QString dir = processes.next();
+      bool number = false;
+      const int child = dir.section('/', -1).toInt(&number);
+      if (!number || std::find(found.begin(), found.end(), child) != found.end()) continue;
+      const QByteArray stat = ReadWhole(dir + "/stat");
+      const qsizetype close = stat.lastIndexOf(')');
+      if (close < 0) continue;
+      const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+      if (fields.size() < 2 || fields[0] == "Z") continue;
+      if (std::find(found.begin(), found.end(), fields[1].toInt()) != found.end()) {
+        found.push_back(child);
+        grew = true;
+      }
+    }
+  }
+  return found;
+}
+
+bool ProcessRunning(const QString& text) {
+  QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+  while (processes.hasNext()) {
+    const QString dir = processes.next();
+    bool number = false;
+    dir.section('/', -1).toInt(&number);
+    if (!number) continue;
+    const QByteArray stat = ReadWhole(dir + "/stat");
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close >= 0 && stat.mid(close + 2, 1) == "Z") continue;
+    QByteArray cmdline = ReadWhole(dir + "/cmdline");
+    cmdline.replace('\0', ' ');
+    if (cmdline.contains(text.toUtf8())) return true;
+  }
+  return false;
+}
+
+bool ProcessAlive(int pid) {
+  const QByteArray stat = ReadWhole(QString("/proc/%1/stat").arg(pid));
+  const qsizetype close = stat.lastIndexOf(')');
+  return close >= 0 && stat.mid(close + 2, 1) != "Z";
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/String.h"
+#include "shell/AuthenticatedShell.h"
+
+// Runs the event loop until pred holds or the wait gives up; returns pred.
+bool WaitFor(const std::function<bool()>& pred, int limitMs = 10000);
+QString ArtifactsDir();
+
+// An owner of a privileged shell that records what the shell hands it.
+struct Owner {
+  Owner();
+  gAuthenticatedShell shell;
+  std::vector<String> lines;
+  int done = 0;
+  int ready = 0;
+  std::function<void(const String&)> onLine;
+  bool Has(const String& line) const;
+  bool WaitForLine(const String& line, int limitMs = 10000);
+};
+
+// A fake sudo first on PATH, the run's globals set for sudo mode with the
+// fake's password known, a log file, a home folder of its own (where a
+// history file would land) and the application's quit recorded.
+class ShellFixture : public ::testing::Test {
+ protected:
+  static constexpr const char* kPassword = "Pw-7f3kQ-zebra";
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // The fake sudo's record: "call:<command>" and "answer:right|wrong|sentinel".
+  std::vector<String> Calls() const;
+  int CountCalls(const String& entry) const;
+  String LogText() const;
+  // No command ran through sudo and no password was asked for ("sudo -k"
+  // alone, which drops a ticket, may have been called).
+  bool SudoUnused() const;
+  // The password is in no log line, no line the owner got, no process's
+  // command line or environment, no file under the home folder or the
+  // fake's state folder.
+  void ExpectConfidential(const std::vector<String>& lines) const;
+  void UseBootDiscMode();
+
+  QTemporaryDir state_;
+  QTemporaryDir home_;
+  QString logPath_;
+  QByteArray oldPath_, oldHome_;
+  int quits_ = 0;
+};
+
+// Every process that descends from pid, pid included.
+std::vector<int> Descendants(int pid);
+// True while the process runs (a zombie has ended).
+bool ProcessAlive(int pid);
+// True when a process whose command line contains text is running.
+bool ProcessRunning(const QString& text);
