@@ -1,0 +1,116 @@
+// The privileged shell with the system's real sudo, run as a throwaway user
+// who may use it with a password: the marked prompt is answered, a command
+// runs as root, and stopping the shell ends a root tool that ignores the
+// hang-up and the interrupt.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include "ShellTestSupport.h"
+
+namespace {
+
+constexpr const char* kPassword = "Lq-real-9s7Yx";
+
+bool RunTool(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(program, arguments);
+  if (!process.waitForStarted(5000)) return false;
+  process.write(input);
+  process.closeWriteChannel();
+  process.waitForFinished(20000);
+  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+class RealSudoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to create a throwaway user and a sudoers entry";
+    if (!QFile::exists("/usr/bin/sudo")) GTEST_SKIP() << "sudo is not installed (scripts/packages.txt lists it)";
+    if (!QFile::exists("/usr/sbin/useradd") || !QFile::exists("/usr/sbin/runuser")) {
+      GTEST_SKIP() << "useradd or runuser is missing";
+    }
+    user_ = QString("lqsh%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
+    ASSERT_TRUE(RunTool("/usr/sbin/useradd", {"-m", "-s", "/bin/bash", user_}));
+    created_ = true;
+    ASSERT_TRUE(RunTool("/usr/sbin/chpasswd", {}, (user_ + ":" + kPassword + "\n").toUtf8()));
+    sudoers_ = "/etc/sudoers.d/" + user_;
+    QFile entry(sudoers_);
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write((user_ + " ALL=(ALL:ALL) ALL\n").toUtf8());
+    entry.close();
+    entry.setPermissions(QFile::ReadOwner | QFile::ReadGroup);
+    ASSERT_TRUE(RunTool("/usr/sbin/visudo", {"-cf", sudoers_}));
+    // The probe where the user can run it.
+    ASSERT_TRUE(folder_.isValid());
+    QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                              QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+    probe_ = folder_.filePath("shell_probe");
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/shell_probe", probe_));
+    QFile::setPermissions(probe_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
+                                      QFile::ReadGroup | QFile::ExeGroup);
+  }
+  void TearDown() override {
+    if (!sudoers_.isEmpty()) QFile::remove(sudoers_);
+    if (created_) RunTool("/usr/sbin/userdel", {"-r", "-f", user_});
+  }
+
+  // Runs the probe as the user; its output.
+  QString Probe(const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
+    env.insert("HOME", "/home/" + user_);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("LANG", "C.UTF-8");
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory("/");
+    process.start("/usr/sbin/runuser", QStringList{"-u", user_, "--", probe_} + arguments);
+    EXPECT_TRUE(process.waitForStarted(5000));
+    process.write(QByteArray(kPassword) + "\n");
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return QString::fromUtf8(process.readAll());
+  }
+
+  void ExpectPasswordNowhere(const QString& output) {
+    EXPECT_FALSE(output.contains(kPassword));
+    QDirIterator files("/home/" + user_, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      QFile file(files.next());
+      if (file.open(QIODevice::ReadOnly)) EXPECT_FALSE(file.readAll().contains(kPassword)) << file.fileName().toStdString();
+    }
+  }
+
+  QString user_, sudoers_, probe_;
+  bool created_ = false;
+  QTemporaryDir folder_;
+};
+
+TEST_F(RealSudoTest, PromptIsAnsweredAndTheCommandRunsAsRoot) {
+  const QString output = Probe({"run", "sudo id -u;sudo -k", "id -un"});
+  EXPECT_TRUE(output.contains("LINE:0\n")) << output.toStdString();
+  EXPECT_TRUE(output.contains("LINE:" + user_ + "\n")) << output.toStdString();
+  EXPECT_TRUE(output.contains("LINE:ALLDONE")) << output.toStdString();
+  EXPECT_FALSE(output.contains("DOQUIT")) << output.toStdString();
+  ExpectPasswordNowhere(output);
+}
+
+TEST_F(RealSudoTest, StopEndsARootToolThatIgnoresTheHangUp) {
+  const QString output =
+      Probe({"stop", "sudo bash -c 'trap \"\" HUP INT TERM; echo STARTED; exec sleep 5432';sudo -k"});
+  EXPECT_TRUE(output.contains("STOPPED")) << output.toStdString();
+  EXPECT_TRUE(WaitFor([] { return !ProcessRunning("sleep 5432"); }, 3000));
+  ExpectPasswordNowhere(output);
+}
+
+}  // namespace
