@@ -81,6 +81,7 @@ void gAuthenticatedShell::Initialise() {
   const String authentication = gCDBuild ? String("echo AUTHENTICATED ; echo AUTHENTIKILL ; echo PROCESSEDAUTHENTICATION")
                                          : gSudo + "echo AUTHENTICATED ; sudo -k ; echo AUTHENTIKILL ; echo PROCESSEDAUTHENTICATION";
   Log("@@@ " + authentication);
+  startPending_ = false;
   SendLine("export PS1=\"\"");
   SendLine("export PS1=\"\"");
   SendLine(authentication);
@@ -156,7 +157,14 @@ bool gAuthenticatedShell::HandleLine(const String& line) {
   } else if (CheckLine(line, "AUTHENTICATED") || line.right(15) == "$ AUTHENTICATED") {
     passaccepted = true;
     waiting_ = Waiting::None;
-    StartQueue();
+    // The queue starts once the authentication line has ended: while sudo
+    // still runs its command it passes what is written on to that command
+    // (use_pty), and the first queued command would be lost.
+    startPending_ = true;
+  } else if (startPending_ && CheckLine(line, "PROCESSEDAUTHENTICATION")) {
+    startPending_ = false;
+    GotLine(*this, line.trim());
+    if (!alive.expired() && !killing) StartQueue();
   } else if (CheckLine(line, "DONEXT") || line.right(8) == "$ DONEXT") {
     if (!commandslist.empty()) {
       Log("!!! " + commandslist.front());
@@ -269,6 +277,7 @@ void gAuthenticatedShell::KillYourself(const String& reason) {
   if (!killing) {
     killing = true;
     waiting_ = Waiting::None;
+    startPending_ = false;
     ReadAll();
     buffer_ = String();
     // Taken before anything ends: sudo's command may run in a session of

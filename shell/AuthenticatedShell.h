@@ -17,8 +17,9 @@
 // The owner fills commandslist, calls Initialise, handles GotLine (and
 // ReadyToStart when it queues nothing and writes its command itself) and
 // calls KillYourself(reason) to stop it. A queued command is written only
-// while the shell handles "AUTHENTICATED" (the first) or "DONEXT" (each
-// later one), with ";echo DONEXT" appended.
+// once the authentication has succeeded: the first when the authentication
+// line has ended ("PROCESSEDAUTHENTICATION" after "AUTHENTICATED"), each
+// later one on "DONEXT", with ";echo DONEXT" appended.
 class gAuthenticatedShell : public InteractiveProcess {
  public:
   gAuthenticatedShell();
@@ -71,6 +72,7 @@ class gAuthenticatedShell : public InteractiveProcess {
 
   String buffer_;
   Waiting waiting_ = Waiting::None;
+  bool startPending_ = false;  // authenticated; the queue starts when the line has ended
   String lastSent_;  // the password last written to a prompt of this shell
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 

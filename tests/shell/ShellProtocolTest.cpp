@@ -115,6 +115,32 @@ TEST_F(ShellProtocolTest, NoKnownPasswordAsksAtTheFirstPromptWithoutSendingTheSe
   ExpectConfidential(owner.lines);
 }
 
+TEST_F(ShellProtocolTest, ShellsThatMeetAPromptWhileTheDialogIsOpenWaitForItsAnswer) {
+  gRootPass = kNoPasswordSupplied;
+  Owner first, second;
+  first.shell.commandslist = {"sudo echo one;sudo -k"};
+  second.shell.commandslist = {"sudo echo two;sudo -k"};
+  TestHooks::AnswerNextModal([&](Window& window) {
+    auto& dialog = dynamic_cast<gAuthenticateWindow&>(window);
+    // The second shell meets its prompt while this dialog is open.
+    second.shell.Initialise();
+    WaitFor([] { return false; }, 800);
+    dialog.Get<TextField>("efield", 1)->SetText(kPassword);
+    dialog.Get<PushButton>("pb", 1)->Push();
+  });
+  first.shell.Initialise();
+  ASSERT_TRUE(first.WaitForLine("ALLDONE"));
+  ASSERT_TRUE(second.WaitForLine("ALLDONE"));
+  EXPECT_TRUE(first.Has("one"));
+  EXPECT_TRUE(second.Has("two"));
+  EXPECT_EQ(TestHooks::ModalTitles().size(), 1u);
+  // Nobody answered a prompt before the password was known to be right.
+  EXPECT_EQ(CountCalls("answer:wrong") + CountCalls("answer:sentinel"), 0);
+  first.shell.KillYourself("Scan Shell");
+  second.shell.KillYourself("Preview Shell");
+  ExpectConfidential(first.lines);
+}
+
 TEST_F(ShellProtocolTest, CancelSetsDoQuitStopsTheShellAndNoDialogFollows) {
   gRootPass = kNoPasswordSupplied;
   TestHooks::PressInNextModal("pb", 0);

@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
   gSudoKill = ";sudo -k";
   gRootPass = String(password);
   const std::string mode = argv[1];
+  // The shell's trace, for a run that goes wrong.
+  if (!qEnvironmentVariableIsEmpty("LQ_PROBE_LOG")) {
+    logfilestream = FolderItem(String::FromQString(qEnvironmentVariable("LQ_PROBE_LOG")));
+  }
 
   gAuthenticatedShell shell;
   for (int i = 2; i < argc; ++i) shell.commandslist.push_back(String(argv[i]));
