@@ -1,6 +1,7 @@
 #include "shell/ProcessTree.h"
 
 #include <dirent.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>

@@ -75,6 +75,7 @@ TEST_F(ShellProtocolTest, QueueRunsInOrderEachCommandAfterTheOneBefore) {
                             "- sudo echo first;sudo -k", "!!! sudo echo second;sudo -k", "Password sent:", "### first"}) {
     EXPECT_GT(log.findExact(entry), 0) << entry;
   }
+  ExpectConfidential(lines);  // also while the shell still runs
   owner.shell.KillYourself("Scan Shell");
   EXPECT_FALSE(owner.shell.IsRunning());
   EXPECT_GT(LogText().findExact("Trying to kill Scan Shell"), 0);
