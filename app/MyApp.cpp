@@ -1,6 +1,5 @@
 #include "app/MyApp.h"
 
-#include "app/FrameServices.h"
 #include "app/GlobalInitialise.h"
 #include "app/Preferences.h"
 #include "app/StartupTrace.h"
@@ -15,6 +14,7 @@
 #include "devices/DriveFunctions.h"
 #include "platform/gui/Control.h"
 #include "platform/gui/Desktop.h"
+#include "salvage/TallowmereFunctions.h"
 #include "ui/main/Window1.h"
 
 namespace {
@@ -85,7 +85,7 @@ void MyApp::Event_Open() {
 
 void MyApp::Event_Close() {
   StartupTrace::Record("Event_Close");
-  FrameServices::RemovePreviewFiles();
+  TallowmereFunctions::Salvage_RemovePreview();
   StartupTrace::Record("Salvage_RemovePreview");
   PreferencesModule1::Global_WritePrefs();
   StartupTrace::Record("Global_WritePrefs");

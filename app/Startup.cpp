@@ -13,6 +13,8 @@
 #include "app/MyApp.h"
 #include "app/StartupTrace.h"
 #include "core/GlobalState.h"
+#include "platform/DeviceNamespace.h"
+#include "platform/Thread.h"
 
 namespace Startup {
 
@@ -66,8 +68,20 @@ void _ApplicationAddMenuHandlers() {
   app->AddMenuHandler("HelpMenu", [app] { return app->_HelpMenu_Action(); });
 }
 
+// The platform services every later step relies on: the folder that names
+// this machine's devices the way the device queries expect, and one place for
+// exceptions that escape a worker thread (the application's own event, which
+// swallows them).
+void _InitPlatform() {
+  DeviceNamespace::Instance().Start();
+  Thread::SetExceptionReporter([](std::exception_ptr error) {
+    if (Application* app = Application::Current()) app->Event_UnhandledException(error);
+  });
+}
+
 void _Startup() {
   StartupTrace::Record("_Startup");
+  _InitPlatform();
   _InitFileTypes();
   _NewAppInstance();
   _ApplicationAddMenuHandlers();
@@ -88,6 +102,7 @@ int _Main(int argc, char** argv) {
   } catch (...) {
     status = 1;
   }
+  Thread::SetExceptionReporter(nullptr);
   gApp.reset();
   // Windows closed at the very end let go of themselves through posted
   // events; run those now, while the application can still take the
