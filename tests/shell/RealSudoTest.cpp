@@ -87,7 +87,9 @@ class RealSudoTest : public ::testing::Test {
     QDirIterator files("/home/" + user_, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
       QFile file(files.next());
-      if (file.open(QIODevice::ReadOnly)) EXPECT_FALSE(file.readAll().contains(kPassword)) << file.fileName().toStdString();
+      if (file.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(file.readAll().contains(kPassword)) << file.fileName().toStdString();
+      }
     }
   }
 
