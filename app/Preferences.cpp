@@ -17,7 +17,7 @@
 #include "platform/BinaryStream.h"
 #include "platform/KeyedEncoding.h"
 #include "platform/Settings.h"
-#include "platform/SpecialFolders.h"
+#include "platform/StandardFolders.h"
 
 namespace PreferencesModule1 {
 

@@ -8,7 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/ShellCommand.h"
-#include "platform/SpecialFolders.h"
+#include "platform/StandardFolders.h"
 #include "platform/Thread.h"
 #include "platform/VolumeServices.h"
 #include "platform/gui/Desktop.h"

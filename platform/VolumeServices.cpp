@@ -18,7 +18,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/DeviceNamespace.h"
-#include "platform/SpecialFolders.h"
+#include "platform/StandardFolders.h"
 
 String UnixpathMBS(const FolderItem& item) { return item.POSIXPath(); }
 

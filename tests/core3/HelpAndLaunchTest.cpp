@@ -13,7 +13,7 @@
 #include "core/GlobalState.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
-#include "platform/SpecialFolders.h"
+#include "platform/StandardFolders.h"
 #include "platform/gui/TestHooks.h"
 
 using namespace gKestrelmoorGlobals1;

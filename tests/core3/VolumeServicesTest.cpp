@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "Support.h"
-#include "platform/SpecialFolders.h"
+#include "platform/StandardFolders.h"
 #include "platform/VolumeServices.h"
 
 using core3test::TempFolder;

@@ -11,7 +11,7 @@
 
 #include "core/FileSystem.h"
 #include "platform/Paths.h"
-#include "platform/SpecialFolders.h"
+#include "platform/StandardFolders.h"
 #include "salvage/TallowmereFunctions.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/Paths.h"
-#include "platform/SpecialFolders.h"
+#include "platform/StandardFolders.h"
 #include "tests/platform_files/FilesTestSupport.h"
 
 namespace {
