@@ -1,19 +1,13 @@
 #pragma once
 
+#include "tests/support/EventLoopWait.h"
+
 #include <QString>
 #include <functional>
 #include <vector>
 
 #include "platform/String.h"
 
-// Runs the event loop until pred holds or the wait gives up; returns pred.
-bool WaitFor(const std::function<bool()>& pred, int limitMs = 5000);
-// Runs the event loop for a while.
-void Spin(int ms);
-// The folder for screenshots (made when missing).
-QString ArtifactsDir();
-// True when the tests run on a real X server.
-bool OnX11();
 
 // Each test starts from a run's start values: the shared state empty, its
 // own preferences folder (XDG_CONFIG_HOME), no secret store on a bus, no

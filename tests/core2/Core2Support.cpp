@@ -38,24 +38,6 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvir
 
 }  // namespace
 
-bool WaitFor(const std::function<bool()>& pred, int limitMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(1);
-  }
-  return true;
-}
-
-QString ArtifactsDir() {
-  QString dir = qEnvironmentVariable("LQ_ARTIFACTS_DIR");
-  if (dir.isEmpty()) dir = QDir::tempPath() + QStringLiteral("/lq-artifacts");
-  QDir().mkpath(dir);
-  return dir;
-}
-
 QString BuildResourcesDir() { return qEnvironmentVariable("LQ_RESOURCES_DIR"); }
 
 QString FreshFolder() {

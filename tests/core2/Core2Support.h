@@ -1,13 +1,11 @@
 #pragma once
 
+#include "tests/support/EventLoopWait.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-// Runs the event loop until pred holds or the wait gives up; returns pred.
-bool WaitFor(const std::function<bool()>& pred, int limitMs = 5000);
-// The folder for screenshots (made when missing).
-QString ArtifactsDir();
 // The build's Resources folder, with the generated pictures and sound.
 QString BuildResourcesDir();
 // A new empty folder under the system's temporary folder.

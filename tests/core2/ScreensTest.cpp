@@ -18,8 +18,6 @@
 
 namespace {
 
-bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
 // The window as drawn, and the screen around it.
 void Photograph(Window& window, const QString& name) {
   WaitFor([&] { return window.isVisible() && window.isActiveWindow(); }, 2000);

@@ -1,13 +1,7 @@
 #pragma once
 
+#include "tests/support/EventLoopWait.h"
+
 #include <QString>
 #include <functional>
 
-// Runs the event loop until pred holds or the wait gives up; returns pred.
-bool WaitFor(const std::function<bool()>& pred, int limitMs = 5000);
-// Runs the event loop for a while.
-void Spin(int ms);
-// The folder for screenshots and other test artefacts (made when missing).
-QString ArtifactsDir();
-// True when the tests run on a real X server.
-bool OnX11();

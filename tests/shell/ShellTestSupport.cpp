@@ -44,24 +44,6 @@ QByteArray ReadWhole(const QString& path) {
 
 }  // namespace
 
-bool WaitFor(const std::function<bool()>& pred, int limitMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(1);
-  }
-  return true;
-}
-
-QString ArtifactsDir() {
-  QString dir = qEnvironmentVariable("LQ_ARTIFACTS_DIR");
-  if (dir.isEmpty()) dir = QDir::tempPath() + QStringLiteral("/lq-artifacts");
-  QDir().mkpath(dir);
-  return dir;
-}
-
 Owner::Owner() {
   shell.GotLine = [this](gAuthenticatedShell&, const String& line) {
     lines.push_back(line);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/EventLoopWait.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -11,9 +13,6 @@
 #include "platform/String.h"
 #include "shell/AuthenticatedShell.h"
 
-// Runs the event loop until pred holds or the wait gives up; returns pred.
-bool WaitFor(const std::function<bool()>& pred, int limitMs = 10000);
-QString ArtifactsDir();
 
 // An owner of a privileged shell that records what the shell hands it.
 struct Owner {
