@@ -13,23 +13,10 @@
 namespace fs = std::filesystem;
 using tooltest::Session;
 using tooltest::Sh;
+using tooltest::TempDir;
 using tooltest::ToolPath;
 
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() / ("lq-gleanwell-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-  static inline int counter_ = 0;
-};
 
 std::string randomBytes(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);

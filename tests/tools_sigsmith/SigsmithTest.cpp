@@ -12,6 +12,7 @@
 
 namespace fs = std::filesystem;
 using tooltest::RunTool;
+using tooltest::TempDir;
 using tooltest::ToolPath;
 
 namespace sig {
@@ -57,20 +58,6 @@ std::vector<learn::Example> examplesOf(const std::vector<Bytes>& files) {
   for (const auto& f : files) out.push_back(asExample(f));
   return out;
 }
-
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() / ("lq-sigsmith-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-  static inline int counter_ = 0;
-};
 
 const uint64_t kBound = sig::kDefaultBoundKB * 1024;
 
