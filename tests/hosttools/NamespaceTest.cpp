@@ -135,7 +135,9 @@ TEST(BsdNames, OnlyTheOlderPlatformsSpellingsParse) {
   for (const Case& c : table) {
     int unit = -1, partition = -1;
     EXPECT_EQ(hosttools::ParseBsdName(c.name, &unit, &partition), c.ok) << c.name;
-    if (c.ok) EXPECT_EQ(std::make_pair(unit, partition), std::make_pair(c.unit, c.partition)) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(std::make_pair(unit, partition), std::make_pair(c.unit, c.partition)) << c.name;
+    }
   }
 }
 

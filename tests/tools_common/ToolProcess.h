@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TempFolder.h"
+
 // Running the command-line tools from tests: a whole run with its output
 // lines, or an interactive session over pipes or a pseudo-terminal. Header
 // only, so every tool's test program can include it.
@@ -184,23 +186,6 @@ inline RunResult RunTool(const std::string& path, const std::vector<std::string>
   return r;
 }
 
-// A fresh folder under the system's temporary folder, removed with everything
-// in it when the test is done.
-class TempDir {
- public:
-  TempDir() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("lq-tooltest-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-  static inline int counter_ = 0;
-};
+using TempDir = testsupport::TempFolder;
 
 }  // namespace tooltest
