@@ -49,6 +49,17 @@ struct Device {
   std::optional<int> encoding;  // text encoding a volume reports (fixtures may set it)
 
   bool whole() const { return partition == 0; }
+
+  // A partition reports the drive facts of the disk it lies on.
+  void TakeDriveFactsFrom(const Device& disk) {
+    attachment = disk.attachment;
+    opticalIcon = disk.opticalIcon;
+    removable = disk.removable;
+    ataTransport = disk.ataTransport;
+    model = disk.model;
+    serial = disk.serial;
+    revision = disk.revision;
+  }
 };
 
 struct Mount {

@@ -76,13 +76,7 @@ HostState LoadFromFixture(const std::string& fixtureFolder, const std::string& d
       auto disk = disks.find(device.unit);
       if (disk == disks.end()) continue;
       const Device& parent = disk->second;
-      device.attachment = parent.attachment;
-      device.opticalIcon = parent.opticalIcon;
-      device.removable = parent.removable;
-      device.ataTransport = parent.ataTransport;
-      device.model = parent.model;
-      device.serial = parent.serial;
-      device.revision = parent.revision;
+      device.TakeDriveFactsFrom(parent);
       device.blockSize = parent.blockSize;
       device.writable = parent.writable;
       device.tableType = parent.tableType;

@@ -277,13 +277,7 @@ HostState LoadFromLinux(const std::string& deviceDirectory, const LinuxRoots& ro
       device.blockSize = parent.blockSize;
       device.base = ReadNumber(folder + "start") * 512;
       device.writable = device.writable && parent.writable;
-      device.attachment = parent.attachment;
-      device.opticalIcon = parent.opticalIcon;
-      device.removable = parent.removable;
-      device.ataTransport = parent.ataTransport;
-      device.model = parent.model;
-      device.serial = parent.serial;
-      device.revision = parent.revision;
+      device.TakeDriveFactsFrom(parent);
     }
     describeContents(device, entry.target, udev, roots.probe);
     state.devices.push_back(device);
