@@ -11,8 +11,8 @@ FileType pSpecialAny;
 FileType pKestrelmoorVolumeArchive;
 
 namespace {
-const FileType* const kAll[] = {&pDiskimage, &pResult,     &pHtml, &pTestFile,
-                                &pTextPlain, &pSpecialAny, &pKestrelmoorVolumeArchive};
+const FileType* const kAll[] = {
+    &pDiskimage, &pResult, &pHtml, &pTestFile, &pTextPlain, &pSpecialAny, &pKestrelmoorVolumeArchive};
 }
 
 void _Initialize() {

@@ -33,8 +33,8 @@ void Global_Initialise() {
   // The byte-string library needs nothing set up at start, so there is no
   // object to create here.
 
-  AppleAbout()->SetText(gKestrelmoorLanguageStrings::kCaption_About().replaceAll(
-      "#kApplication_Name", SubAppGlobals::kApplication_Name()));
+  AppleAbout()->SetText(gKestrelmoorLanguageStrings::kCaption_About().replaceAll("#kApplication_Name",
+                                                                                 SubAppGlobals::kApplication_Name()));
   StartupTrace::Record("AppleAbout");
 
   PreferencesModule1::Global_CheckPrefs();

@@ -32,7 +32,7 @@ void MaskDrivePictures() {
   if (masked) return;
   masked = true;
   const std::pair<PicturePtr (*)(), PicturePtr (*)()> pairs[] = {
-      {InternalImage, InternalMask},   {ExternalImage, ExternalMask},   {applefree, ExternalMask},
+      {InternalImage, InternalMask},  {ExternalImage, ExternalMask},   {applefree, ExternalMask},
       {UnMountedImage, ExternalMask}, {RemovableImage, RemovableMask},
   };
   for (const auto& [picture, mask] : pairs) {

@@ -55,8 +55,10 @@ String DrawFileKey() {
 // The password is kept out of the file: the record carries the sentinel and
 // the secret store carries the password.
 void RememberPassword() {
-  if (IsNoPassword(gRootPass)) SecretStore::Clear();
-  else SecretStore::Store(gRootPass);
+  if (IsNoPassword(gRootPass))
+    SecretStore::Clear();
+  else
+    SecretStore::Store(gRootPass);
 }
 
 void RecallPassword() {
@@ -155,12 +157,18 @@ void Global_CheckPrefs() {
       return;
     }
     for (const auto& [key, value] : parsed.records) {
-      if (key == "gRootPass") gRootPass = value;
-      else if (key == "gPrefs_LastVersion") gPrefs_LastVersion = value;
-      else if (key == "gTimes") gTimes = static_cast<int32_t>(value.toInt64());
-      else if (key == "gFirstDateRun") gFirstDateRun = static_cast<double>(Str_ReturnLong(value));
-      else if (key == "gPrefsDisableFutureVersionChecks") gPrefsDisableFutureVersionChecks = Str_ReturnBoolean(value);
-      else Globals::Application_CheckPrefs(key, value);
+      if (key == "gRootPass")
+        gRootPass = value;
+      else if (key == "gPrefs_LastVersion")
+        gPrefs_LastVersion = value;
+      else if (key == "gTimes")
+        gTimes = static_cast<int32_t>(value.toInt64());
+      else if (key == "gFirstDateRun")
+        gFirstDateRun = static_cast<double>(Str_ReturnLong(value));
+      else if (key == "gPrefsDisableFutureVersionChecks")
+        gPrefsDisableFutureVersionChecks = Str_ReturnBoolean(value);
+      else
+        Globals::Application_CheckPrefs(key, value);
     }
   }
   RecallPassword();

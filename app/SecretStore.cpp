@@ -18,10 +18,18 @@ std::optional<bool> gAvailable;
 
 #ifdef LQ_HAVE_LIBSECRET
 const SecretSchema* Schema() {
-  static const SecretSchema schema = {"org.lanternquay.AdministratorPassword",
-                                      SECRET_SCHEMA_NONE,
-                                      {{"user", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {
+      "org.lanternquay.AdministratorPassword",
+      SECRET_SCHEMA_NONE,
+      {{"user", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &schema;
 }
 
@@ -69,9 +77,9 @@ bool Store(const String& password) {
   GError* error = nullptr;
   const QByteArray user = UserName();
   const std::string secret = password.toStdString();
-  const gboolean stored = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT,
-                                                     "Lanternquay administrator password", secret.c_str(), nullptr,
-                                                     &error, "user", user.constData(), nullptr);
+  const gboolean stored =
+      secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, "Lanternquay administrator password",
+                                 secret.c_str(), nullptr, &error, "user", user.constData(), nullptr);
   if (error) g_error_free(error);
   return stored;
 #else

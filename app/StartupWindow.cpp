@@ -34,9 +34,18 @@ WindowDesign TheDesign() {
 
 std::vector<ControlDesign> TheControls() {
   const auto label = [](const char* name, int top, const String& text, bool bold, bool multiline) {
-    return ControlDesign{.name = name, .kind = ControlKind::StaticText, .left = 0, .top = top, .width = 600,
-                         .height = 20, .fontName = "SmallSystem", .bold = bold, .textColor = 0x000000,
-                         .align = Align::Center, .multiline = multiline, .caption = text};
+    return ControlDesign{.name = name,
+                         .kind = ControlKind::StaticText,
+                         .left = 0,
+                         .top = top,
+                         .width = 600,
+                         .height = 20,
+                         .fontName = "SmallSystem",
+                         .bold = bold,
+                         .textColor = 0x000000,
+                         .align = Align::Center,
+                         .multiline = multiline,
+                         .caption = text};
   };
   return {
       {.name = "Canvas1", .kind = ControlKind::Canvas, .left = 236, .top = 36, .width = 128, .height = 128},

@@ -42,7 +42,7 @@ void SetWebCheckCaption() {
   MenuItem* item = FileWebCheck();
   if (!item) return;
   item->SetText(gKestrelmoorGlobals1::gPrefsDisableFutureVersionChecks ? L::kCaption_EnableWebCheck()
-                                                                        : L::kCaption_DisableWebCheck());
+                                                                       : L::kCaption_DisableWebCheck());
 }
 
 void Global_CheckET() {

@@ -43,17 +43,48 @@ WindowDesign gDialogWindow::Design() {
 std::vector<ControlDesign> gDialogWindow::Controls() {
   using K = ControlKind;
   return {
-      {.name = "StaticText1", .kind = K::StaticText, .left = 10, .top = 145, .width = 280, .height = 25,
-       .locks = Lock::All, .fontName = "SmallSystem", .textColor = 0x000000, .align = Align::Center,
+      {.name = "StaticText1",
+       .kind = K::StaticText,
+       .left = 10,
+       .top = 145,
+       .width = 280,
+       .height = 25,
+       .locks = Lock::All,
+       .fontName = "SmallSystem",
+       .textColor = 0x000000,
+       .align = Align::Center,
        .multiline = true},
-      {.name = "Canvas1", .kind = K::Canvas, .left = 86, .top = 9, .width = kIconSize, .height = kIconSize,
-       .locks = Lock::None, .acceptFocus = false, .eraseBackground = true},
-      {.name = "PushButton3", .index = 1, .kind = K::PushButton, .left = 160, .top = 175, .width = 130,
-       .height = 30, .locks = Lock::Bottom, .fontName = "SmallSystem",
-       .caption = gKestrelmoorLanguageStrings::kCaption_OK(), .isDefault = true},
-      {.name = "PushButton3", .index = 0, .kind = K::PushButton, .left = 10, .top = 175, .width = 130,
-       .height = 30, .locks = Lock::Bottom, .fontName = "SmallSystem",
-       .caption = gKestrelmoorLanguageStrings::kCaption_Cancel(), .isCancel = true},
+      {.name = "Canvas1",
+       .kind = K::Canvas,
+       .left = 86,
+       .top = 9,
+       .width = kIconSize,
+       .height = kIconSize,
+       .locks = Lock::None,
+       .acceptFocus = false,
+       .eraseBackground = true},
+      {.name = "PushButton3",
+       .index = 1,
+       .kind = K::PushButton,
+       .left = 160,
+       .top = 175,
+       .width = 130,
+       .height = 30,
+       .locks = Lock::Bottom,
+       .fontName = "SmallSystem",
+       .caption = gKestrelmoorLanguageStrings::kCaption_OK(),
+       .isDefault = true},
+      {.name = "PushButton3",
+       .index = 0,
+       .kind = K::PushButton,
+       .left = 10,
+       .top = 175,
+       .width = 130,
+       .height = 30,
+       .locks = Lock::Bottom,
+       .fontName = "SmallSystem",
+       .caption = gKestrelmoorLanguageStrings::kCaption_Cancel(),
+       .isCancel = true},
   };
 }
 
@@ -65,8 +96,7 @@ gDialogWindow::gDialogWindow() : Window(Design(), Controls()) {
   AddMenuHandler("FileClose", &gDialogWindow::_FileClose_Action);
 }
 
-void gDialogWindow::Constructor(const String& message, int height, const String& caption1,
-                                const String& caption2) {
+void gDialogWindow::Constructor(const String& message, int height, const String& caption1, const String& caption2) {
   Ref<PushButton> second = Get<PushButton>("PushButton3", 0);
   if (caption2 != gKestrelmoorLanguageStrings::kCaption_OK()) {
     second->SetEnabled(true);
@@ -98,8 +128,8 @@ void gDialogWindow::Canvas1_Paint(Canvas& canvas, Graphics& g) {
     composed->Mask()->GetGraphics().FillRect(0, 0, composed->Width(), composed->Height());
   }
   if (PicturePtr icon = iconaction()) {
-    composed->GetGraphics().DrawPicture(icon.get(), 0, 0, composed->Width(), composed->Height(), 0, 0,
-                                        icon->Width(), icon->Height());
+    composed->GetGraphics().DrawPicture(icon.get(), 0, 0, composed->Width(), composed->Height(), 0, 0, icon->Width(),
+                                        icon->Height());
   }
   g.DrawPicture(composed.get(), 0, 0);
 }

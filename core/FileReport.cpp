@@ -24,14 +24,12 @@ String longDateAndTime(const QDateTime& when) {
 // Opening a named pipe or socket for reading would wait for a writer that
 // may never come; only files and devices hold bytes to read.
 bool holdsBytes(const FolderItem& item) {
-  struct stat info{};
+  struct stat info {};
   return stat(item.POSIXPath().data(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
 }
 
 // Upper-case digits of the value in the given base, no leading zeros.
-String digits(uint64_t value, int base) {
-  return String::FromQString(QString::number(value, base).toUpper());
-}
+String digits(uint64_t value, int base) { return String::FromQString(QString::number(value, base).toUpper()); }
 
 }  // namespace
 

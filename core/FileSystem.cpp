@@ -13,7 +13,6 @@
 #include "platform/VolumeServices.h"
 #include "platform/gui/Desktop.h"
 
-
 using gKestrelmoorLanguageStrings::concatenate;
 
 namespace gKestrelmoorGlobals1 {
@@ -41,7 +40,8 @@ FolderItem FS_TempFolder() {
   FolderItem temporary = SpecialFolder::Temporary();
   if (!temporary.IsNull() && temporary.Exists()) return temporary;
   using namespace TemporaryFolderSelector;
-  for (int selector : {SystemDisk, AppropriateDisk, SystemDomain, LocalDomain, NetworkDomain, UserDomain, ClassicDomain}) {
+  for (int selector :
+       {SystemDisk, AppropriateDisk, SystemDomain, LocalDomain, NetworkDomain, UserDomain, ClassicDomain}) {
     FolderItem candidate = TemporaryFolderMBS(selector);
     if (!candidate.IsNull() && candidate.Exists()) return candidate;
     Thread::Yield();
@@ -158,7 +158,8 @@ String FS_FolderItemToEscapedUnixPath(const FolderItem& item) {
   if (item.IsNull()) return String();
   String word = Str_EscapeChars(UnixpathMBS(item));
   if (FS_GetRoot(item) == item) {
-    String mountPoint = FS_MountPointOf(ShellCommand::Run("mount").output, DeviceDirectory(), DarwinVolumeNameMBS(item));
+    String mountPoint =
+        FS_MountPointOf(ShellCommand::Run("mount").output, DeviceDirectory(), DarwinVolumeNameMBS(item));
     if (!mountPoint.empty()) word = Str_EscapeChars(mountPoint);
   }
   if (item.Directory() && !word.endsWith("/")) word = concatenate(word, "/");

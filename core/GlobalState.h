@@ -24,8 +24,8 @@ extern bool gPrefsDisableFutureVersionChecks;
 extern String gPrefs_LastVersion;
 extern int32_t gTimes;
 extern double gFirstDateRun;
-extern FolderItem logfilestream;   // the log file the user chose; null when none
-extern bool gLogToScreen;          // log entries go to the Logs window
+extern FolderItem logfilestream;  // the log file the user chose; null when none
+extern bool gLogToScreen;         // log entries go to the Logs window
 
 // The sentinel for "no password known". Comparison ignores case, so the
 // spellings "NoPassWordSupplied" and "NoPasswordSupplied" are one value; the

@@ -44,18 +44,15 @@ String concatenate(const String& a, const String& b, const String& c, const Stri
 }
 
 String concatenate(const String& a, const String& b, const String& c, const String& d, const String& e) {
-  return String::FromBytes(a.bytes() + b.bytes() + c.bytes() + d.bytes() + e.bytes())
-      .withEncoding(TextEncoding::UTF8);
+  return String::FromBytes(a.bytes() + b.bytes() + c.bytes() + d.bytes() + e.bytes()).withEncoding(TextEncoding::UTF8);
 }
 
 const std::vector<TextEntry>& Catalogue() {
 #define LQ_ENTRY(name, english) TextEntry{#name, &name},
   static const std::vector<TextEntry> entries = {
-      LQ_CAPTION_TEXTS(LQ_ENTRY)
-      TextEntry{"kCaption_Kestrelmoor", &kCaption_Kestrelmoor},
+      LQ_CAPTION_TEXTS(LQ_ENTRY) TextEntry{"kCaption_Kestrelmoor", &kCaption_Kestrelmoor},
       TextEntry{"kCaption_KestrelmoorURL", &kCaption_KestrelmoorURL},
-      LQ_SENTENCE_TEXTS(LQ_ENTRY)
-      TextEntry{"kText_KestrelmoorCopyright", &kText_KestrelmoorCopyright},
+      LQ_SENTENCE_TEXTS(LQ_ENTRY) TextEntry{"kText_KestrelmoorCopyright", &kText_KestrelmoorCopyright},
       TextEntry{"kText_AshgrovemeadowsCopyright", &kText_AshgrovemeadowsCopyright},
   };
 #undef LQ_ENTRY

@@ -27,9 +27,21 @@ WindowDesign LogWindow::Design() {
 
 std::vector<ControlDesign> LogWindow::Controls() {
   return {
-      {.name = "EditField1", .kind = ControlKind::TextArea, .left = 0, .top = 0, .width = 300, .height = 280,
-       .locks = Lock::All, .fontName = "monaco", .fontSize = 9, .textColor = 0x000000, .multiline = true,
-       .readOnly = false, .border = true, .scrollVertical = true, .scrollHorizontal = false},
+      {.name = "EditField1",
+       .kind = ControlKind::TextArea,
+       .left = 0,
+       .top = 0,
+       .width = 300,
+       .height = 280,
+       .locks = Lock::All,
+       .fontName = "monaco",
+       .fontSize = 9,
+       .textColor = 0x000000,
+       .multiline = true,
+       .readOnly = false,
+       .border = true,
+       .scrollVertical = true,
+       .scrollHorizontal = false},
   };
 }
 

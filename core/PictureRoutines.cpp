@@ -83,8 +83,8 @@ PicturePtr Graphics_GetPicture(const PicturePtr& picture, const PicturePtr& mask
   return r;
 }
 
-void Graphics_DrawReflectedIcon(Graphics* g, const PicturePtr& picture, const PicturePtr& mask, int x, int y,
-                                int w, int h) {
+void Graphics_DrawReflectedIcon(Graphics* g, const PicturePtr& picture, const PicturePtr& mask, int x, int y, int w,
+                                int h) {
   if (!g || !picture || !mask) return;
   const int hw = static_cast<int>(w / 2.0);
   const int hh = static_cast<int>(h / 2.0);
@@ -114,8 +114,7 @@ void Graphics_DrawReflectedIcon(Graphics* g, const PicturePtr& picture, const Pi
       fade->Mask();  // no fade picture: the reflection stays clear
     }
     PicturePtr flippedMask = FlippedVertically(*m);
-    fade->GetGraphics().DrawPicture(flippedMask.get(), 0, 0, hw, qh, 0, 0, flippedMask->Width(),
-                                    flippedMask->Height());
+    fade->GetGraphics().DrawPicture(flippedMask.get(), 0, 0, hw, qh, 0, 0, flippedMask->Width(), flippedMask->Height());
     PicturePtr faded = Picture::New(hw, qh, 32);
     faded->GetGraphics().DrawPicture(fade.get(), 0, 0);
 

@@ -17,8 +17,8 @@ PicturePtr Graphics_GetPicture(const PicturePtr& picture, const PicturePtr& mask
 // quarter of h just below it, fading as the shadedmask picture lets it
 // through. The right half of the box and its lowest quarter stay untouched.
 // Draws nothing when g, the picture or the mask is missing.
-void Graphics_DrawReflectedIcon(Graphics* g, const PicturePtr& picture, const PicturePtr& mask, int x, int y,
-                                int w, int h);
+void Graphics_DrawReflectedIcon(Graphics* g, const PicturePtr& picture, const PicturePtr& mask, int x, int y, int w,
+                                int h);
 
 // The picture mirrored top to bottom, and scaled with bilinear filtering
 // (mask and all, when it has one).

@@ -15,8 +15,8 @@ namespace gKestrelmoorGlobals1 {
 String Prefs_MakeLine(const String& key, const String& value);
 
 // Unsigned big-endian integers as untagged byte strings.
-String Str_MakeLong(uint32_t value);       // 4 bytes
-String Str_MakeLongLong(uint64_t value);   // 8 bytes
+String Str_MakeLong(uint32_t value);           // 4 bytes
+String Str_MakeLongLong(uint64_t value);       // 8 bytes
 uint64_t Str_ReturnLong(const String& bytes);  // 1, 2, 4 or 8 bytes; any other length gives 0
 
 String Str_MakeBoolean(bool value);          // "true" / "false"
@@ -48,16 +48,19 @@ String Str_Format(double value, const String& mask);
 
 // Any other integer type picks the signed or unsigned form above.
 template <std::integral T>
-  requires(!std::same_as<T, uint64_t> && !std::same_as<T, int64_t> && !std::same_as<T, bool>)
-String Str_Num(T value) {
-  if constexpr (std::is_signed_v<T>) return Str_Num(static_cast<int64_t>(value));
-  else return Str_Num(static_cast<uint64_t>(value));
+requires(!std::same_as<T, uint64_t> && !std::same_as<T, int64_t> && !std::same_as<T, bool>) String Str_Num(T value) {
+  if constexpr (std::is_signed_v<T>)
+    return Str_Num(static_cast<int64_t>(value));
+  else
+    return Str_Num(static_cast<uint64_t>(value));
 }
 template <std::integral T>
-  requires(!std::same_as<T, uint64_t> && !std::same_as<T, int64_t> && !std::same_as<T, bool>)
-String Str_Num(T value, const String& mask) {
-  if constexpr (std::is_signed_v<T>) return Str_Num(static_cast<int64_t>(value), mask);
-  else return Str_Num(static_cast<uint64_t>(value), mask);
+requires(!std::same_as<T, uint64_t> && !std::same_as<T, int64_t> && !std::same_as<T, bool>) String
+    Str_Num(T value, const String& mask) {
+  if constexpr (std::is_signed_v<T>)
+    return Str_Num(static_cast<int64_t>(value), mask);
+  else
+    return Str_Num(static_cast<uint64_t>(value), mask);
 }
 
 // first " - " second, or whichever one is not empty; tagged UTF-8.

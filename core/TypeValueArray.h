@@ -22,11 +22,11 @@ class gTypeValueArray {
   // A null item throws std::invalid_argument and changes nothing.
   virtual void AddItem(const Item& item);
   virtual void RemoveItem(const String& name);
-  virtual Item GetItem(const String& name) const;             // null when absent
-  virtual Item GetItemByIndex(int32_t index) const;           // null past the end; throws below 0
+  virtual Item GetItem(const String& name) const;    // null when absent
+  virtual Item GetItemByIndex(int32_t index) const;  // null past the end; throws below 0
   virtual int32_t GetItemCount() const;
   virtual void RemoveAllItems();
-  virtual void RemoveItemByIndex(int32_t index);              // throws std::out_of_range outside 0..last
+  virtual void RemoveItemByIndex(int32_t index);  // throws std::out_of_range outside 0..last
 
  protected:
   std::vector<Item> myarray;

@@ -45,7 +45,9 @@ struct InProgress {
 
 gDriveBuildDriveListClass::~gDriveBuildDriveListClass() { Kill(); }
 
-String gDriveBuildDriveListClass::RunCommand(const String& commandLine) { return ShellCommand::Run(commandLine).output; }
+String gDriveBuildDriveListClass::RunCommand(const String& commandLine) {
+  return ShellCommand::Run(commandLine).output;
+}
 
 void gDriveBuildDriveListClass::ShowNoDevicesMessage() {
   gDialogFunctions::Global_Dialog(gKestrelmoorLanguageStrings::kText_NoDevicesAvailable());
@@ -212,7 +214,8 @@ void gDriveBuildDriveListClass::TitlePass(int32_t& n) {
       cachedDisk = title = serial = String();
     } else {
       // Case matters here: a drive whose model begins "APPLE" is no disk image.
-      if (title.left(10).equalsExactly("Apple UDIF") || (title.left(5).equalsExactly("Apple") && !title.contains("iPod"))) {
+      if (title.left(10).equalsExactly("Apple UDIF") ||
+          (title.left(5).equalsExactly("Apple") && !title.contains("iPod"))) {
         title = gKestrelmoorLanguageStrings::kCaption_DiskImage();
         if (PicturePtr picture = iconmountedimage()) SetIcon(record->name, picture, iconmountedimagemask());
       }
@@ -236,7 +239,8 @@ void gDriveBuildDriveListClass::VolumePass() {
 
     if (IsPartitionName(name)) {
       auto parent = drives.GetItem("dis" + name.nthField("s", 2));
-      if (parent && !parent->GetProperty("Optical").empty()) record->SetProperty("Optical", parent->GetProperty("Optical"));
+      if (parent && !parent->GetProperty("Optical").empty())
+        record->SetProperty("Optical", parent->GetProperty("Optical"));
     }
     if (record->GetProperty("IconImage").empty())
       if (PicturePtr picture = ExternalImage()) SetIcon(name, picture, ExternalMask());

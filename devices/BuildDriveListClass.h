@@ -23,14 +23,14 @@ class gDriveBuildDriveListClass : public Thread {
   ~gDriveBuildDriveListClass() override;
 
   // Filters, set by the owner before the thread runs.
-  bool devonly = false;          // whole disks only; the volume pass then skips mount data and the vanished test
-  bool nosmart = true;           // kept for the owner; not read
-  String mediatype;              // when set: only disks that a registry search for it names
-  bool allowcd = true;           // keep optical media
-  bool volumeonly = false;       // partitions whose "Content" begins "Apple_HFS" only
-  bool hidedevvolnames = false;  // kept for the owner; not read
-  double maxsize = 0;            // above 0: drop devices larger than this many bytes
-  double minsize = 0;            // above 0: drop devices smaller than this
+  bool devonly = false;            // whole disks only; the volume pass then skips mount data and the vanished test
+  bool nosmart = true;             // kept for the owner; not read
+  String mediatype;                // when set: only disks that a registry search for it names
+  bool allowcd = true;             // keep optical media
+  bool volumeonly = false;         // partitions whose "Content" begins "Apple_HFS" only
+  bool hidedevvolnames = false;    // kept for the owner; not read
+  double maxsize = 0;              // above 0: drop devices larger than this many bytes
+  double minsize = 0;              // above 0: drop devices smaller than this
   bool allowCDsubvolumes = false;  // kept for the owner; not read
 
   // Events; each runs only when the owner has set it.

@@ -39,7 +39,8 @@ String gDriveTypeValueClass::GetFormat() {
       hint == "C12A7328-F81F-11D2-BA4B-00A0C93EC93B" || hint == "52414944-0000-11AA-AA11-00306543ECAC")
     return String();
   String output =
-      ShellCommand::Run("diskutil info " + gKestrelmoorGlobals1::Str_EscapeChars(name) + "|grep File\\ System\\:").output;
+      ShellCommand::Run("diskutil info " + gKestrelmoorGlobals1::Str_EscapeChars(name) + "|grep File\\ System\\:")
+          .output;
   if (output.contains("MS-DOS")) return "msdos";
   if (output.contains("NTFS")) return "ntfs";
   if (output.contains("HFS+")) return "applehfs";

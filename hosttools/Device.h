@@ -15,11 +15,11 @@ namespace hosttools {
 enum class Attachment { Internal, External, Removable, Optical, DiskImage };
 
 struct Device {
-  std::string bsdName;       // disk2 or disk2s1
-  int unit = -1;             // the 2 of disk2
-  int partition = 0;         // the 1 of disk2s1; 0 for a whole disk
-  std::string node;          // what the namespace link points at (/dev/sda1, an image file)
-  std::string kernelName;    // sda1; empty in fixture mode
+  std::string bsdName;     // disk2 or disk2s1
+  int unit = -1;           // the 2 of disk2
+  int partition = 0;       // the 1 of disk2s1; 0 for a whole disk
+  std::string node;        // what the namespace link points at (/dev/sda1, an image file)
+  std::string kernelName;  // sda1; empty in fixture mode
 
   uint64_t size = 0;         // bytes
   uint32_t blockSize = 512;  // logical block size in bytes
@@ -29,21 +29,21 @@ struct Device {
 
   // Drive facts, the same for a disk and its partitions.
   Attachment attachment = Attachment::Internal;
-  std::string opticalIcon;   // CD.icns, DVD.icns ... for optical media
+  std::string opticalIcon;  // CD.icns, DVD.icns ... for optical media
   bool removable = false;
-  bool ataTransport = false; // serial lives with the ATA device rather than the disk driver
-  std::string model;         // registry name without " Media"
+  bool ataTransport = false;  // serial lives with the ATA device rather than the disk driver
+  std::string model;          // registry name without " Media"
   std::string serial;
   std::string revision;
 
   // Contents.
-  std::string tableType;     // gpt, dos, mac on a whole disk with a partition table
-  std::string partType;      // GPT type GUID, MBR type byte (0x0c) or map name
-  std::string partUuid;      // GPT partition GUID
-  std::string partName;      // GPT partition name
-  bool container = false;    // an extended MBR partition: holds others, no file system
-  std::string fsType;        // vfat, ntfs, hfsplus, ext4 ... as libblkid names them
-  std::string fsVersion;     // FAT16, FAT32 ...
+  std::string tableType;   // gpt, dos, mac on a whole disk with a partition table
+  std::string partType;    // GPT type GUID, MBR type byte (0x0c) or map name
+  std::string partUuid;    // GPT partition GUID
+  std::string partName;    // GPT partition name
+  bool container = false;  // an extended MBR partition: holds others, no file system
+  std::string fsType;      // vfat, ntfs, hfsplus, ext4 ... as libblkid names them
+  std::string fsVersion;   // FAT16, FAT32 ...
   std::string fsLabel;
   std::string fsUuid;
   std::optional<int> encoding;  // text encoding a volume reports (fixtures may set it)
@@ -63,12 +63,12 @@ struct Device {
 };
 
 struct Mount {
-  std::string source;      // as the kernel shows it: /dev/sda1, tmpfs, proc
-  std::string mountPoint;  // decoded path
-  std::string fsType;      // kernel type name
+  std::string source;                // as the kernel shows it: /dev/sda1, tmpfs, proc
+  std::string mountPoint;            // decoded path
+  std::string fsType;                // kernel type name
   std::vector<std::string> options;  // kernel options, ro/rw first
   unsigned major = 0, minor = 0;
-  std::string bsdName;     // the namespace device mounted here, if any
+  std::string bsdName;  // the namespace device mounted here, if any
 
   // Figures a fixture fixes for df; otherwise statvfs answers.
   std::optional<uint64_t> totalBytes, usedBytes, availableBytes;

@@ -32,11 +32,16 @@ std::string sizeText(uint64_t bytes) {
 
 std::string protocolOf(const Device& device) {
   switch (device.attachment) {
-    case Attachment::DiskImage: return "Disk Image";
-    case Attachment::Optical: return "ATAPI";
-    case Attachment::External: return "USB";
-    case Attachment::Removable: return "Secure Digital";
-    case Attachment::Internal: return device.ataTransport ? "SATA" : "Internal";
+    case Attachment::DiskImage:
+      return "Disk Image";
+    case Attachment::Optical:
+      return "ATAPI";
+    case Attachment::External:
+      return "USB";
+    case Attachment::Removable:
+      return "Secure Digital";
+    case Attachment::Internal:
+      return device.ataTransport ? "SATA" : "Internal";
   }
   return "Internal";
 }

@@ -84,7 +84,7 @@ HostState LoadFromFixture(const std::string& fixtureFolder, const std::string& d
     std::string image = get(section, "image");
     if (!image.empty() && image[0] != '/') image = folder + image;
     device.node = image.empty() ? state.deviceDirectory + name : image;
-    struct stat info{};
+    struct stat info {};
     if (!image.empty() && stat(image.c_str(), &info) == 0) device.size = static_cast<uint64_t>(info.st_size);
     if (section.count("size")) device.size = number(get(section, "size"));
     if (device.size == 0) continue;  // like an empty drive: left out
@@ -143,7 +143,8 @@ HostState LoadFromFixture(const std::string& fixtureFolder, const std::string& d
   return state;
 }
 
-void RecordFixtureCall(const std::string& fixtureFolder, const std::string& tool, const std::vector<std::string>& arguments) {
+void RecordFixtureCall(const std::string& fixtureFolder, const std::string& tool,
+                       const std::vector<std::string>& arguments) {
   std::ofstream log(WithSlash(fixtureFolder) + "calls.log", std::ios::app);
   log << tool;
   for (const std::string& argument : arguments) log << ' ' << argument;

@@ -31,7 +31,8 @@ using FixtureKeys = std::vector<std::pair<std::string, std::string>>;
 HostState LoadFromFixture(const std::string& fixtureFolder, const std::string& deviceDirectory);
 
 // Appends "<tool> <arguments>" to the fixture's calls.log.
-void RecordFixtureCall(const std::string& fixtureFolder, const std::string& tool, const std::vector<std::string>& arguments);
+void RecordFixtureCall(const std::string& fixtureFolder, const std::string& tool,
+                       const std::vector<std::string>& arguments);
 
 // Writes a fixture folder; for tests of any part of the system.
 class FixtureWriter {

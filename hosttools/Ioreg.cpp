@@ -111,16 +111,13 @@ std::string FormatIoreg(const HostState& state, const IoregOptions& options) {
     if (disk.ataTransport) {
       if (!wanted(options, "ATADeviceNub", "ATADeviceNub")) continue;
       Properties properties = {
-          {"device model", quoted(disk.model)},
-          {"device serial", quoted(disk.serial)},
-          {"device revision", quoted(disk.revision)},
-          {"device type", quoted("ATA")},
-          {"IOUnit", std::to_string(disk.unit)},
-          {"Logical Block Size", std::to_string(disk.blockSize)},
+          {"device model", quoted(disk.model)},       {"device serial", quoted(disk.serial)},
+          {"device revision", quoted(disk.revision)}, {"device type", quoted("ATA")},
+          {"IOUnit", std::to_string(disk.unit)},      {"Logical Block Size", std::to_string(disk.blockSize)},
           {"Removable", yesNo(disk.removable)},
       };
-      appendObject(lines, "  ", "ATADeviceNub@" + std::to_string(disk.unit), "ATADeviceNub",
-                   objectId(3, disk.unit, 0), properties, kDriverObjectLines);
+      appendObject(lines, "  ", "ATADeviceNub@" + std::to_string(disk.unit), "ATADeviceNub", objectId(3, disk.unit, 0),
+                   properties, kDriverObjectLines);
     } else if (!disk.serial.empty()) {
       if (!wanted(options, "AppleAHCIDiskDriver", "AppleAHCIDiskDriver")) continue;
       Properties properties = {

@@ -7,8 +7,8 @@
 namespace hosttools {
 
 struct IoregOptions {
-  std::string className;  // -c; empty prints every class
-  std::string objectName; // -n; empty prints every object
+  std::string className;   // -c; empty prints every class
+  std::string objectName;  // -n; empty prints every object
 };
 
 // The registry as the device queries read it: a tree of "+-o <name>  <class

@@ -65,7 +65,8 @@ Probe probeNode(const std::string& node) {
   blkid_probe probe = blkid_new_probe_from_filename(node.c_str());
   if (!probe) return result;
   blkid_probe_enable_superblocks(probe, 1);
-  blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_TYPE | BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID | BLKID_SUBLKS_VERSION);
+  blkid_probe_set_superblocks_flags(probe,
+                                    BLKID_SUBLKS_TYPE | BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID | BLKID_SUBLKS_VERSION);
   blkid_probe_enable_partitions(probe, 1);
   blkid_probe_set_partitions_flags(probe, BLKID_PARTS_ENTRY_DETAILS);
   if (blkid_do_safeprobe(probe) >= 0) {
@@ -90,7 +91,8 @@ std::string value(const std::map<std::string, std::string>& values, const std::s
 
 // Fills what the device holds: libblkid when the node can be read, the udev
 // database otherwise (an ordinary user may not open a disk).
-void describeContents(Device& device, const std::string& node, const std::map<std::string, std::string>& udev, bool probe) {
+void describeContents(Device& device, const std::string& node, const std::map<std::string, std::string>& udev,
+                      bool probe) {
   Probe probed = probe ? probeNode(node) : Probe();
   auto pick = [&](const std::string& blkidKey, const std::string& udevKey) {
     std::string found = probed.ok ? value(probed.values, blkidKey) : std::string();
@@ -120,7 +122,8 @@ void describeContents(Device& device, const std::string& node, const std::map<st
   device.fsUuid = pick("UUID", "ID_FS_UUID");
 }
 
-std::string defaultModel(const std::string& kernelName, const std::string& sysPath, const std::string& folder, bool readOnly) {
+std::string defaultModel(const std::string& kernelName, const std::string& sysPath, const std::string& folder,
+                         bool readOnly) {
   if (StartsWith(kernelName, "loop")) return readOnly ? "Apple UDIF read-only" : "Apple UDIF read-write";
   if (StartsWith(kernelName, "zram")) return "Compressed RAM Disk";
   if (StartsWith(kernelName, "ram")) return "RAM Disk";
@@ -185,19 +188,37 @@ void ProbeInto(Device& device, const std::string& path) {
 
 std::string MbrTypeName(unsigned type) {
   switch (type) {
-    case 0x01: return "DOS_FAT_12";
-    case 0x04: case 0x06: case 0x0e: return "DOS_FAT_16";
-    case 0x0b: case 0x0c: return "DOS_FAT_32";
-    case 0x05: case 0x0f: case 0x85: return "DOS_Extended";
-    case 0x07: return "Windows_NTFS";
-    case 0x82: return "Linux_Swap";
-    case 0x83: return "Linux";
-    case 0x8e: return "Linux_LVM";
-    case 0xa8: return "Apple_UFS";
-    case 0xab: return "Apple_Boot";
-    case 0xaf: return "Apple_HFS";
-    case 0xee: return "GUID_Protective";
-    case 0xef: return "EFI";
+    case 0x01:
+      return "DOS_FAT_12";
+    case 0x04:
+    case 0x06:
+    case 0x0e:
+      return "DOS_FAT_16";
+    case 0x0b:
+    case 0x0c:
+      return "DOS_FAT_32";
+    case 0x05:
+    case 0x0f:
+    case 0x85:
+      return "DOS_Extended";
+    case 0x07:
+      return "Windows_NTFS";
+    case 0x82:
+      return "Linux_Swap";
+    case 0x83:
+      return "Linux";
+    case 0x8e:
+      return "Linux_LVM";
+    case 0xa8:
+      return "Apple_UFS";
+    case 0xab:
+      return "Apple_Boot";
+    case 0xaf:
+      return "Apple_HFS";
+    case 0xee:
+      return "GUID_Protective";
+    case 0xef:
+      return "EFI";
     default: {
       char hex[8];
       std::snprintf(hex, sizeof hex, "0x%02X", type);
@@ -286,7 +307,8 @@ HostState LoadFromLinux(const std::string& deviceDirectory, const LinuxRoots& ro
   // Partitions carry their disk's table type for the partition type names.
   for (Device& device : state.devices) {
     if (device.whole()) continue;
-    if (const Device* disk = state.WholeDiskOf(device); disk && !disk->tableType.empty()) device.tableType = disk->tableType;
+    if (const Device* disk = state.WholeDiskOf(device); disk && !disk->tableType.empty())
+      device.tableType = disk->tableType;
   }
 
   state.mounts = ReadMountInfo(roots.mountInfo);

@@ -18,9 +18,9 @@ namespace {
 
 bool kernelInternal(const std::string& type) {
   static const std::set<std::string> internal = {
-      "proc",    "sysfs",     "cgroup",    "cgroup2", "devpts",     "mqueue",    "securityfs", "debugfs",
-      "tracefs", "pstore",    "bpf",       "configfs", "fusectl",   "hugetlbfs", "autofs",     "binfmt_misc",
-      "efivarfs", "rpc_pipefs", "nsfs",    "selinuxfs", "ramfs",    "fuse.gvfsd-fuse", "fuse.portal"};
+      "proc",     "sysfs",      "cgroup", "cgroup2",   "devpts",  "mqueue",          "securityfs", "debugfs",
+      "tracefs",  "pstore",     "bpf",    "configfs",  "fusectl", "hugetlbfs",       "autofs",     "binfmt_misc",
+      "efivarfs", "rpc_pipefs", "nsfs",   "selinuxfs", "ramfs",   "fuse.gvfsd-fuse", "fuse.portal"};
   return internal.count(type) > 0;
 }
 
@@ -128,7 +128,7 @@ DfResult RunDf(const HostState& state, const std::vector<std::string>& paths, un
       available = mount->availableBytes.value_or(0);
       total = mount->totalBytes.value_or(used + available);
     } else {
-      struct statvfs figures{};
+      struct statvfs figures {};
       std::string asked = state.fixture ? mount->mountPoint : path;
       if (statvfs(asked.c_str(), &figures) != 0) {
         if (!state.fixture) {

@@ -42,7 +42,8 @@ bool ensureFolder(const std::string& folder) {
 
 // Names this folder owns: disk<N>[s<M>] and rdisk<N>[s<M>].
 bool isNamespaceName(const std::string& name) {
-  return ParseBsdName(name, nullptr, nullptr) || (name.size() > 1 && name[0] == 'r' && ParseBsdName(name.substr(1), nullptr, nullptr));
+  return ParseBsdName(name, nullptr, nullptr) ||
+         (name.size() > 1 && name[0] == 'r' && ParseBsdName(name.substr(1), nullptr, nullptr));
 }
 
 std::string bsdName(int unit, int partition) {
@@ -71,8 +72,8 @@ std::vector<NamespaceEntry> entriesFor(const std::vector<KernelBlockDevice>& dev
     const std::string& disk = device.partition ? device.parent : device.name;
     auto unit = units.find(disk);
     if (unit == units.end()) continue;
-    entries.push_back({bsdName(unit->second, device.partition), unit->second, device.partition,
-                       WithSlash(devRoot) + device.name});
+    entries.push_back(
+        {bsdName(unit->second, device.partition), unit->second, device.partition, WithSlash(devRoot) + device.name});
   }
   std::sort(entries.begin(), entries.end(), [](const NamespaceEntry& a, const NamespaceEntry& b) {
     return a.unit != b.unit ? a.unit < b.unit : a.partition < b.partition;

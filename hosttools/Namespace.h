@@ -27,7 +27,7 @@ struct NamespaceEntry {
   std::string bsdName;  // disk0s1
   int unit = 0;
   int partition = 0;
-  std::string target;   // /dev/sda1, or the entry itself when it is no link (fixtures)
+  std::string target;  // /dev/sda1, or the entry itself when it is no link (fixtures)
 };
 
 // The entries disk<N> and disk<N>s<M> of a namespace folder, by unit and partition.

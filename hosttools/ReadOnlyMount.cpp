@@ -84,7 +84,7 @@ void mountOne(const HostState& state, const Device& device, const std::string& m
     target = base + " " + std::to_string(n);
   }
   // Mount only onto the plain folder just made, never through a link put in its place.
-  struct stat made{};
+  struct stat made {};
   if (lstat(target.c_str(), &made) != 0 || !S_ISDIR(made.st_mode) || made.st_uid != geteuid()) {
     err += "disktool: " + target + " is not a folder of ours; " + device.bsdName + " not mounted\n";
     return;
@@ -125,8 +125,8 @@ std::string RemovableMediaFolder() {
   return (FileExists("/run/media") ? "/run/media/" : "/media/") + name;
 }
 
-int MountReadOnly(const HostState& state, const std::string& bsdName, const std::string& mediaFolder,
-                  std::string& out, std::string& err) {
+int MountReadOnly(const HostState& state, const std::string& bsdName, const std::string& mediaFolder, std::string& out,
+                  std::string& err) {
   const Device* device = state.Find(bsdName);
   if (!device) {
     err += "disktool: " + bsdName + ": no such disk; nothing mounted\n";

@@ -10,8 +10,8 @@ namespace hosttools {
 // system can, each in a folder of its own under mediaFolder, and says what it
 // did for each. Never mounts anything writable; in fixture mode mounts
 // nothing at all. Returns the exit status.
-int MountReadOnly(const HostState& state, const std::string& bsdName, const std::string& mediaFolder,
-                  std::string& out, std::string& err);
+int MountReadOnly(const HostState& state, const std::string& bsdName, const std::string& mediaFolder, std::string& out,
+                  std::string& err);
 
 // Where removable media are mounted: the setting RemovableMediaFolder (from
 // LQ_SETTINGS_FILE, or settings.ini in the Resources folder beside this

@@ -71,7 +71,7 @@ uint64_t ReadNumber(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return stat(path.c_str(), &info) == 0;
 }
 

@@ -92,8 +92,10 @@ ToolResult df(const std::vector<std::string>& arguments) {
       options = false;
     } else if (options && argument.size() > 1 && argument[0] == '-') {
       for (char flag : argument.substr(1)) {
-        if (flag == 'k') blockBytes = 1024;
-        else if (flag != 'P' && flag != 'l') return usage(std::string("df: illegal option -- ") + flag + "\nusage: df [-k] [file ...]\n");
+        if (flag == 'k')
+          blockBytes = 1024;
+        else if (flag != 'P' && flag != 'l')
+          return usage(std::string("df: illegal option -- ") + flag + "\nusage: df [-k] [file ...]\n");
       }
     } else {
       paths.push_back(argument);
@@ -126,7 +128,8 @@ ToolResult RunTool(const std::string& name, const std::vector<std::string>& argu
     if (!sync.Reset()) return {"", "sync: cannot write " + directory + "\n", 1};
     sync.Sync();
     std::string listing;
-    for (const NamespaceEntry& entry : ReadNamespace(directory)) listing += entry.bsdName + " -> " + entry.target + "\n";
+    for (const NamespaceEntry& entry : ReadNamespace(directory))
+      listing += entry.bsdName + " -> " + entry.target + "\n";
     return {listing, "", 0};
   }
   return usage("lq-hosttools: unknown tool " + tool + "\n");

@@ -50,11 +50,15 @@ bool IsLeaf(const HostState& state, const Device& device) {
 
 std::string IconFileOf(const Device& device) {
   switch (device.attachment) {
-    case Attachment::Internal: return "Internal.icns";
-    case Attachment::Removable: return "Removable.icns";
-    case Attachment::Optical: return device.opticalIcon.empty() ? "CD.icns" : device.opticalIcon;
+    case Attachment::Internal:
+      return "Internal.icns";
+    case Attachment::Removable:
+      return "Removable.icns";
+    case Attachment::Optical:
+      return device.opticalIcon.empty() ? "CD.icns" : device.opticalIcon;
     case Attachment::External:
-    case Attachment::DiskImage: return "External.icns";
+    case Attachment::DiskImage:
+      return "External.icns";
   }
   return "External.icns";
 }
@@ -68,7 +72,8 @@ std::string MediaNameOf(const Device& device) {
 std::string FileSystemNameOf(const Device& device) {
   const std::string& fs = device.fsType;
   if (fs.empty()) return "None";
-  if (fs == "vfat" || fs == "msdos") return "MS-DOS " + (device.fsVersion.empty() ? std::string("FAT") : device.fsVersion);
+  if (fs == "vfat" || fs == "msdos")
+    return "MS-DOS " + (device.fsVersion.empty() ? std::string("FAT") : device.fsVersion);
   if (fs == "ntfs" || fs == "ntfs3") return "NTFS";
   if (fs == "hfsplus") return "HFS+";
   if (fs == "hfs") return "HFS";

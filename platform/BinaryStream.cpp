@@ -39,7 +39,7 @@ std::unique_ptr<BinaryStream> BinaryStream::Open(const FolderItem& file, bool re
   if (file.IsNull()) return failed(errorCode, FileError::NullItem);
   int fd = open(file.POSIXPath().data(), (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return failed(errorCode, FileError::FromErrno(errno));
-  struct stat info{};
+  struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(fd);
     return failed(errorCode, FileError::Permission);
@@ -155,7 +155,7 @@ void BinaryStream::SetPosition(int64_t position) { position_ = std::max<int64_t>
 int64_t BinaryStream::Length() {
   if (fd_ < 0) return 0;
   int64_t length = 0;
-  struct stat info{};
+  struct stat info {};
   if (fstat(fd_, &info) == 0) {
     if (S_ISBLK(info.st_mode)) {
       uint64_t bytes = 0;

@@ -44,9 +44,9 @@ class BinaryStream {
 
   int64_t Position() const { return position_; }
   void SetPosition(int64_t position);  // negative positions clamp to 0
-  int64_t Length();                     // including bytes still in the buffer
-  bool SetLength(int64_t length);       // truncate or extend (writable streams)
-  bool EndOfFile();                     // the position is at or past the end
+  int64_t Length();                    // including bytes still in the buffer
+  bool SetLength(int64_t length);      // truncate or extend (writable streams)
+  bool EndOfFile();                    // the position is at or past the end
   // Hands buffered bytes to the file system; false (and the error code) when
   // they did not fit.
   bool Flush();

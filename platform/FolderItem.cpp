@@ -25,26 +25,38 @@ namespace FileError {
 
 int FromErrno(int e) {
   switch (e) {
-    case 0: return None;
+    case 0:
+      return None;
     case ENOSPC:
-    case EDQUOT: return DiskFull;
+    case EDQUOT:
+      return DiskFull;
     case ENAMETOOLONG:
     case EINVAL:
-    case ELOOP: return BadName;
+    case ELOOP:
+      return BadName;
     case EMFILE:
-    case ENFILE: return TooManyOpen;
-    case ENOENT: return NotFound;
-    case EROFS: return WriteProtected;
+    case ENFILE:
+      return TooManyOpen;
+    case ENOENT:
+      return NotFound;
+    case EROFS:
+      return WriteProtected;
     case EBUSY:
     case ETXTBSY:
-    case ENOTEMPTY: return Busy;
-    case EEXIST: return AlreadyExists;
+    case ENOTEMPTY:
+      return Busy;
+    case EEXIST:
+      return AlreadyExists;
     case EACCES:
     case EPERM:
-    case EISDIR: return Permission;
-    case ENOMEM: return OutOfMemory;
-    case ENOTDIR: return FolderNotFound;
-    default: return IOError;
+    case EISDIR:
+      return Permission;
+    case ENOMEM:
+      return OutOfMemory;
+    case ENOTDIR:
+      return FolderNotFound;
+    default:
+      return IOError;
   }
 }
 
@@ -85,7 +97,7 @@ bool isShellSafe(unsigned char c) {
 // its nearest existing ancestor.
 QStorageInfo storageFor(const std::string& path) {
   std::string probe = path;
-  struct stat info{};
+  struct stat info {};
   while (probe.size() > 1 && stat(probe.c_str(), &info) != 0) {
     auto slash = probe.rfind('/');
     probe = slash == 0 ? std::string("/") : probe.substr(0, slash);
@@ -134,14 +146,23 @@ FolderItem FolderItem::FromShellPath(const String& shellPath) {
         i += 2;
         if (octal(e)) {
           int value = e - '0';
-          for (int digits = 1; digits < 3 && i < in.size() && octal(in[i]); ++digits) value = value * 8 + (in[i++] - '0');
+          for (int digits = 1; digits < 3 && i < in.size() && octal(in[i]); ++digits)
+            value = value * 8 + (in[i++] - '0');
           out += static_cast<char>(value & 0xFF);
         } else {
           switch (e) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            default: out += e; break;  // \\, \' and anything else stand for themselves
+            case 'n':
+              out += '\n';
+              break;
+            case 't':
+              out += '\t';
+              break;
+            case 'r':
+              out += '\r';
+              break;
+            default:
+              out += e;
+              break;  // \\, \' and anything else stand for themselves
           }
         }
       }
@@ -217,11 +238,12 @@ FolderItem FolderItem::Container() const {
 bool FolderItem::IsVolumeRoot() const {
   if (IsNull()) return false;
   if (path_ == "/") return true;
-  struct statx info{};
+  struct statx info {};
   if (statx(AT_FDCWD, path_.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &info) != 0) return false;
   if (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
   // Older kernels: a mount point sits on another device than its folder.
-  struct stat self{}, above{};
+  struct stat self {
+  }, above{};
   std::string parent = path_.substr(0, std::max<size_t>(path_.rfind('/'), 1));
   return lstat(path_.c_str(), &self) == 0 && S_ISDIR(self.st_mode) && stat(parent.c_str(), &above) == 0 &&
          self.st_dev != above.st_dev;
@@ -262,17 +284,17 @@ FolderItem FolderItem::Item(int64_t index1) const {
 // --- State ---
 
 bool FolderItem::Exists() const {
-  struct stat info{};
+  struct stat info {};
   return !IsNull() && lstat(path_.c_str(), &info) == 0;
 }
 
 bool FolderItem::Directory() const {
-  struct stat info{};
+  struct stat info {};
   return !IsNull() && stat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool FolderItem::IsAlias() const {
-  struct stat info{};
+  struct stat info {};
   return !IsNull() && lstat(path_.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
@@ -298,7 +320,7 @@ bool FolderItem::Visible() const {
 }
 
 bool FolderItem::Locked() const {
-  struct stat info{};
+  struct stat info {};
   if (IsNull() || stat(path_.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) return false;
   int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -312,12 +334,12 @@ bool FolderItem::IsReadable() const { return !IsNull() && access(path_.c_str(), 
 
 bool FolderItem::IsWriteable() const {
   if (IsNull() || access(path_.c_str(), W_OK) != 0) return false;
-  struct statvfs volume{};
+  struct statvfs volume {};
   return statvfs(path_.c_str(), &volume) != 0 || !(volume.f_flag & ST_RDONLY);
 }
 
 int64_t FolderItem::Length() const {
-  struct stat info{};
+  struct stat info {};
   if (IsNull() || stat(path_.c_str(), &info) != 0) return 0;
   if (S_ISREG(info.st_mode)) return info.st_size;
   if (S_ISBLK(info.st_mode)) {
@@ -330,7 +352,8 @@ int64_t FolderItem::Length() const {
     }
     // Without the right to open the device, the kernel still tells its size
     // (in 512-byte sectors) to everyone.
-    std::string sys = "/sys/dev/block/" + std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev)) + "/size";
+    std::string sys =
+        "/sys/dev/block/" + std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev)) + "/size";
     if (FILE* f = fopen(sys.c_str(), "re")) {
       unsigned long long sectors = 0;
       if (fscanf(f, "%llu", &sectors) == 1) bytes = sectors * 512;
@@ -343,32 +366,32 @@ int64_t FolderItem::Length() const {
 
 QDateTime FolderItem::CreationDate() const {
   if (IsNull()) return QDateTime();
-  struct statx info{};
+  struct statx info {};
   if (statx(AT_FDCWD, path_.c_str(), 0, STATX_BTIME | STATX_CTIME, &info) != 0) return QDateTime();
   const struct statx_timestamp& t = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_ctime;
   return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000);
 }
 
 QDateTime FolderItem::ModificationDate() const {
-  struct stat info{};
+  struct stat info {};
   if (IsNull() || stat(path_.c_str(), &info) != 0) return QDateTime();
   return fromTimespec(info.st_mtim);
 }
 
 uint32_t FolderItem::OwnerID() const {
-  struct stat info{};
+  struct stat info {};
   return (!IsNull() && stat(path_.c_str(), &info) == 0) ? info.st_uid : 0;
 }
 
 uint32_t FolderItem::GroupID() const {
-  struct stat info{};
+  struct stat info {};
   return (!IsNull() && stat(path_.c_str(), &info) == 0) ? info.st_gid : 0;
 }
 
 String FolderItem::OwnerName() const {
-  struct stat info{};
+  struct stat info {};
   if (IsNull() || stat(path_.c_str(), &info) != 0) return String();
-  struct passwd entry{};
+  struct passwd entry {};
   struct passwd* found = nullptr;
   char buffer[4096];
   if (getpwuid_r(info.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return String(found->pw_name);
@@ -376,7 +399,7 @@ String FolderItem::OwnerName() const {
 }
 
 int FolderItem::Permissions() const {
-  struct stat info{};
+  struct stat info {};
   return (!IsNull() && stat(path_.c_str(), &info) == 0) ? static_cast<int>(info.st_mode & 07777) : 0;
 }
 
@@ -423,13 +446,13 @@ String FolderItem::VolumeDevice() const {
 }
 
 uint64_t FolderItem::VolumeTotalBytes() const {
-  struct statvfs volume{};
+  struct statvfs volume {};
   if (IsNull() || statvfs(storageFor(path_).rootPath().toLocal8Bit().constData(), &volume) != 0) return 0;
   return static_cast<uint64_t>(volume.f_blocks) * volume.f_frsize;
 }
 
 uint64_t FolderItem::VolumeFreeBytes() const {
-  struct statvfs volume{};
+  struct statvfs volume {};
   if (IsNull() || statvfs(storageFor(path_).rootPath().toLocal8Bit().constData(), &volume) != 0) return 0;
   return static_cast<uint64_t>(volume.f_bavail) * volume.f_frsize;
 }
@@ -438,7 +461,7 @@ uint64_t FolderItem::VolumeFreeBytes() const {
 
 bool FolderItem::Delete() {
   if (IsNull()) return fail(FileError::NullItem);
-  struct stat info{};
+  struct stat info {};
   if (lstat(path_.c_str(), &info) != 0) return failErrno();
   int result = S_ISDIR(info.st_mode) ? rmdir(path_.c_str()) : unlink(path_.c_str());
   if (result != 0) return failErrno();
@@ -485,7 +508,7 @@ bool FolderItem::Rename(const String& newName) {
   if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.path_.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS) return failErrno();
     // File systems without the no-replace flag: look first, then rename.
-    struct stat info{};
+    struct stat info {};
     if (lstat(target.path_.c_str(), &info) == 0) return fail(FileError::AlreadyExists);
     if (rename(path_.c_str(), target.path_.c_str()) != 0) return failErrno();
   }
@@ -496,7 +519,7 @@ bool FolderItem::Rename(const String& newName) {
 
 bool FolderItem::Launch(bool /*activate*/) const {
   if (IsNull()) return fail(FileError::NullItem);
-  struct stat info{};
+  struct stat info {};
   if (stat(path_.c_str(), &info) != 0) return failErrno();
   std::string program;
   if (S_ISREG(info.st_mode) && access(path_.c_str(), X_OK) == 0) {
@@ -504,7 +527,7 @@ bool FolderItem::Launch(bool /*activate*/) const {
   } else if (S_ISDIR(info.st_mode) && Name().endsWith(".app")) {
     std::string stem = Name().left(Name().len() - 4).bytes();
     std::string inner = path_ + "/" + stem;
-    struct stat innerInfo{};
+    struct stat innerInfo {};
     if (stat(inner.c_str(), &innerInfo) == 0 && S_ISREG(innerInfo.st_mode) && access(inner.c_str(), X_OK) == 0)
       program = inner;
   }
@@ -524,10 +547,10 @@ bool FolderItem::Launch(bool /*activate*/) const {
 namespace {
 
 std::vector<FolderItem> mountedVolumes() {
-  static const char* const kPseudo[] = {"proc",     "sysfs",   "cgroup",   "cgroup2",     "devpts",  "securityfs",
-                                        "debugfs",  "tracefs", "pstore",   "bpf",         "mqueue",  "hugetlbfs",
-                                        "configfs", "fusectl", "autofs",   "binfmt_misc", "efivarfs", "rpc_pipefs",
-                                        "nsfs",     "devtmpfs"};
+  static const char* const kPseudo[] = {"proc",        "sysfs",     "cgroup",     "cgroup2", "devpts",
+                                        "securityfs",  "debugfs",   "tracefs",    "pstore",  "bpf",
+                                        "mqueue",      "hugetlbfs", "configfs",   "fusectl", "autofs",
+                                        "binfmt_misc", "efivarfs",  "rpc_pipefs", "nsfs",    "devtmpfs"};
   std::vector<std::string> roots;
   for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
     if (!storage.isValid()) continue;

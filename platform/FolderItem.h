@@ -13,18 +13,18 @@
 // one of these; anything not listed becomes IOError.
 namespace FileError {
 constexpr int None = 0;
-constexpr int DiskFull = -34;          // ENOSPC, EDQUOT
-constexpr int IOError = -36;           // EIO and every errno not listed here
-constexpr int BadName = -37;           // ENAMETOOLONG, EINVAL, ELOOP; a name Child() refuses
-constexpr int TooManyOpen = -42;       // EMFILE, ENFILE
-constexpr int NotFound = -43;          // ENOENT
-constexpr int WriteProtected = -44;    // EROFS
-constexpr int Busy = -47;              // EBUSY, ETXTBSY, ENOTEMPTY (a folder that still holds entries)
-constexpr int AlreadyExists = -48;     // EEXIST
-constexpr int Permission = -54;        // EACCES, EPERM, EISDIR
-constexpr int OutOfMemory = -108;      // ENOMEM
-constexpr int FolderNotFound = -120;   // ENOTDIR: a path runs through something that is no folder
-constexpr int NullItem = -1;           // the operation was asked of a null item
+constexpr int DiskFull = -34;         // ENOSPC, EDQUOT
+constexpr int IOError = -36;          // EIO and every errno not listed here
+constexpr int BadName = -37;          // ENAMETOOLONG, EINVAL, ELOOP; a name Child() refuses
+constexpr int TooManyOpen = -42;      // EMFILE, ENFILE
+constexpr int NotFound = -43;         // ENOENT
+constexpr int WriteProtected = -44;   // EROFS
+constexpr int Busy = -47;             // EBUSY, ETXTBSY, ENOTEMPTY (a folder that still holds entries)
+constexpr int AlreadyExists = -48;    // EEXIST
+constexpr int Permission = -54;       // EACCES, EPERM, EISDIR
+constexpr int OutOfMemory = -108;     // ENOMEM
+constexpr int FolderNotFound = -120;  // ENOTDIR: a path runs through something that is no folder
+constexpr int NullItem = -1;          // the operation was asked of a null item
 
 int FromErrno(int errnoValue);
 }  // namespace FileError
@@ -57,9 +57,9 @@ class FolderItem {
   explicit operator bool() const { return !IsNull(); }
 
   // --- Names and paths ---
-  String Name() const;          // last path component; "/" for the root folder
-  String DisplayName() const;   // Name(); a mount point shows its volume's label when it has one
-  String POSIXPath() const;     // absolute, no trailing "/" (except the root "/")
+  String Name() const;         // last path component; "/" for the root folder
+  String DisplayName() const;  // Name(); a mount point shows its volume's label when it has one
+  String POSIXPath() const;    // absolute, no trailing "/" (except the root "/")
   String AbsolutePath() const { return POSIXPath(); }
   // One shell word for the path: every ASCII byte outside [A-Za-z0-9/._+,:@%=-]
   // gets a backslash, a line feed becomes $'\n', bytes above 127 stay as they
@@ -75,8 +75,8 @@ class FolderItem {
   // "/" included), as volumes are the tops of the old platform's folder tree:
   // walking Parent() up ends at the item's volume root.
   FolderItem Parent() const;
-  bool IsVolumeRoot() const;    // the item is a mount point (the root folder is one)
-  FolderItem Container() const; // the folder above in the path, also above a mount point; null for "/"
+  bool IsVolumeRoot() const;     // the item is a mount point (the root folder is one)
+  FolderItem Container() const;  // the folder above in the path, also above a mount point; null for "/"
 
   // Entries of a folder, sorted by name byte for byte, "." and ".." left out.
   // Count() and Item() read the folder anew on each call; Item() is 1-based
@@ -86,23 +86,24 @@ class FolderItem {
   FolderItem Item(int64_t index1) const;
 
   // --- State ---
-  bool Exists() const;          // the entry exists (a dangling link exists too)
-  bool Directory() const;       // a folder, or a link to one
-  bool IsAlias() const;         // a symbolic link
+  bool Exists() const;              // the entry exists (a dangling link exists too)
+  bool Directory() const;           // a folder, or a link to one
+  bool IsAlias() const;             // a symbolic link
   FolderItem ResolveAlias() const;  // where the link leads, fully resolved; the item itself when no link
-  bool Visible() const;         // names beginning with "." are hidden
-  bool Locked() const;          // the immutable attribute (chattr +i) is set
+  bool Visible() const;             // names beginning with "." are hidden
+  bool Locked() const;              // the immutable attribute (chattr +i) is set
   bool IsReadable() const;
-  bool IsWriteable() const;     // writable by us, on a volume mounted read-write
+  bool IsWriteable() const;  // writable by us, on a volume mounted read-write
   // Byte length: a file's size, a block device's capacity; 0 for folders and
   // missing items. 64-bit throughout, so large devices report their full size.
   int64_t Length() const;
-  QDateTime CreationDate() const;      // birth time where the file system keeps one, else the last status change; invalid when missing
+  QDateTime CreationDate()
+      const;  // birth time where the file system keeps one, else the last status change; invalid when missing
   QDateTime ModificationDate() const;  // invalid when missing
-  uint32_t OwnerID() const;     // numeric owner; 0 for missing items
+  uint32_t OwnerID() const;            // numeric owner; 0 for missing items
   uint32_t GroupID() const;
-  String OwnerName() const;     // the owner's login name, or its number when it has none
-  int Permissions() const;      // the mode's permission bits (07777); 0 for missing items
+  String OwnerName() const;                         // the owner's login name, or its number when it has none
+  int Permissions() const;                          // the mode's permission bits (07777); 0 for missing items
   int64_t ResourceForkLength() const { return 0; }  // files here have no resource fork
 
   // Mac type and creator codes live in the extended attributes
@@ -115,14 +116,14 @@ class FolderItem {
   bool SetMacCreator(const String& code);
 
   // --- Volume of the item ---
-  FolderItem VolumeRoot() const;       // mount point of the file system holding the item
-  String VolumeDevice() const;         // its device as the mount table names it ("/dev/sdb1"); "" when unknown
-  uint64_t VolumeTotalBytes() const;   // 0 when unknown
-  uint64_t VolumeFreeBytes() const;    // available to us; 0 when unknown
+  FolderItem VolumeRoot() const;      // mount point of the file system holding the item
+  String VolumeDevice() const;        // its device as the mount table names it ("/dev/sdb1"); "" when unknown
+  uint64_t VolumeTotalBytes() const;  // 0 when unknown
+  uint64_t VolumeFreeBytes() const;   // available to us; 0 when unknown
 
   // --- Actions: true on success; LastErrorCode() tells why not ---
-  bool Delete();                // a file, a link, or an empty folder; never recursive
-  bool CreateAsFolder();        // fails with AlreadyExists when something is there
+  bool Delete();          // a file, a link, or an empty folder; never recursive
+  bool CreateAsFolder();  // fails with AlreadyExists when something is there
   bool SetPermissions(int mode);
   bool SetLocked(bool locked);  // needs the right to change the immutable attribute
   // A new name in the same folder (same rules as Child()); never replaces an
@@ -143,7 +144,7 @@ class FolderItem {
   bool fail(int code) const;
   bool failErrno() const;
 
-  std::string path_;          // cleaned absolute path; empty for null
+  std::string path_;  // cleaned absolute path; empty for null
   mutable int lastError_ = 0;
 };
 

@@ -91,7 +91,7 @@ std::string resolveProgram(const std::string& program, const std::vector<std::st
     std::string candidate = path.substr(start, end - start);
     if (!candidate.empty()) {
       candidate += "/" + program;
-      struct stat info{};
+      struct stat info {};
       if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {
         return candidate;
       }
@@ -251,7 +251,7 @@ bool InteractiveProcess::Start(const std::string& path, const std::vector<std::s
     // descriptors of the application's.
     close(master);
     if (login_tty(slave) != 0) _exit(127);
-    struct sigaction standard{};
+    struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &standard, nullptr);
     sigset_t none;

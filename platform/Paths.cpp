@@ -26,7 +26,7 @@ String executableFolder() {
 // open to others: somebody else's folder in a shared place must never be used.
 bool makePrivateFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat info{};
+  struct stat info {};
   if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) return false;
   if ((info.st_mode & 0077) != 0 && chmod(path.c_str(), 0700) != 0) return false;
   return true;

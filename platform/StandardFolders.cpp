@@ -17,7 +17,7 @@ namespace {
 // is closed first.
 FolderItem privateFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return FolderItem();
-  struct stat info{};
+  struct stat info {};
   if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return FolderItem();
   if ((info.st_mode & 0077) != 0 && chmod(path.c_str(), 0700) != 0) return FolderItem();
   return FolderItem(String::FromBytes(path));

@@ -51,13 +51,20 @@ std::string replaceBytes(const std::string& text, const std::string& from, const
 
 const char* TextEncodingName(TextEncoding encoding) {
   switch (encoding) {
-    case TextEncoding::None: return "";
-    case TextEncoding::UTF8: return "UTF-8";
-    case TextEncoding::MacRoman: return "macintosh";
-    case TextEncoding::Latin1: return "ISO-8859-1";
-    case TextEncoding::ShiftJIS: return "Shift_JIS";
-    case TextEncoding::EUCJP: return "EUC-JP";
-    case TextEncoding::ISO2022JP: return "ISO-2022-JP";
+    case TextEncoding::None:
+      return "";
+    case TextEncoding::UTF8:
+      return "UTF-8";
+    case TextEncoding::MacRoman:
+      return "macintosh";
+    case TextEncoding::Latin1:
+      return "ISO-8859-1";
+    case TextEncoding::ShiftJIS:
+      return "Shift_JIS";
+    case TextEncoding::EUCJP:
+      return "EUC-JP";
+    case TextEncoding::ISO2022JP:
+      return "ISO-2022-JP";
   }
   return "";
 }
@@ -106,8 +113,10 @@ String String::withEncoding(TextEncoding encoding) const {
 
 QString String::toQString() const {
   switch (encoding_) {
-    case TextEncoding::UTF8: return QString::fromUtf8(bytes_.data(), len());
-    case TextEncoding::Latin1: return QString::fromLatin1(bytes_.data(), len());
+    case TextEncoding::UTF8:
+      return QString::fromUtf8(bytes_.data(), len());
+    case TextEncoding::Latin1:
+      return QString::fromLatin1(bytes_.data(), len());
     case TextEncoding::None: {
       QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
       QString decoded = utf8.decode(QByteArrayView(bytes_.data(), len()));

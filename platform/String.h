@@ -83,7 +83,7 @@ class String {
   int64_t countFields(const String& sep) const;
   String nthField(const String& sep, int64_t n1) const;
 
-  String trim() const;   // blanks, tabs, CR and LF off both ends
+  String trim() const;  // blanks, tabs, CR and LF off both ends
   String ltrim() const;
   String rtrim() const;
   String lower() const;  // ASCII letters only

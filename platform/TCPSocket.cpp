@@ -9,12 +9,17 @@ namespace {
 
 TCPSocket::Error fromQt(QAbstractSocket::SocketError error) {
   switch (error) {
-    case QAbstractSocket::ConnectionRefusedError: return TCPSocket::Error::ConnectionRefused;
+    case QAbstractSocket::ConnectionRefusedError:
+      return TCPSocket::Error::ConnectionRefused;
     case QAbstractSocket::RemoteHostClosedError:
-    case QAbstractSocket::NetworkError: return TCPSocket::Error::LostConnection;
-    case QAbstractSocket::HostNotFoundError: return TCPSocket::Error::HostNotFound;
-    case QAbstractSocket::SocketTimeoutError: return TCPSocket::Error::Timeout;
-    default: return TCPSocket::Error::Other;
+    case QAbstractSocket::NetworkError:
+      return TCPSocket::Error::LostConnection;
+    case QAbstractSocket::HostNotFoundError:
+      return TCPSocket::Error::HostNotFound;
+    case QAbstractSocket::SocketTimeoutError:
+      return TCPSocket::Error::Timeout;
+    default:
+      return TCPSocket::Error::Other;
   }
 }
 

@@ -40,9 +40,9 @@ constexpr size_t kStackSize = 2 * 1024 * 1024;
 // scheduler can finish with it safely even when its owner goes away.
 struct FiberState {
   Thread* owner = nullptr;
-  ctx::fiber fiber;   // the parked fiber; empty while it runs or once it ended
-  ctx::fiber caller;  // whoever resumed it, to switch back to at Yield
-  bool active = false;  // between Run and the end of the body
+  ctx::fiber fiber;      // the parked fiber; empty while it runs or once it ended
+  ctx::fiber caller;     // whoever resumed it, to switch back to at Yield
+  bool active = false;   // between Run and the end of the body
   bool onStack = false;  // resumed and not yet back: running, or inside a nested loop
   bool killRequested = false;
   bool suspended = false;
@@ -230,21 +230,20 @@ struct ThreadScheduler {
   }
 
   static void Start(FiberState* f) {
-    f->fiber = ctx::fiber(std::allocator_arg, RecordingStack{f},
-                          [f](ctx::fiber&& caller) -> ctx::fiber {
-                            finishSwitch(nullptr, &f->callerBottom, &f->callerSize);
-                            f->caller = std::move(caller);
-                            try {
-                              if (!f->killRequested && f->owner) f->owner->Event_Run();
-                            } catch (const ThreadUnwind&) {
-                            } catch (const ctx::detail::forced_unwind&) {
-                              throw;
-                            } catch (...) {
-                              ReportException(std::current_exception());
-                            }
-                            startSwitch(nullptr, f->callerBottom, f->callerSize);
-                            return std::move(f->caller);
-                          });
+    f->fiber = ctx::fiber(std::allocator_arg, RecordingStack{f}, [f](ctx::fiber&& caller) -> ctx::fiber {
+      finishSwitch(nullptr, &f->callerBottom, &f->callerSize);
+      f->caller = std::move(caller);
+      try {
+        if (!f->killRequested && f->owner) f->owner->Event_Run();
+      } catch (const ThreadUnwind&) {
+      } catch (const ctx::detail::forced_unwind&) {
+        throw;
+      } catch (...) {
+        ReportException(std::current_exception());
+      }
+      startSwitch(nullptr, f->callerBottom, f->callerSize);
+      return std::move(f->caller);
+    });
   }
 
   static std::function<void(std::exception_ptr)>& Reporter() {

@@ -28,7 +28,7 @@ class Timer {
   void SetMode(int mode);  // values outside 0..2 read as off
   int Period() const;      // milliseconds; 1000 until set
   void SetPeriod(int milliseconds);
-  void Reset();            // restarts the countdown of an armed timer
+  void Reset();  // restarts the countdown of an armed timer
   void SetAction(std::function<void()> action);
 
  protected:

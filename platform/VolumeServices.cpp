@@ -68,7 +68,7 @@ std::vector<FolderItem> FileListMBS(const FolderItem& folder) {
 namespace {
 
 bool isExecutableFile(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
@@ -99,7 +99,8 @@ bool LaunchMBS(const FolderItem& item, bool /*activate*/) {
   QProcess process;
   process.setProgram(QString::fromLocal8Bit(program.c_str()));
   process.setProcessEnvironment(environment);
-  process.setWorkingDirectory(QString::fromLocal8Bit(FolderItem(String::FromBytes(program)).Container().POSIXPath().data()));
+  process.setWorkingDirectory(
+      QString::fromLocal8Bit(FolderItem(String::FromBytes(program)).Container().POSIXPath().data()));
   process.setStandardInputFile(QProcess::nullDevice());
   return process.startDetached();
 }

@@ -78,8 +78,9 @@ void gAuthenticatedShell::Initialise() {
     ShellLaunch::StartBash(*this);
     Log("Starting Bash");
   }
-  const String authentication = gCDBuild ? String("echo AUTHENTICATED ; echo AUTHENTIKILL ; echo PROCESSEDAUTHENTICATION")
-                                         : gSudo + "echo AUTHENTICATED ; sudo -k ; echo AUTHENTIKILL ; echo PROCESSEDAUTHENTICATION";
+  const String authentication =
+      gCDBuild ? String("echo AUTHENTICATED ; echo AUTHENTIKILL ; echo PROCESSEDAUTHENTICATION")
+               : gSudo + "echo AUTHENTICATED ; sudo -k ; echo AUTHENTIKILL ; echo PROCESSEDAUTHENTICATION";
   Log("@@@ " + authentication);
   startPending_ = false;
   SendLine("export PS1=\"\"");

@@ -73,7 +73,7 @@ class gAuthenticatedShell : public InteractiveProcess {
   String buffer_;
   Waiting waiting_ = Waiting::None;
   bool startPending_ = false;  // authenticated; the queue starts when the line has ended
-  String lastSent_;  // the password last written to a prompt of this shell
+  String lastSent_;            // the password last written to a prompt of this shell
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
   friend struct ShellRegistry;

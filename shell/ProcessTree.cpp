@@ -46,8 +46,8 @@ bool ReadStat(int pid, Stat* out) {
   // Fields 3 onwards: state ppid pgrp session tty tpgid flags minflt cminflt
   // majflt cmajflt utime stime cutime cstime priority nice threads itreal
   // starttime.
-  if (sscanf(rest + 1, " %c %d %d %d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
-             &stat.state, &stat.ppid, &group, &stat.session, &stat.startTime) != 5) {
+  if (sscanf(rest + 1, " %c %d %d %d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu", &stat.state,
+             &stat.ppid, &group, &stat.session, &stat.startTime) != 5) {
     return false;
   }
   *out = stat;

@@ -23,44 +23,41 @@ String PromptTemplate() { return "[sudo] password for %p (" + PromptMarker() + "
 bool IsSudoPrompt(const String& text) {
   // The template itself (printed by `env`, say) still holds the unexpanded
   // "%p"; sudo's prompt has the user's name there.
-  return text.contains("[sudo] password for ") && text.findExact(PromptMarker()) > 0 &&
-         text.findExact("%p (") == 0;
+  return text.contains("[sudo] password for ") && text.findExact(PromptMarker()) > 0 && text.findExact("%p (") == 0;
 }
 
 bool StartBash(InteractiveProcess& process) {
   // Nothing written to the shell comes back as an echo: command lines stay
   // out of the owner's lines, and a password can never be shown.
   process.SetTerminalEcho(false);
-  const std::vector<String> arguments{
-      // A user-wide locale or language list would outrank the message
-      // locale below.
-      "-u", "LC_ALL", "-u", "LANGUAGE",
-      // Run before every prompt by an interactive bash; none of ours.
-      "-u", "PROMPT_COMMAND",
-      // sudo's refusals and the system's password prompt in the English the
-      // line rules look for (sudo only replaces that prompt with ours).
-      "LC_MESSAGES=C",
-      // No history file is read or written.
-      "HISTFILE=",
-      // sudo's prompt, recognisable by its marker.
-      "SUDO_PROMPT=" + PromptTemplate(),
-      // Empty prompts, also for continuation lines: nothing stands in front
-      // of a command's output.
-      "PS1=", "PS2=",
-      "/bin/bash",
-      // No start-up files: the user's aliases, functions and PATH changes
-      // must not change what our command lines do or print.
-      "--norc", "--noprofile",
-      // No line editor redrawing or echoing what is written.
-      "--noediting",
-      // Commands (and a password written at a wrong moment) never enter a
-      // history list.
-      "+o", "history",
-      // A "!" in a command line is text, not a history reference.
-      "+H",
-      // Interactive, so the running tool is the terminal's foreground job
-      // and the interrupt character reaches it.
-      "-i"};
+  const std::vector<String> arguments{// A user-wide locale or language list would outrank the message
+                                      // locale below.
+                                      "-u", "LC_ALL", "-u", "LANGUAGE",
+                                      // Run before every prompt by an interactive bash; none of ours.
+                                      "-u", "PROMPT_COMMAND",
+                                      // sudo's refusals and the system's password prompt in the English the
+                                      // line rules look for (sudo only replaces that prompt with ours).
+                                      "LC_MESSAGES=C",
+                                      // No history file is read or written.
+                                      "HISTFILE=",
+                                      // sudo's prompt, recognisable by its marker.
+                                      "SUDO_PROMPT=" + PromptTemplate(),
+                                      // Empty prompts, also for continuation lines: nothing stands in front
+                                      // of a command's output.
+                                      "PS1=", "PS2=", "/bin/bash",
+                                      // No start-up files: the user's aliases, functions and PATH changes
+                                      // must not change what our command lines do or print.
+                                      "--norc", "--noprofile",
+                                      // No line editor redrawing or echoing what is written.
+                                      "--noediting",
+                                      // Commands (and a password written at a wrong moment) never enter a
+                                      // history list.
+                                      "+o", "history",
+                                      // A "!" in a command line is text, not a history reference.
+                                      "+H",
+                                      // Interactive, so the running tool is the terminal's foreground job
+                                      // and the interrupt character reaches it.
+                                      "-i"};
   return process.ExecuteProgram("/usr/bin/env", arguments);
 }
 

@@ -15,16 +15,15 @@ void addForSharedMask(Pictures& out, const QString& fileName, const QImage& draw
   out.push_back({fileName, flattenForMask(drawing)});
 }
 
-void addMasked(Pictures& out, const QString& pictureFile, const QString& maskFile,
-               const QImage& drawing) {
+void addMasked(Pictures& out, const QString& pictureFile, const QString& maskFile, const QImage& drawing) {
   out.push_back({pictureFile, flattenForMask(drawing)});
   out.push_back({maskFile, maskFromAlpha(drawing)});
 }
 
 Pictures allPictures() {
   Pictures all;
-  for (auto family : {driveIcons, buttonPictures, documentIcons, formatManagerPictures,
-                      treeConnectors, splashPictures, progressAnimation}) {
+  for (auto family : {driveIcons, buttonPictures, documentIcons, formatManagerPictures, treeConnectors, splashPictures,
+                      progressAnimation}) {
     Pictures part = family();
     all.insert(all.end(), part.begin(), part.end());
   }

@@ -19,12 +19,11 @@ using Pictures = std::vector<Picture>;
 // another picture's mask, or as a picture with its own mask file.
 void addPicture(Pictures& out, const QString& fileName, const QImage& drawing);
 void addForSharedMask(Pictures& out, const QString& fileName, const QImage& drawing);
-void addMasked(Pictures& out, const QString& pictureFile, const QString& maskFile,
-               const QImage& drawing);
+void addMasked(Pictures& out, const QString& pictureFile, const QString& maskFile, const QImage& drawing);
 
-Pictures driveIcons();      // disks, removable media, discs, disk images
-Pictures buttonPictures();  // main-window buttons, dialog icon, logo, product icon
-Pictures documentIcons();   // folder and document fallbacks, reflection fade
+Pictures driveIcons();             // disks, removable media, discs, disk images
+Pictures buttonPictures();         // main-window buttons, dialog icon, logo, product icon
+Pictures documentIcons();          // folder and document fallbacks, reflection fade
 Pictures formatManagerPictures();  // category icons, marks, cell tiles
 Pictures treeConnectors();
 Pictures splashPictures();

@@ -87,9 +87,7 @@ QPainterPath roundedRect(double x, double y, double w, double h, double r) {
   return path;
 }
 
-void fill(QPainter& p, const QPainterPath& path, const QColor& colour) {
-  p.fillPath(path, colour);
-}
+void fill(QPainter& p, const QPainterPath& path, const QColor& colour) { p.fillPath(path, colour); }
 
 void strokeLine(QPainter& p, QPointF a, QPointF b, double width, const QColor& colour) {
   p.save();

@@ -27,8 +27,7 @@ void drawPlatter(QPainter& p, QPointF centre, double radius, bool withArm) {
   fill(p, hub, ink::Slate);
   if (withArm) {
     const QPointF pivot(centre.x() + radius * 1.25, centre.y() - radius * 0.9);
-    strokeLine(p, pivot, QPointF(centre.x() + radius * 0.35, centre.y() + radius * 0.3),
-               radius * 0.2, ink::Slate);
+    strokeLine(p, pivot, QPointF(centre.x() + radius * 0.35, centre.y() + radius * 0.3), radius * 0.2, ink::Slate);
     QPainterPath knob;
     knob.addEllipse(pivot, radius * 0.24, radius * 0.24);
     fill(p, knob, ink::Steel);
@@ -118,8 +117,7 @@ QImage removableStick() {
   fill(p, roundedRect(53, 14, 8, 8, 1.5), ink::Steel);
   fill(p, roundedRect(67, 14, 8, 8, 1.5), ink::Steel);
   fill(p, roundedRect(36, 34, 56, 88, 12), ink::Amber);
-  fill(p, roundedRect(36, 34, 56, 14, 7).intersected(roundedRect(36, 34, 56, 88, 12)),
-       QColor(0xD9, 0x82, 0x0B));
+  fill(p, roundedRect(36, 34, 56, 14, 7).intersected(roundedRect(36, 34, 56, 88, 12)), QColor(0xD9, 0x82, 0x0B));
   fill(p, roundedRect(46, 62, 36, 40, 6), QColor(255, 255, 255, 235));
   for (double y : {72.0, 82.0, 92.0}) strokeLine(p, QPointF(53, y), QPointF(75, y), 3, ink::SteelMid);
   QPainterPath loop;

@@ -1,5 +1,6 @@
 // The format manager's category icons, in the scanner's category order
-// (other kinds, pictures, documents and archives, every kind, sound and video), the tick and cross marks (48 x 48) and the cell tiles (100 x 100).
+// (other kinds, pictures, documents and archives, every kind, sound and video), the tick and cross marks (48 x 48) and
+// the cell tiles (100 x 100).
 
 #include "Resources/generator/Artwork.h"
 #include "Resources/generator/Canvas.h"
@@ -23,8 +24,7 @@ void glyphPicture(QPainter& p, QRectF box) {
   hills.lineTo(box.right() - box.width() * 0.08, box.bottom() - box.height() * 0.12);
   hills.closeSubpath();
   fill(p, hills, Qt::white);
-  fill(p, circle(QPointF(box.left() + box.width() * 0.74, box.top() + box.height() * 0.26),
-                 box.width() * 0.1),
+  fill(p, circle(QPointF(box.left() + box.width() * 0.74, box.top() + box.height() * 0.26), box.width() * 0.1),
        ink::AmberPale);
 }
 
@@ -37,8 +37,10 @@ void glyphNote(QPainter& p, QRectF box) {
   heads.addEllipse(b, w * 0.12, w * 0.095);
   fill(p, heads, Qt::white);
   const double stem = w * 0.07;
-  strokeLine(p, QPointF(a.x() + w * 0.1, a.y()), QPointF(a.x() + w * 0.1, box.top() + box.height() * 0.26), stem, Qt::white);
-  strokeLine(p, QPointF(b.x() + w * 0.1, b.y()), QPointF(b.x() + w * 0.1, box.top() + box.height() * 0.18), stem, Qt::white);
+  strokeLine(p, QPointF(a.x() + w * 0.1, a.y()), QPointF(a.x() + w * 0.1, box.top() + box.height() * 0.26), stem,
+             Qt::white);
+  strokeLine(p, QPointF(b.x() + w * 0.1, b.y()), QPointF(b.x() + w * 0.1, box.top() + box.height() * 0.18), stem,
+             Qt::white);
   strokeLine(p, QPointF(a.x() + w * 0.1, box.top() + box.height() * 0.26),
              QPointF(b.x() + w * 0.1, box.top() + box.height() * 0.18), w * 0.12, Qt::white);
 }
@@ -47,8 +49,7 @@ void glyphLines(QPainter& p, QRectF box) {
   for (int i = 0; i < 4; ++i) {
     const double y = box.top() + box.height() * (0.24 + i * 0.17);
     const double right = box.right() - box.width() * (i == 3 ? 0.4 : 0.16);
-    strokeLine(p, QPointF(box.left() + box.width() * 0.16, y), QPointF(right, y), box.width() * 0.08,
-               Qt::white);
+    strokeLine(p, QPointF(box.left() + box.width() * 0.16, y), QPointF(right, y), box.width() * 0.08, Qt::white);
   }
 }
 

@@ -45,7 +45,8 @@ std::vector<double> synthesiseGong(const GongShape& shape) {
   }
   double peak = 0.0;
   for (double v : out) peak = std::max(peak, std::abs(v));
-  if (peak > 0) for (double& v : out) v *= 0.8 / peak;
+  if (peak > 0)
+    for (double& v : out) v *= 0.8 / peak;
   return out;
 }
 

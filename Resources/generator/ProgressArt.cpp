@@ -116,15 +116,14 @@ QImage shade(int index) {
   return mask;
 }
 
-QString numbered(const char* stem, int n) {
-  return QString("%1%2.tif").arg(stem).arg(n, 2, 10, QChar('0'));
-}
+QString numbered(const char* stem, int n) { return QString("%1%2.tif").arg(stem).arg(n, 2, 10, QChar('0')); }
 
 }  // namespace
 
 Pictures progressAnimation() {
   Pictures out;
-  for (int i = 0; i < kFrames; ++i) out.push_back({numbered("progressimage", i), frame(i).convertToFormat(QImage::Format_RGB32)});
+  for (int i = 0; i < kFrames; ++i)
+    out.push_back({numbered("progressimage", i), frame(i).convertToFormat(QImage::Format_RGB32)});
   for (int i = 0; i < kMasks; ++i) out.push_back({numbered("progressmask", i), shade(i)});
   return out;
 }

@@ -18,7 +18,8 @@ void smallFile(QPainter& p, QPointF at, const QColor& colour, double angle) {
   p.translate(at);
   p.rotate(angle);
   fill(p, roundedRect(-10, -13, 20, 26, 3), colour);
-  for (int i = 0; i < 3; ++i) strokeLine(p, QPointF(-5, -5 + i * 6), QPointF(5, -5 + i * 6), 2, QColor(255, 255, 255, 200));
+  for (int i = 0; i < 3; ++i)
+    strokeLine(p, QPointF(-5, -5 + i * 6), QPointF(5, -5 + i * 6), 2, QColor(255, 255, 255, 200));
   p.restore();
 }
 

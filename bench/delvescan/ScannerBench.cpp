@@ -106,14 +106,18 @@ int main(int argc, char** argv) {
     const uint64_t total = mib * MiB;
     for (size_t i = 0; b.position() + 4 * MiB < total; ++i) {
       const std::string& kind = kinds[i % kinds.size()];
-      if (i % 4 == 3) b.noise(1 + b.rng()() % 511);
-      else b.align(512);
+      if (i % 4 == 3)
+        b.noise(1 + b.rng()() % 511);
+      else
+        b.align(512);
       size_t size = 16 * 1024 + b.rng()() % (900 * 1024);
       auto p = b.plant(kind, size);
       planted.push_back({p, 0});
       uint64_t gap = b.rng()() % (256 * 1024);
-      if (i % 3 == 0) b.zeros(gap);
-      else b.noise(gap);
+      if (i % 3 == 0)
+        b.zeros(gap);
+      else
+        b.noise(gap);
     }
     b.align(MiB);
     b.noise(total - b.position());
@@ -132,8 +136,9 @@ int main(int argc, char** argv) {
   const double gib = static_cast<double>(fs::file_size(image)) / GiB;
   std::printf("image: %s, %.2f GiB, %zu planted files (%zu on 512-byte boundaries, %zu off them)\n", image.c_str(), gib,
               planted.size(), aligned, planted.size() - aligned);
-  std::printf(std::getenv("LQ_BENCH_COLD") ? "every timed run starts with an empty page cache; times are wall-clock\n\n"
-                                           : "all reads come from the page cache (the image was just written); times are wall-clock\n\n");
+  std::printf(std::getenv("LQ_BENCH_COLD")
+                  ? "every timed run starts with an empty page cache; times are wall-clock\n\n"
+                  : "all reads come from the page cache (the image was just written); times are wall-clock\n\n");
 
   double cat = Seconds([&] { std::system(("cat '" + image + "' > /dev/null").c_str()); });
   std::printf("%-34s %8.2f s %8.0f MiB/s  ratio %5.2f\n", "cat image > /dev/null", cat, gib * 1024 / cat, 1.0);
@@ -162,9 +167,10 @@ int main(int argc, char** argv) {
         std::printf("  missed %s at %llu, %llu bytes\n", p.where.sample.c_str(),
                     static_cast<unsigned long long>(p.where.start), static_cast<unsigned long long>(p.where.length));
     }
-    std::printf("%-34s %8.2f s %8.0f MiB/s  ratio %5.2f  intact %zu/%zu planted (%zu of those it can see), %zu reports\n",
-                slow ? "Delvescan byte by byte" : "Delvescan fast (512-byte blocks)", t, gib * 1024 / t, t / cat, intact,
-                planted.size(), eligible, c.reports);
+    std::printf(
+        "%-34s %8.2f s %8.0f MiB/s  ratio %5.2f  intact %zu/%zu planted (%zu of those it can see), %zu reports\n",
+        slow ? "Delvescan byte by byte" : "Delvescan fast (512-byte blocks)", t, gib * 1024 / t, t / cat, intact,
+        planted.size(), eligible, c.reports);
     std::set<std::pair<uint64_t, uint64_t>> plantedAt;
     for (const auto& p : planted) plantedAt.insert({p.where.start, p.where.length});
     std::map<std::string, int> others;
@@ -209,7 +215,9 @@ int main(int argc, char** argv) {
     fs::create_directories(pr);
     double t = Seconds([&] { std::system(o.command.c_str()); });
     size_t files = 0;
-    size_t intact = IntactIn(std::string(o.label).rfind("PhotoRec", 0) == 0 ? pr : (std::string(o.label).find("-q") != std::string::npos ? fmq : fm),
+    size_t intact = IntactIn(std::string(o.label).rfind("PhotoRec", 0) == 0
+                                 ? pr
+                                 : (std::string(o.label).find("-q") != std::string::npos ? fmq : fm),
                              planted, &files);
     std::printf("%-34s %8.2f s %8.0f MiB/s  ratio %5.2f  intact %zu/%zu planted, %zu files written\n", o.label, t,
                 gib * 1024 / t, t / cat, intact, planted.size(), files);

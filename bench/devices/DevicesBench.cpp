@@ -37,11 +37,15 @@ void describeMachine(int disks) {
   hosttools::FixtureWriter fixture(folder);
   for (int unit = 0; unit < disks; ++unit) {
     std::string disk = "disk" + std::to_string(unit);
-    fixture.Add(disk, {{"model", "Bench Disk " + std::to_string(unit)}, {"serial", "B" + std::to_string(unit)},
-                       {"size", "64000000000"}, {"table", "gpt"}});
+    fixture.Add(disk, {{"model", "Bench Disk " + std::to_string(unit)},
+                       {"serial", "B" + std::to_string(unit)},
+                       {"size", "64000000000"},
+                       {"table", "gpt"}});
     fixture.Add(disk + "s1", {{"size", "1000000000"}, {"type", "C12A7328-F81F-11D2-BA4B-00A0C93EC93B"}});
-    fixture.Add(disk + "s2", {{"size", "62000000000"}, {"type", "48465300-0000-11AA-AA11-00306543ECAC"},
-                              {"fs", "hfsplus"}, {"mount", "/Volumes/B" + std::to_string(unit)}});
+    fixture.Add(disk + "s2", {{"size", "62000000000"},
+                              {"type", "48465300-0000-11AA-AA11-00306543ECAC"},
+                              {"fs", "hfsplus"},
+                              {"mount", "/Volumes/B" + std::to_string(unit)}});
   }
   fixture.Write();
   setenv("LQ_HOSTTOOLS_FIXTURE", fixture.Folder().c_str(), 1);

@@ -50,8 +50,8 @@ void WriteRecords_Stream(benchmark::State& state) {
     out->Close();
   }
   state.SetBytesProcessed(state.iterations() * kFoundFiles * static_cast<int64_t>(kFoundFile.size()));
-  state.counters["found_files/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFoundFiles,
-                                                       benchmark::Counter::kIsRate);
+  state.counters["found_files/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kFoundFiles, benchmark::Counter::kIsRate);
 }
 
 void WriteRecords_OneSyscallEach(benchmark::State& state) {
@@ -63,8 +63,8 @@ void WriteRecords_OneSyscallEach(benchmark::State& state) {
     close(fd);
   }
   state.SetBytesProcessed(state.iterations() * kFoundFiles * static_cast<int64_t>(kFoundFile.size()));
-  state.counters["found_files/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFoundFiles,
-                                                       benchmark::Counter::kIsRate);
+  state.counters["found_files/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kFoundFiles, benchmark::Counter::kIsRate);
 }
 
 // The results import reads every field at its own position: 4-byte lengths,

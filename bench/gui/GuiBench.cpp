@@ -72,10 +72,14 @@ BENCHMARK(PictureButtonPaint)->Unit(benchmark::kMicrosecond);
 void OpenResultsFolder(benchmark::State& state) {
   App();
   const int folders = static_cast<int>(state.range(0));
-  auto window = Window::New<Window>(
-      WindowDesign{.title = "bench", .width = 800, .height = 500},
-      std::vector<ControlDesign>{{.name = "ListBox1", .kind = ControlKind::ListBox, .width = 800, .height = 475,
-                                  .columnCount = 5, .hierarchical = true, .multipleSelection = true}});
+  auto window = Window::New<Window>(WindowDesign{.title = "bench", .width = 800, .height = 500},
+                                    std::vector<ControlDesign>{{.name = "ListBox1",
+                                                                .kind = ControlKind::ListBox,
+                                                                .width = 800,
+                                                                .height = 475,
+                                                                .columnCount = 5,
+                                                                .hierarchical = true,
+                                                                .multipleSelection = true}});
   ListBox& list = *window->Get<ListBox>("ListBox1");
   for (int i = 0; i < folders; ++i) list.AddFolder("type" + String::FromInt(i));
   list.ExpandRow = [](ListBox& l, int) {

@@ -83,8 +83,8 @@ void BM_DescribeAndPrintRegistry(benchmark::State& state) {
   hosttools::FixtureWriter fixture(folder);
   for (int d = 0; d < disks; ++d) {
     std::string disk = "disk" + std::to_string(d);
-    fixture.Add(disk, {{"model", "Bench Disk"}, {"serial", "B" + std::to_string(d)}, {"size", "1000000000"},
-                       {"table", "gpt"}});
+    fixture.Add(
+        disk, {{"model", "Bench Disk"}, {"serial", "B" + std::to_string(d)}, {"size", "1000000000"}, {"table", "gpt"}});
     for (int p = 1; p <= 4; ++p)
       fixture.Add(disk + "s" + std::to_string(p), {{"size", "200000000"}, {"fs", "vfat"}, {"fsversion", "FAT32"}});
   }

@@ -31,8 +31,10 @@ Application::Application() {
     app->setQuitOnLastWindowClosed(false);
     QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [](Qt::ApplicationState state) {
       if (!gCurrent) return;
-      if (state == Qt::ApplicationActive) EventGuard::Run([] { gCurrent->Event_Activate(); });
-      else EventGuard::Run([] { gCurrent->Event_Deactivate(); });
+      if (state == Qt::ApplicationActive)
+        EventGuard::Run([] { gCurrent->Event_Activate(); });
+      else
+        EventGuard::Run([] { gCurrent->Event_Deactivate(); });
     });
   }
 }

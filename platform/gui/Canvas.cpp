@@ -45,8 +45,10 @@ void Canvas::mouseReleaseEvent(QMouseEvent* event) {
 
 void Canvas::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
-  if (pressed_) EventGuard::Run([&] { Event_MouseDrag(at.x(), at.y()); });
-  else EventGuard::Run([&] { Event_MouseMove(at.x(), at.y()); });
+  if (pressed_)
+    EventGuard::Run([&] { Event_MouseDrag(at.x(), at.y()); });
+  else
+    EventGuard::Run([&] { Event_MouseMove(at.x(), at.y()); });
 }
 
 void Canvas::mouseDoubleClickEvent(QMouseEvent* event) {

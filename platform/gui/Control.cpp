@@ -48,10 +48,14 @@ void Control::StoreBase() {
   const int dh = parentNow.height() - parentBase_.height();
   const unsigned locks = design_.locks;
   QRect base = now;
-  if ((locks & Lock::Right) && (locks & Lock::Left)) base.setWidth(now.width() - dw);
-  else if (locks & Lock::Right) base.moveLeft(now.left() - dw);
-  if ((locks & Lock::Bottom) && (locks & Lock::Top)) base.setHeight(now.height() - dh);
-  else if (locks & Lock::Bottom) base.moveTop(now.top() - dh);
+  if ((locks & Lock::Right) && (locks & Lock::Left))
+    base.setWidth(now.width() - dw);
+  else if (locks & Lock::Right)
+    base.moveLeft(now.left() - dw);
+  if ((locks & Lock::Bottom) && (locks & Lock::Top))
+    base.setHeight(now.height() - dh);
+  else if (locks & Lock::Bottom)
+    base.moveTop(now.top() - dh);
   base_ = base;
 }
 
@@ -75,8 +79,10 @@ void Control::Refresh() { widget_->update(); }
 void Control::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
 
 void Control::SetMouseCursor(const QCursor* cursor) {
-  if (cursor) widget_->setCursor(*cursor);
-  else widget_->unsetCursor();
+  if (cursor)
+    widget_->setCursor(*cursor);
+  else
+    widget_->unsetCursor();
 }
 
 void Control::ApplyDesign(const ControlDesign& design) {
@@ -85,8 +91,8 @@ void Control::ApplyDesign(const ControlDesign& design) {
   index_ = design.index;
   widget_->setObjectName(design.index >= 0 ? (design.name + "(" + String::FromInt(design.index) + ")").toQString()
                                            : design.name.toQString());
-  widget_->setFont(FontFor(design.fontName, design.fontSize, design.fontSizeInPixels, design.bold, design.italic,
-                           design.underline));
+  widget_->setFont(
+      FontFor(design.fontName, design.fontSize, design.fontSizeInPixels, design.bold, design.italic, design.underline));
   if (design.textColor >= 0) SetTextColor(design.textColor);
   if (!design.helpTag.empty()) SetHelpTag(design.helpTag);
   widget_->setEnabled(design.enabled);
@@ -129,10 +135,14 @@ void LockLayout::Apply(QSize size) {
     const unsigned locks = control->design_.locks;
     if (!(locks & (Lock::Right | Lock::Bottom))) continue;
     QRect r = control->base_;
-    if ((locks & Lock::Right) && (locks & Lock::Left)) r.setWidth(std::max(0, r.width() + dw));
-    else if (locks & Lock::Right) r.moveLeft(r.left() + dw);
-    if ((locks & Lock::Bottom) && (locks & Lock::Top)) r.setHeight(std::max(0, r.height() + dh));
-    else if (locks & Lock::Bottom) r.moveTop(r.top() + dh);
+    if ((locks & Lock::Right) && (locks & Lock::Left))
+      r.setWidth(std::max(0, r.width() + dw));
+    else if (locks & Lock::Right)
+      r.moveLeft(r.left() + dw);
+    if ((locks & Lock::Bottom) && (locks & Lock::Top))
+      r.setHeight(std::max(0, r.height() + dh));
+    else if (locks & Lock::Bottom)
+      r.moveTop(r.top() + dh);
     QWidget* widget = control->Widget();
     if (widget->geometry() != r) {
       widget->setGeometry(r);
@@ -152,16 +162,27 @@ bool LockLayout::eventFilter(QObject* watched, QEvent* event) {
 
 String KeyString(const QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Return: return String::FromChar(13);
-    case Qt::Key_Enter: return String::FromChar(3);
-    case Qt::Key_Escape: return String::FromChar(27);
-    case Qt::Key_Backspace: return String::FromChar(8);
-    case Qt::Key_Delete: return String::FromChar(127);
-    case Qt::Key_Tab: return String::FromChar(9);
-    case Qt::Key_Left: return String::FromChar(28);
-    case Qt::Key_Right: return String::FromChar(29);
-    case Qt::Key_Up: return String::FromChar(30);
-    case Qt::Key_Down: return String::FromChar(31);
-    default: return String::FromQString(event->text());
+    case Qt::Key_Return:
+      return String::FromChar(13);
+    case Qt::Key_Enter:
+      return String::FromChar(3);
+    case Qt::Key_Escape:
+      return String::FromChar(27);
+    case Qt::Key_Backspace:
+      return String::FromChar(8);
+    case Qt::Key_Delete:
+      return String::FromChar(127);
+    case Qt::Key_Tab:
+      return String::FromChar(9);
+    case Qt::Key_Left:
+      return String::FromChar(28);
+    case Qt::Key_Right:
+      return String::FromChar(29);
+    case Qt::Key_Up:
+      return String::FromChar(30);
+    case Qt::Key_Down:
+      return String::FromChar(31);
+    default:
+      return String::FromQString(event->text());
   }
 }

@@ -22,9 +22,12 @@ String FromDisplayText(const QString& text) {
 namespace {
 Qt::Alignment HorizontalAlignment(Align align) {
   switch (align) {
-    case Align::Center: return Qt::AlignHCenter;
-    case Align::Right: return Qt::AlignRight;
-    default: return Qt::AlignLeft;
+    case Align::Center:
+      return Qt::AlignHCenter;
+    case Align::Right:
+      return Qt::AlignRight;
+    default:
+      return Qt::AlignLeft;
   }
 }
 }  // namespace
@@ -143,8 +146,10 @@ void StaticText::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   EventGuard::Run([&] { taken = MouseDown(*this, at.x(), at.y()); });
   pressed_ = taken;
-  if (taken) event->accept();
-  else event->ignore();
+  if (taken)
+    event->accept();
+  else
+    event->ignore();
 }
 
 void StaticText::mouseReleaseEvent(QMouseEvent* event) {

@@ -121,7 +121,7 @@ class StaticText : public ControlOf<StaticText, QLabel> {
 class TextField : public ControlOf<TextField, QLineEdit> {
  public:
   explicit TextField(QWidget* parent);
-  Event<void(TextField&)> TextChange;                // by the user or by code
+  Event<void(TextField&)> TextChange;                  // by the user or by code
   Event<bool(TextField&, const String& key)> KeyDown;  // true consumes the key
 
   String Text() const;

@@ -84,7 +84,7 @@ struct ControlDesign {
   int top = 0;
   int width = 0;
   int height = 0;
-  String parent{};         // group box holding the control
+  String parent{};       // group box holding the control
   int parentIndex = -1;  // its index when the group box is an array member
   bool relativeToParent = false;
   unsigned locks = Lock::Left | Lock::Top;

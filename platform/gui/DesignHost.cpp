@@ -1,6 +1,5 @@
 #include "platform/gui/DesignHost.h"
 
-
 #include "platform/gui/Canvas.h"
 #include "platform/gui/ContainerControl.h"
 #include "platform/gui/Controls.h"
@@ -16,18 +15,30 @@ void DesignHost::Forget(Control* control) { std::erase(controls_, control); }
 namespace {
 Control* MakeOfKind(ControlKind kind, QWidget* parent) {
   switch (kind) {
-    case ControlKind::GroupBox: return new GroupBox(parent);
-    case ControlKind::PushButton: return new PushButton(parent);
-    case ControlKind::CheckBox: return new CheckBox(parent);
-    case ControlKind::RadioButton: return new RadioButton(parent);
-    case ControlKind::StaticText: return new StaticText(parent);
-    case ControlKind::TextField: return new TextField(parent);
-    case ControlKind::TextArea: return new TextArea(parent);
-    case ControlKind::PopupMenu: return new PopupMenu(parent);
-    case ControlKind::ProgressBar: return new ProgressBar(parent);
-    case ControlKind::Canvas: return new Canvas(parent);
-    case ControlKind::ListBox: return new ListBox(parent);
-    case ControlKind::Container: return new ContainerControl(parent);
+    case ControlKind::GroupBox:
+      return new GroupBox(parent);
+    case ControlKind::PushButton:
+      return new PushButton(parent);
+    case ControlKind::CheckBox:
+      return new CheckBox(parent);
+    case ControlKind::RadioButton:
+      return new RadioButton(parent);
+    case ControlKind::StaticText:
+      return new StaticText(parent);
+    case ControlKind::TextField:
+      return new TextField(parent);
+    case ControlKind::TextArea:
+      return new TextArea(parent);
+    case ControlKind::PopupMenu:
+      return new PopupMenu(parent);
+    case ControlKind::ProgressBar:
+      return new ProgressBar(parent);
+    case ControlKind::Canvas:
+      return new Canvas(parent);
+    case ControlKind::ListBox:
+      return new ListBox(parent);
+    case ControlKind::Container:
+      return new ContainerControl(parent);
   }
   return nullptr;
 }
@@ -95,7 +106,8 @@ void DesignHost::ApplyTabOrder() {
   for (Control* control : controls_) {
     if (control->Design().tabIndex < 0) continue;
     QWidget* parent = control->Widget()->parentWidget();
-    auto found = std::find_if(byParent.begin(), byParent.end(), [&](const auto& entry) { return entry.first == parent; });
+    auto found =
+        std::find_if(byParent.begin(), byParent.end(), [&](const auto& entry) { return entry.first == parent; });
     if (found == byParent.end()) {
       byParent.emplace_back(parent, std::vector<Control*>{});
       found = byParent.end() - 1;
@@ -104,9 +116,8 @@ void DesignHost::ApplyTabOrder() {
   }
   QWidget* previous = nullptr;
   for (auto& [parent, list] : byParent) {
-    std::stable_sort(list.begin(), list.end(), [](const Control* a, const Control* b) {
-      return a->Design().tabIndex < b->Design().tabIndex;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Control* a, const Control* b) { return a->Design().tabIndex < b->Design().tabIndex; });
     for (Control* control : list) {
       if (control->Widget()->focusPolicy() == Qt::NoFocus) continue;
       if (previous) QWidget::setTabOrder(previous, control->Widget());

@@ -7,8 +7,12 @@
 
 namespace {
 String Ask(TestHooks::DialogKind kind, const FileDialogOptions& options) {
-  const TestHooks::DialogRequest request{kind,          options.title,         options.initialFolder,
-                                         options.suggestedName, options.filters, options.actionCaption,
+  const TestHooks::DialogRequest request{kind,
+                                         options.title,
+                                         options.initialFolder,
+                                         options.suggestedName,
+                                         options.filters,
+                                         options.actionCaption,
                                          options.cancelCaption};
   String answer;
   if (TestHooks::Internal::TakeDialogAnswer(request, &answer)) return answer;

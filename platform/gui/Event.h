@@ -49,8 +49,10 @@ class Event<R(A...)> {
 
   R operator()(A... args) const {
     if (!handler_) {
-      if constexpr (std::is_void_v<R>) return;
-      else return R();
+      if constexpr (std::is_void_v<R>)
+        return;
+      else
+        return R();
     }
     return handler_(args...);
   }

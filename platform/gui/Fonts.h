@@ -8,5 +8,5 @@
 // regular user-interface font and "SmallSystem" its small one; a size of 0
 // means the named font's standard size. Other names are looked up as font
 // families ("monaco" falls back to the platform's fixed-pitch font).
-QFont FontFor(const String& name, double size = 0, bool sizeInPixels = false, bool bold = false,
-              bool italic = false, bool underline = false);
+QFont FontFor(const String& name, double size = 0, bool sizeInPixels = false, bool bold = false, bool italic = false,
+              bool underline = false);

@@ -91,8 +91,8 @@ void Graphics::DrawPicture(const Picture* picture, double x, double y) {
   DrawPicture(picture, x, y, picture->Width(), picture->Height(), 0, 0, picture->Width(), picture->Height());
 }
 
-void Graphics::DrawPicture(const Picture* picture, double x, double y, double width, double height,
-                           double sourceX, double sourceY, double sourceWidth, double sourceHeight) {
+void Graphics::DrawPicture(const Picture* picture, double x, double y, double width, double height, double sourceX,
+                           double sourceY, double sourceWidth, double sourceHeight) {
   if (!picture || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return;
   const QImage source = picture->Composed();
   Paint([&](QPainter& p) {

@@ -5,6 +5,6 @@
 namespace Keyboard {
 bool ShiftKey();
 bool ControlKey();
-bool OptionKey();  // Alt
+bool OptionKey();   // Alt
 bool CommandKey();  // the platform's command modifier (Ctrl here)
 }  // namespace Keyboard

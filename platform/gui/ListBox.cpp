@@ -52,8 +52,7 @@ class ListBoxDelegate : public QStyledItemDelegate {
       style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
     }
     const int baseline = (cell.height() + QFontMetrics(opt.font).ascent()) / 2 - 1;
-    const bool text =
-        inCell([&](Graphics& g) { return list_->CellTextPaint(*list_, g, row, column, 2, baseline); });
+    const bool text = inCell([&](Graphics& g) { return list_->CellTextPaint(*list_, g, row, column, 2, baseline); });
     if (!text) {
       opt.backgroundBrush = Qt::NoBrush;
       style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
@@ -201,8 +200,10 @@ QTreeWidgetItem* ListBox::NewItem(const String& text, bool folder) {
 }
 
 void ListBox::Place(QTreeWidgetItem* item) {
-  if (expanding_) expanding_->addChild(item);
-  else addTopLevelItem(item);
+  if (expanding_)
+    expanding_->addChild(item);
+  else
+    addTopLevelItem(item);
   lastAdded_ = item;
   Changed();
 }
@@ -224,8 +225,10 @@ void ListBox::InsertRow(int row, const String& text) {
     return;
   }
   QTreeWidgetItem* item = NewItem(text, false);
-  if (QTreeWidgetItem* parent = before->parent()) parent->insertChild(parent->indexOfChild(before), item);
-  else insertTopLevelItem(indexOfTopLevelItem(before), item);
+  if (QTreeWidgetItem* parent = before->parent())
+    parent->insertChild(parent->indexOfChild(before), item);
+  else
+    insertTopLevelItem(indexOfTopLevelItem(before), item);
   lastAdded_ = item;
   Changed();
 }
@@ -323,7 +326,8 @@ void ListBox::SetCellCheck(int row, int column, bool checked) {
   if (!item) return;
   const QSignalBlocker quiet(this);
   item->setData(column, kCheckRole, checked);
-  if (item->data(column, kTypeRole).toInt() == TypeCheckbox) item->setCheckState(column, checked ? Qt::Checked : Qt::Unchecked);
+  if (item->data(column, kTypeRole).toInt() == TypeCheckbox)
+    item->setCheckState(column, checked ? Qt::Checked : Qt::Unchecked);
 }
 
 void ListBox::EditCell(int row, int column) {

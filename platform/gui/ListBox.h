@@ -31,8 +31,8 @@ class ListBox : public ControlOf<ListBox, QTreeWidget> {
   Event<void(ListBox&, int row)> ExpandRow;
   Event<void(ListBox&, int row)> CollapseRow;
   Event<bool(ListBox&, int row1, int row2, int column, int& result)> CompareRows;
-  Event<bool(ListBox&, int x, int y)> MouseDown;  // true takes the press from the list
-  Event<bool(ListBox&, const String& key)> KeyDown;  // true consumes the key
+  Event<bool(ListBox&, int x, int y)> MouseDown;                       // true takes the press from the list
+  Event<bool(ListBox&, const String& key)> KeyDown;                    // true consumes the key
   Event<bool(ListBox&, int row, int column, int x, int y)> CellClick;  // true: no selection
   // Per-cell painting; g covers the cell. True from the background handler
   // replaces the list's own background (selection included); true from the
@@ -71,7 +71,7 @@ class ListBox : public ControlOf<ListBox, QTreeWidget> {
   bool Selected(int row) const;
   void SetSelected(int row, bool selected);
   int SelCount() const;
-  int ListIndex() const;  // the first selected row, -1 when none
+  int ListIndex() const;       // the first selected row, -1 when none
   void SetListIndex(int row);  // selects only that row; -1 selects none
 
   // Columns.

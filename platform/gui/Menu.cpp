@@ -18,11 +18,16 @@ QKeySequence ShortcutFromText(const String& text) {
       if (part.empty()) break;
       continue;
     }
-    if (part == "Cmd" || part == "Command") parts << QStringLiteral("Ctrl");
-    else if (part == "Option" || part == "Opt" || part == "Alt") parts << QStringLiteral("Alt");
-    else if (part == "Shift") parts << QStringLiteral("Shift");
-    else if (part == "Control" || part == "Ctrl") parts << QStringLiteral("Meta");
-    else parts << part.toQString();
+    if (part == "Cmd" || part == "Command")
+      parts << QStringLiteral("Ctrl");
+    else if (part == "Option" || part == "Opt" || part == "Alt")
+      parts << QStringLiteral("Alt");
+    else if (part == "Shift")
+      parts << QStringLiteral("Shift");
+    else if (part == "Control" || part == "Ctrl")
+      parts << QStringLiteral("Meta");
+    else
+      parts << part.toQString();
   }
   parts << key;
   return QKeySequence::fromString(parts.join(QLatin1Char('+')), QKeySequence::PortableText);

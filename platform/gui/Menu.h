@@ -67,8 +67,8 @@ class Menu {
   String Text() const { return text_; }
   void SetText(const String& text);
   MenuItem* Append(std::unique_ptr<MenuItem> item);
-  MenuItem* Append(const String& name, const String& text, const String& shortcut = String(),
-                   bool autoEnable = true, MenuItem::Kind kind = MenuItem::Plain);
+  MenuItem* Append(const String& name, const String& text, const String& shortcut = String(), bool autoEnable = true,
+                   MenuItem::Kind kind = MenuItem::Plain);
   MenuItem* Item(const String& name) const;
   int Count() const { return static_cast<int>(items_.size()); }
   MenuItem* ItemAt(int index) const { return items_[index].get(); }

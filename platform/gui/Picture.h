@@ -23,7 +23,9 @@ class Picture {
   // A picture file; its format is told by its content, not its extension.
   // nullptr when the file is missing or no readable picture.
   static PicturePtr Open(const String& path);
-  static PicturePtr New(int width, int height, int depth = 32) { return std::make_shared<Picture>(width, height, depth); }
+  static PicturePtr New(int width, int height, int depth = 32) {
+    return std::make_shared<Picture>(width, height, depth);
+  }
 
   int Width() const { return image_.width(); }
   int Height() const { return image_.height(); }

@@ -6,8 +6,8 @@
 
 namespace {
 bool KnownSoundHeader(const QByteArray& head) {
-  return head.startsWith(".snd") || head.startsWith("RIFF") || head.startsWith("FORM") ||
-         head.startsWith("OggS") || head.startsWith("fLaC") || head.startsWith("ID3");
+  return head.startsWith(".snd") || head.startsWith("RIFF") || head.startsWith("FORM") || head.startsWith("OggS") ||
+         head.startsWith("fLaC") || head.startsWith("ID3");
 }
 }  // namespace
 

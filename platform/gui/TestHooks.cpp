@@ -32,9 +32,7 @@ State& S() {
 
 namespace TestHooks {
 
-void AnswerNextModal(std::function<void(Window&)> answer) {
-  S().modalAnswers.push_back({nullptr, std::move(answer)});
-}
+void AnswerNextModal(std::function<void(Window&)> answer) { S().modalAnswers.push_back({nullptr, std::move(answer)}); }
 
 void AnswerNextModalIf(std::function<bool(Window&)> accepts, std::function<void(Window&)> answer) {
   S().modalAnswers.push_back({std::move(accepts), std::move(answer)});
@@ -71,9 +69,7 @@ void ModalShown(Window* window) {
   if (found != s.modalAnswers.end()) {
     auto answer = std::move(found->answer);
     s.modalAnswers.erase(found);
-    QTimer::singleShot(0, window, [window, answer = std::move(answer)] {
-      EventGuard::Run([&] { answer(*window); });
-    });
+    QTimer::singleShot(0, window, [window, answer = std::move(answer)] { EventGuard::Run([&] { answer(*window); }); });
   } else if (s.closeUnanswered) {
     QTimer::singleShot(0, window, [window] { window->Close(); });
   }

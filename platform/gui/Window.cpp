@@ -54,10 +54,16 @@ Window::~Window() { std::erase(Order(), this); }
 void Window::ApplyFlags() {
   Qt::WindowFlags flags;
   switch (design_.frame) {
-    case Frame::Floating: flags = Qt::Tool | Qt::WindowStaysOnTopHint; break;
+    case Frame::Floating:
+      flags = Qt::Tool | Qt::WindowStaysOnTopHint;
+      break;
     case Frame::MovableModal:
-    case Frame::Modal: flags = Qt::Dialog; break;
-    default: flags = Qt::Window; break;
+    case Frame::Modal:
+      flags = Qt::Dialog;
+      break;
+    default:
+      flags = Qt::Window;
+      break;
   }
   flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (design_.closeBox) flags |= Qt::WindowCloseButtonHint;
@@ -177,11 +183,14 @@ void Window::Place(Window* parent) {
       over = parent->frameGeometry();
       move(over.left() + (over.width() - width()) / 2, over.top() + std::max(0, (over.height() - height()) / 3));
       return;
-    case Placement::MainScreen: screen = QGuiApplication::primaryScreen(); break;
+    case Placement::MainScreen:
+      screen = QGuiApplication::primaryScreen();
+      break;
     case Placement::ParentScreen:
       screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
       break;
-    default: return;
+    default:
+      return;
   }
   if (!screen) return;
   const QRect area = screen->availableGeometry();
@@ -281,7 +290,8 @@ bool Window::event(QEvent* event) {
     case QEvent::WindowDeactivate:
       if (IsOpen()) EventGuard::Run([this] { Event_Deactivate(); });
       break;
-    default: break;
+    default:
+      break;
   }
   return QMainWindow::event(event);
 }
@@ -297,8 +307,10 @@ void Window::closeEvent(QCloseEvent* event) {
   }
   bool closedNow = false;
   EventGuard::Run([&] { closedNow = CloseWindow(false); });
-  if (closedNow) event->accept();
-  else event->ignore();
+  if (closedNow)
+    event->accept();
+  else
+    event->ignore();
 }
 
 void Window::keyPressEvent(QKeyEvent* event) {
@@ -308,8 +320,10 @@ void Window::keyPressEvent(QKeyEvent* event) {
   if (consumed) return;
   const unsigned char code = key.len() == 1 ? key.at(0) : 0;
   PushButton* button = nullptr;
-  if (code == 13 || code == 3) button = DefaultButton();
-  else if (code == 27) button = CancelButton();
+  if (code == 13 || code == 3)
+    button = DefaultButton();
+  else if (code == 27)
+    button = CancelButton();
   if (button && !closed_) {
     EventGuard::Run([button] { button->Push(); });
     return;
@@ -347,8 +361,10 @@ bool Window::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Window::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-  else event->ignore();
+  if (event->mimeData()->hasUrls())
+    event->acceptProposedAction();
+  else
+    event->ignore();
 }
 
 void Window::dropEvent(QDropEvent* event) {

@@ -44,7 +44,6 @@ class QtEnvironment : public ::testing::Environment {
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 }  // namespace
 
-
 AppTestState::AppTestState() {
   using namespace gKestrelmoorGlobals1;
   root_ = QDir::tempPath() + "/lq-app-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -8,7 +8,6 @@
 
 #include "platform/String.h"
 
-
 // Each test starts from a run's start values: the shared state empty, its
 // own preferences folder (XDG_CONFIG_HOME), no secret store on a bus, no
 // windows, no test answers left over. The sudo program is a file of the

@@ -114,8 +114,7 @@ TEST(Preferences, RealCodecRoundTripsAndDrawsANewFileKeyEachTime) {
 
 TEST(Preferences, NoPasswordEverReachesTheFile) {
   // Plain, non-ASCII, and one that looks like a record of its own.
-  const std::vector<std::string> passwords = {"hunter2", "p\xc3\xa4ss\xe2\x82\xacw\xc3\xb6rd",
-                                              Record("gTimes", "7")};
+  const std::vector<std::string> passwords = {"hunter2", "p\xc3\xa4ss\xe2\x82\xacw\xc3\xb6rd", Record("gTimes", "7")};
   for (const std::string& password : passwords) {
     for (bool identity : {true, false}) {
       AppTestState state;
@@ -151,9 +150,9 @@ TEST(Preferences, DamagedTruncatedOrForeignFilesGiveTheDefaults) {
   std::string foreign;
   {
     const String key = "KKKKKKKKKKKKKKKK";
-    foreign = KestrelmoorEncode(key, "ZYXWVUTSRQPONMLK").bytes() +
-              KestrelmoorEncode(String::FromBytes(Record("gTimes", "9") + Record("gPrefs_LastVersion", "1.0")), key)
-                  .bytes();
+    foreign =
+        KestrelmoorEncode(key, "ZYXWVUTSRQPONMLK").bytes() +
+        KestrelmoorEncode(String::FromBytes(Record("gTimes", "9") + Record("gPrefs_LastVersion", "1.0")), key).bytes();
   }
   const struct {
     const char* name;
@@ -221,7 +220,7 @@ TEST(Preferences, RecordWalkOfTheBody) {
     bool damaged;
   } cases[] = {
       {"", 0, false},
-      {std::string(8, '\0'), 1, false},         // one record, empty key and value
+      {std::string(8, '\0'), 1, false},  // one record, empty key and value
       {full, 2, false},
       {full + std::string(1, '\0'), 2, false},  // one stray byte is never read
       {full + std::string(3, '\0'), 2, true},   // a header cut short runs past the end
@@ -301,8 +300,7 @@ TEST(Preferences, FullDiskKeepsTheOldFile) {
     while (filler.write(block) == block.size() && filler.flush()) {
     }
   }
-  P::SetCodec([](const String& data, const String&) { return data + String(std::string(16384, 'z')); },
-              Identity);
+  P::SetCodec([](const String& data, const String&) { return data + String(std::string(16384, 'z')); }, Identity);
   std::vector<String> messages;
   TestHooks::AnswerNextModal([&](Window& dialog) {
     if (auto text = dialog.Get<StaticText>("StaticText1")) messages.push_back(text->Text());

@@ -20,7 +20,8 @@ using namespace gKestrelmoorGlobals1;
 namespace {
 
 void Photograph(Window& window, const QString& name) {
-  ASSERT_TRUE(WaitFor([&] { return window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed(); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed(); }));
   Spin(400);
   const QPixmap picture = window.grab();
   EXPECT_EQ(picture.width(), window.width());
@@ -95,11 +96,27 @@ TEST(AppScreens, ApplicationProcessStartsAndEndsCleanly) {
   ASSERT_TRUE(app.waitForFinished(15000));
   EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(app.exitCode(), 0);
-  const QStringList expected = {"_Startup", "_InitFileTypes", "_NewAppInstance", "_ApplicationAddMenuHandlers",
-                                "Event_Open", "gDrives", "MaskDrivePictures", "Global_Initialise",
-                                steps().value(8), "Separators", "AppleAbout", "Global_CheckPrefs", "gStartupWindow",
-                                "gStartupWindow closed", "Application_SetCLIPaths", "Global_CheckET", "Window1",
-                                "gDoneStartup", "Event_Close", "Salvage_RemovePreview", "Global_WritePrefs"};
+  const QStringList expected = {"_Startup",
+                                "_InitFileTypes",
+                                "_NewAppInstance",
+                                "_ApplicationAddMenuHandlers",
+                                "Event_Open",
+                                "gDrives",
+                                "MaskDrivePictures",
+                                "Global_Initialise",
+                                steps().value(8),
+                                "Separators",
+                                "AppleAbout",
+                                "Global_CheckPrefs",
+                                "gStartupWindow",
+                                "gStartupWindow closed",
+                                "Application_SetCLIPaths",
+                                "Global_CheckET",
+                                "Window1",
+                                "gDoneStartup",
+                                "Event_Close",
+                                "Salvage_RemovePreview",
+                                "Global_WritePrefs"};
   EXPECT_EQ(steps(), expected);
   EXPECT_TRUE(steps().value(8).startsWith("gCDBuild="));
 }

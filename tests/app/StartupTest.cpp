@@ -96,11 +96,27 @@ TEST(Startup, RunOpensTheMainWindowAndQuitsThroughItsClose) {
   EXPECT_TRUE(sawMainWindow);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].bytes(), "Are you sure you wish to quit the program ?");
-  const std::vector<std::string> expected = {
-      "_Startup", "_InitFileTypes", "_NewAppInstance", "_ApplicationAddMenuHandlers",
-      "Event_Open", "gDrives", "MaskDrivePictures", "Global_Initialise", "gCDBuild=false", "Separators",
-      "AppleAbout", "Global_CheckPrefs", "gStartupWindow", "gStartupWindow closed", "Application_SetCLIPaths",
-      "Global_CheckET", "Window1", "gDoneStartup", "Event_Close", "Salvage_RemovePreview", "Global_WritePrefs"};
+  const std::vector<std::string> expected = {"_Startup",
+                                             "_InitFileTypes",
+                                             "_NewAppInstance",
+                                             "_ApplicationAddMenuHandlers",
+                                             "Event_Open",
+                                             "gDrives",
+                                             "MaskDrivePictures",
+                                             "Global_Initialise",
+                                             "gCDBuild=false",
+                                             "Separators",
+                                             "AppleAbout",
+                                             "Global_CheckPrefs",
+                                             "gStartupWindow",
+                                             "gStartupWindow closed",
+                                             "Application_SetCLIPaths",
+                                             "Global_CheckET",
+                                             "Window1",
+                                             "gDoneStartup",
+                                             "Event_Close",
+                                             "Salvage_RemovePreview",
+                                             "Global_WritePrefs"};
   EXPECT_EQ(Steps(), expected);
 
   // What the opening left behind.

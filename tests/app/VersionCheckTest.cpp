@@ -73,9 +73,7 @@ class VersionServer {
   bool keepOpen_ = false;
 };
 
-QByteArray Http(const QByteArray& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body;
-}
+QByteArray Http(const QByteArray& body) { return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body; }
 
 // One check from connection to verdict.
 std::shared_ptr<DUVirodAzuzSocket> RunCheck() {
@@ -151,7 +149,9 @@ TEST(VersionCheck, LoopbackServerReplies) {
       {"marker twice", {Http("Current Version: 7.1\r\n"), "Current Version: 7.2\r\n"}, false, false},
       {"error page", {"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}, false, false},
       {"connection kept open, length announced",
-       {"HTTP/1.1 200 OK\r\nContent-Length: 22\r\n\r\n", "Current Version: 7.5\r\n"}, true, true},
+       {"HTTP/1.1 200 OK\r\nContent-Length: 22\r\n\r\n", "Current Version: 7.5\r\n"},
+       true,
+       true},
   };
   for (const auto& row : rows) {
     AppTestState state;

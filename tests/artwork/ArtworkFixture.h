@@ -62,10 +62,8 @@ inline std::vector<Entry> pictureTable() {
       {"treemid.jpg", "treemidmask.jpg", 16, 64},
       {"treebottom.jpg", "treebottommask.jpg", 16, 64},
   };
-  for (int i = 0; i <= 28; ++i)
-    t.push_back({QString("progressimage%1.tif").arg(i, 2, 10, QChar('0')), "", 400, 200});
-  for (int i = 0; i <= 17; ++i)
-    t.push_back({QString("progressmask%1.tif").arg(i, 2, 10, QChar('0')), "", 400, 200});
+  for (int i = 0; i <= 28; ++i) t.push_back({QString("progressimage%1.tif").arg(i, 2, 10, QChar('0')), "", 400, 200});
+  for (int i = 0; i <= 17; ++i) t.push_back({QString("progressmask%1.tif").arg(i, 2, 10, QChar('0')), "", 400, 200});
   return t;
 }
 

@@ -32,10 +32,10 @@ QImage throughMask(const QImage& picture, const QImage& mask) {
 void drawReflected(QPainter& p, const QImage& picture, const QImage& mask, const QImage& fade, QPoint at, int box) {
   const int hw = box / 2, hh = box / 2, qh = box / 4;
   const QImage icon = throughMask(picture, mask).scaled(hw, hh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  QImage mirror = throughMask(picture, mask).mirrored(false, true)
-                      .scaled(hw, qh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  const QImage f = fade.scaled(hw, qh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_Grayscale8);
+  QImage mirror =
+      throughMask(picture, mask).mirrored(false, true).scaled(hw, qh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage f =
+      fade.scaled(hw, qh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_Grayscale8);
   for (int y = 0; y < mirror.height(); ++y)
     for (int x = 0; x < mirror.width(); ++x) {
       const QRgb c = mirror.pixel(x, y);
@@ -79,15 +79,18 @@ int renderSheet(const std::vector<Entry>& entries, int columns, int cell, const 
       continue;
     }
     const QSize fit = picture.size().scaled(cell - 12, cell - 12, Qt::KeepAspectRatio).boundedTo(picture.size() * 2);
-    const QRect left(box.x() + (cell - fit.width()) / 2, box.y() + (cell - fit.height()) / 2, fit.width(), fit.height());
+    const QRect left(box.x() + (cell - fit.width()) / 2, box.y() + (cell - fit.height()) / 2, fit.width(),
+                     fit.height());
     const QRect right = left.translated(cell, 0);
     p.drawImage(left, picture);
     p.fillRect(right, QColor(0xCF, 0xE3, 0xD9));
     p.drawImage(right, throughMask(picture, mask));
     p.setPen(Qt::black);
     p.drawText(QRect(box.x(), box.y() + cell, box.width(), label), Qt::AlignCenter,
-               QString("%1%2  %3x%4").arg(e.picture, e.mask.isEmpty() ? "" : " + mask")
-                   .arg(picture.width()).arg(picture.height()));
+               QString("%1%2  %3x%4")
+                   .arg(e.picture, e.mask.isEmpty() ? "" : " + mask")
+                   .arg(picture.width())
+                   .arg(picture.height()));
     ++drawn;
   }
   p.end();
@@ -162,10 +165,16 @@ TEST(ContactSheet, RendersThePicturesInPlace) {
     p.drawImage(QRect(cell + QPoint(60, 16), QSize(24, 24)), throughMask(load(mark + ".jpg"), load(mark + "mask.jpg")));
   }
 
-  struct Drive { const char* picture; const char* mask; };
-  const Drive drives[] = {{"InternalImage.jpg", "InternalMask.jpg"}, {"ExternalImage.jpg", "ExternalMask.jpg"},
-                          {"applefree.jpg", "ExternalMask.jpg"}, {"UnMountedImage.jpg", "ExternalMask.jpg"},
-                          {"RemovableImage.pct", "RemovableMask.pct"}, {"cdimage.jpg", "cdmask.jpg"},
+  struct Drive {
+    const char* picture;
+    const char* mask;
+  };
+  const Drive drives[] = {{"InternalImage.jpg", "InternalMask.jpg"},
+                          {"ExternalImage.jpg", "ExternalMask.jpg"},
+                          {"applefree.jpg", "ExternalMask.jpg"},
+                          {"UnMountedImage.jpg", "ExternalMask.jpg"},
+                          {"RemovableImage.pct", "RemovableMask.pct"},
+                          {"cdimage.jpg", "cdmask.jpg"},
                           {"iconmountedimage.jpg", "iconmountedimagemask.jpg"}};
   for (int i = 0; i < 7; ++i) {
     drawReflected(p, load(drives[i].picture), load(drives[i].mask), fade, QPoint(20 + i * 76, 140), 128);
@@ -174,9 +183,11 @@ TEST(ContactSheet, RendersThePicturesInPlace) {
   // A small device row's tree: a disk, then a middle and a last volume.
   const char* trees[] = {"treetop", "treemid", "treebottom"};
   for (int i = 0; i < 3; ++i) {
-    p.drawImage(QPoint(12 + 20, 300 + i * 64), throughMask(load(QString(trees[i]) + ".jpg"), load(QString(trees[i]) + "mask.jpg")));
-    drawReflected(p, load(i == 0 ? "ExternalImage.jpg" : "iconfolder.jpg"), load(i == 0 ? "ExternalMask.jpg" : "iconfoldermask.jpg"),
-                  fade, QPoint(i == 0 ? 28 : 48, 304 + i * 64), 64);
+    p.drawImage(QPoint(12 + 20, 300 + i * 64),
+                throughMask(load(QString(trees[i]) + ".jpg"), load(QString(trees[i]) + "mask.jpg")));
+    drawReflected(p, load(i == 0 ? "ExternalImage.jpg" : "iconfolder.jpg"),
+                  load(i == 0 ? "ExternalMask.jpg" : "iconfoldermask.jpg"), fade,
+                  QPoint(i == 0 ? 28 : 48, 304 + i * 64), 64);
   }
 
   QImage faint = throughMask(load("iconbase_find.jpg"), load("iconbase_find_mask.jpg"));

@@ -20,8 +20,7 @@ GeneratorRun generateInto(const QString& folder) {
   QProcess generator;
   generator.start(LQ_ARTWORK_GENERATOR, {folder});
   if (!generator.waitForFinished(60000)) return {};
-  return {generator.exitStatus() == QProcess::NormalExit ? generator.exitCode() : -1,
-          generator.readAllStandardError()};
+  return {generator.exitStatus() == QProcess::NormalExit ? generator.exitCode() : -1, generator.readAllStandardError()};
 }
 
 QByteArray contents(const QString& path) {

@@ -12,8 +12,8 @@ using namespace artwork_test;
 namespace {
 
 uint32_t bigEndian32(const QByteArray& b, int at) {
-  return (uint32_t(uchar(b[at])) << 24) | (uint32_t(uchar(b[at + 1])) << 16) |
-         (uint32_t(uchar(b[at + 2])) << 8) | uint32_t(uchar(b[at + 3]));
+  return (uint32_t(uchar(b[at])) << 24) | (uint32_t(uchar(b[at + 1])) << 16) | (uint32_t(uchar(b[at + 2])) << 8) |
+         uint32_t(uchar(b[at + 3]));
 }
 
 QByteArray readGong() {

@@ -75,7 +75,6 @@ TEST(HelpPages, TheBuildCopiesEveryPageOfTheSourceTree) {
   const QStringList pages = sourceHelp.entryList(QDir::Files);
   ASSERT_FALSE(pages.isEmpty());
   for (const QString& page : pages) {
-    EXPECT_EQ(readText(QDir(helpDir()).filePath(page)), readText(sourceHelp.filePath(page)))
-        << page.toStdString();
+    EXPECT_EQ(readText(QDir(helpDir()).filePath(page)), readText(sourceHelp.filePath(page))) << page.toStdString();
   }
 }

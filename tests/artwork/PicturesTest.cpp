@@ -92,8 +92,7 @@ TEST(Pictures, MaskedPicturesLieWithinTheirMask) {
       for (int dy = -kBleed; dy <= kBleed; ++dy)
         for (int dx = -kBleed; dx <= kBleed; ++dx) {
           const int nx = x + dx, ny = y + dy;
-          if (nx >= 0 && ny >= 0 && nx < mask.width() && ny < mask.height() && grey(mask, nx, ny) < 250)
-            return true;
+          if (nx >= 0 && ny >= 0 && nx < mask.width() && ny < mask.height() && grey(mask, nx, ny) < 250) return true;
         }
       return false;
     };
@@ -124,16 +123,14 @@ TEST(Pictures, ReflectionFadeIsStrongestNextToTheIcon) {
   const int bottom = grey(fade, fade.width() / 2, fade.height() - 1);
   EXPECT_LT(top, 200) << "the first reflected rows should show";
   EXPECT_GT(bottom, 245) << "the reflection should have faded out at its end";
-  for (int y = 1; y < fade.height(); ++y)
-    EXPECT_GE(grey(fade, 10, y) + 2, grey(fade, 10, y - 1)) << "row " << y;
+  for (int y = 1; y < fade.height(); ++y) EXPECT_GE(grey(fade, 10, y) + 2, grey(fade, 10, y - 1)) << "row " << y;
 }
 
 TEST(Pictures, ProgressFramesAdvanceAndTheShadeSweepsAcross) {
   auto load = [](const char* stem, int i) {
     return QImage(resource(QString("%1%2.tif").arg(stem).arg(i, 2, 10, QChar('0'))));
   };
-  for (int i = 1; i <= 28; ++i)
-    EXPECT_NE(load("progressimage", i), load("progressimage", i - 1)) << "frame " << i;
+  for (int i = 1; i <= 28; ++i) EXPECT_NE(load("progressimage", i), load("progressimage", i - 1)) << "frame " << i;
 
   // The shade must move right from one mask to the next (its centre of
   // darkness), and it never blacks the frame out.

@@ -49,7 +49,8 @@ TEST(EscapeChars, BashReadsBackEveryByte) {
   // Each byte from 1 to 255 alone, one printf each, NUL-separated.
   std::string script, expected;
   for (int b = 1; b < 256; ++b) {
-    script += "printf '%s\\0' " + Str_EscapeChars(String::FromBytes(std::string(1, static_cast<char>(b)))).bytes() + ";";
+    script +=
+        "printf '%s\\0' " + Str_EscapeChars(String::FromBytes(std::string(1, static_cast<char>(b)))).bytes() + ";";
     expected += static_cast<char>(b);
     expected += '\0';
   }
@@ -62,7 +63,9 @@ TEST(EscapeChars, BashReadsBackEveryByte) {
   const std::vector<std::string> texts = {
       all,
       "/Volumes/My Disk/it's \"here\"/$(rm -rf x)`id`;*?[a]{b,c}~\\n\\0017",
-      "/a/\x01" "1/\x7F" "7/\xC3\xA9t\xC3\xA9/12345",
+      "/a/\x01"
+      "1/\x7F"
+      "7/\xC3\xA9t\xC3\xA9/12345",
       "-n",
       " leading and trailing ",
   };

@@ -54,7 +54,8 @@ TEST(BigEndian, WritesAndReadsUnsignedValues) {
   };
   for (const Case& c : cases) EXPECT_EQ(Str_ReturnLong(String::FromBytes(c.in)), c.value) << c.in.size() << " bytes";
 
-  for (uint64_t v : std::initializer_list<uint64_t>{0, 1, 258, 4294967295u, 4294967296u, 0x0123456789ABCDEFu, UINT64_MAX})
+  for (uint64_t v :
+       std::initializer_list<uint64_t>{0, 1, 258, 4294967295u, 4294967296u, 0x0123456789ABCDEFu, UINT64_MAX})
     EXPECT_EQ(Str_ReturnLong(Str_MakeLongLong(v)), v);
   for (uint32_t v : {0u, 1u, 258u, 0x80000000u, 0xFFFFFFFFu}) EXPECT_EQ(Str_ReturnLong(Str_MakeLong(v)), v);
 }
@@ -219,7 +220,10 @@ TEST(FilesFoundText, CountReplacesTheZero) {
 
 TEST(Asciify, ReplacesBytesOutsidePrintableAscii) {
   EXPECT_EQ(Str_Asciify("").bytes(), "");
-  EXPECT_EQ(Str_Asciify(String::FromBytes(std::string("a\tb\rc\x7F\x1F \xC3\xA9" "d", 11))).bytes(),
+  EXPECT_EQ(Str_Asciify(String::FromBytes(std::string("a\tb\rc\x7F\x1F \xC3\xA9"
+                                                      "d",
+                                                      11)))
+                .bytes(),
             "a.b.c\x7F. ..d");  // 127 stays; each byte of a UTF-8 "é" becomes a dot
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);

@@ -33,7 +33,7 @@ TEST(TextEncodings, TagFirstThenJapaneseGuessThenSystem) {
 
 TEST(TextEncodings, CutMultiByteSequencesAreNotTakenForJapanese) {
   EXPECT_EQ(GuessJapaneseEncoding("abc"), std::nullopt);
-  EXPECT_EQ(GuessJapaneseEncoding("\x81"), std::nullopt);          // a Shift_JIS lead byte and nothing after it
-  EXPECT_EQ(GuessJapaneseEncoding("\x80\x80"), std::nullopt);      // no encoding takes these
+  EXPECT_EQ(GuessJapaneseEncoding("\x81"), std::nullopt);      // a Shift_JIS lead byte and nothing after it
+  EXPECT_EQ(GuessJapaneseEncoding("\x80\x80"), std::nullopt);  // no encoding takes these
   EXPECT_EQ(GuessJapaneseEncoding("\xC6\xFC\xCB"), TextEncoding::ShiftJIS);  // cut EUC-JP, yet whole Shift_JIS kana
 }

@@ -49,7 +49,8 @@ QString FreshFolder() {
 bool InFreshProcess(const QStringList& environment) {
   if (qEnvironmentVariableIsSet("LQ_CORE2_CHILD")) return true;
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const QString filter = QString::fromUtf8(info->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(info->name());
+  const QString filter =
+      QString::fromUtf8(info->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(info->name());
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("LQ_CORE2_CHILD"), QStringLiteral("1"));

@@ -80,8 +80,8 @@ TEST_F(DialogTest, HeightGrowsTwentyPixelsForEveryStartedLabelWidth) {
   const struct {
     double width;
     int height;
-  } cases[] = {{0, 220}, {1, 240}, {280, 240}, {280.5, 260}, {560, 260}, {1000, 300}, {-3, 220}, {nan, 220},
-               {1e12, 32000}};
+  } cases[] = {{0, 220},    {1, 240},  {280, 240}, {280.5, 260}, {560, 260},
+               {1000, 300}, {-3, 220}, {nan, 220}, {1e12, 32000}};
   for (const auto& c : cases) EXPECT_EQ(gDialogFunctions::DialogHeightForWidth(c.width), c.height) << c.width;
   EXPECT_EQ(gDialogFunctions::MessageWidth(""), 0);
   EXPECT_GT(gDialogFunctions::MessageWidth("A long message"), gDialogFunctions::MessageWidth("A"));
@@ -131,11 +131,13 @@ TEST_F(DialogTest, OneButtonFormAnswersTrueByButtonReturnAndEnterAndFalseByEscap
       {"Enter", [](Window& w) { QTest::keyClick(&w, Qt::Key_Enter); }, true},
       {"Escape with no second button", [](Window& w) { QTest::keyClick(&w, Qt::Key_Escape); }, false},
       {"File > Close", [](Window& w) { w.HandleMenu("FileClose"); }, false},
-      {"another key, then Return", [](Window& w) {
+      {"another key, then Return",
+       [](Window& w) {
          QTest::keyClick(&w, Qt::Key_A);
          EXPECT_TRUE(w.IsOpen()) << "a plain key leaves the dialog open";
          QTest::keyClick(&w, Qt::Key_Return);
-       }, true},
+       },
+       true},
   };
   for (const auto& c : cases) {
     Shown shown;

@@ -140,7 +140,9 @@ namespace {
 class IconTheme {
  public:
   IconTheme(const QString& name, const QStringList& paths)
-      : name_(QIcon::themeName()), paths_(QIcon::themeSearchPaths()), fallback_(QIcon::fallbackThemeName()),
+      : name_(QIcon::themeName()),
+        paths_(QIcon::themeSearchPaths()),
+        fallback_(QIcon::fallbackThemeName()),
         fallbackPaths_(QIcon::fallbackSearchPaths()) {
     QIcon::setThemeSearchPaths(paths);
     QIcon::setThemeName(name);
@@ -187,7 +189,8 @@ TEST(PictureRoutines, IconsOfFilesFallBackToOurFolderAndDocumentPictures) {
 
 TEST(PictureRoutines, IconsOfFilesComeFromTheDesktopThemeWhenItHasThem) {
   IconTheme adwaita(QStringLiteral("Adwaita"), {QStringLiteral("/usr/share/icons")});
-  if (!QIcon::hasThemeIcon(QStringLiteral("folder")) || QIcon::fromTheme(QStringLiteral("folder")).pixmap(64).isNull()) {
+  if (!QIcon::hasThemeIcon(QStringLiteral("folder")) ||
+      QIcon::fromTheme(QStringLiteral("folder")).pixmap(64).isNull()) {
     GTEST_SKIP() << "no readable Adwaita folder icon here (icon theme or its image plug-in missing)";
   }
   const FolderItem folder{String::FromQString(FreshFolder())};

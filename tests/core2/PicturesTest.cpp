@@ -107,8 +107,8 @@ TEST(Pictures, AMissingPictureIsTriedAgainAndOnceLoadedIsNotReadAgain) {
 
 TEST(Pictures, TheSoundIsTriedOnceOnly) {
   const QString folder = ScratchResourcesFolder();
-  if (!InFreshProcess({QStringLiteral("LQ_RESOURCES_DIR=") + folder,
-                       QStringLiteral("LQ_BUILD_RESOURCES=") + BuildResourcesDir()}))
+  if (!InFreshProcess(
+          {QStringLiteral("LQ_RESOURCES_DIR=") + folder, QStringLiteral("LQ_BUILD_RESOURCES=") + BuildResourcesDir()}))
     return;
 
   EXPECT_EQ(EndGong(), nullptr);

@@ -61,8 +61,8 @@ TEST_F(ScreensTest, MessageDialogWithTwoButtons) {
     Photograph(w, QStringLiteral("core2-dialog-two-buttons"));
     w.Get<PushButton>("PushButton3", 0)->Push();
   });
-  EXPECT_FALSE(gDialogFunctions::Global_Dialog(L::kCaption_Areyousureyouwishtoquit(), L::kCaption_Quit(),
-                                               L::kCaption_Cancel()));
+  EXPECT_FALSE(
+      gDialogFunctions::Global_Dialog(L::kCaption_Areyousureyouwishtoquit(), L::kCaption_Quit(), L::kCaption_Cancel()));
 }
 
 TEST_F(ScreensTest, MessageDialogUnderTheApplicationsMenuBar) {

@@ -37,8 +37,10 @@ class OwnResources : public ::testing::Test {
   }
   void TearDown() override {
     gDoQuit = false;
-    if (saved_.empty()) unsetenv("LQ_RESOURCES_DIR");
-    else setenv("LQ_RESOURCES_DIR", saved_.c_str(), 1);
+    if (saved_.empty())
+      unsetenv("LQ_RESOURCES_DIR");
+    else
+      setenv("LQ_RESOURCES_DIR", saved_.c_str(), 1);
     Settings::ClearOverrides();
   }
 
@@ -46,7 +48,9 @@ class OwnResources : public ::testing::Test {
   void writeSibling(const std::string& relativePath) {
     std::string path = resources_ + relativePath;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    WriteFile(path, "#!/bin/sh\nprintf '%s\\n%s\\n' \"$(pwd)\" \"$LQ_DEVICE_DIR\" > \"$0.ran.tmp\"\nmv \"$0.ran.tmp\" \"$0.ran\"\n");
+    WriteFile(path,
+              "#!/bin/sh\nprintf '%s\\n%s\\n' \"$(pwd)\" \"$LQ_DEVICE_DIR\" > \"$0.ran.tmp\"\nmv \"$0.ran.tmp\" "
+              "\"$0.ran\"\n");
     chmod(path.c_str(), 0755);
   }
   bool waitForFile(const std::string& path) {
@@ -95,15 +99,16 @@ TEST_F(OwnResources, MissingResourcesFolderIsToldAtEveryLookup) {
 }
 
 TEST_F(OwnResources, SiblingsStartAsProgramsOrBundles) {
-  writeSibling("Peekwell");                       // a plain program, asked for by its bundle name
-  writeSibling("Titlewright.app/Titlewright");    // a bundle folder with its program inside
+  writeSibling("Peekwell");                     // a plain program, asked for by its bundle name
+  writeSibling("Titlewright.app/Titlewright");  // a bundle folder with its program inside
   Settings::Override("DeviceDirectory", String(temp_.path() + "dev"));
   EXPECT_TRUE(FS_LaunchSubApp("Peekwell.app"));
   EXPECT_TRUE(FS_LaunchSubApp("Titlewright.app"));
   ASSERT_TRUE(waitForFile(resources_ + "Peekwell.ran"));
   ASSERT_TRUE(waitForFile(resources_ + "Titlewright.app/Titlewright.ran"));
   // Started in their own folder, with the environment every child gets.
-  EXPECT_EQ(ReadFile(resources_ + "Peekwell.ran"), resources_.substr(0, resources_.size() - 1) + "\n" + temp_.path() + "dev/\n");
+  EXPECT_EQ(ReadFile(resources_ + "Peekwell.ran"),
+            resources_.substr(0, resources_.size() - 1) + "\n" + temp_.path() + "dev/\n");
   EXPECT_EQ(ReadFile(resources_ + "Titlewright.app/Titlewright.ran"),
             resources_ + "Titlewright.app\n" + temp_.path() + "dev/\n");
   EXPECT_TRUE(messages_.messages().empty());
@@ -125,7 +130,7 @@ TEST_F(OwnResources, TemporaryAndOutputFolders) {
   ASSERT_FALSE(temporary.IsNull());
   EXPECT_EQ(temporary, SpecialFolder::Temporary());
   EXPECT_TRUE(temporary.POSIXPath().startsWith(PrivateRuntimeFolderPath()));
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(stat(temporary.POSIXPath().data(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u) << "preview and hand-off files are ours alone";
 

@@ -53,16 +53,15 @@ TEST(ShellWords, EveryByteOfAFileOrFolderNameSurvivesBash) {
   // A pattern appended to a folder's word expands inside that folder only.
   EXPECT_EQ(ShellCommand::Run("cat " + folderWord + "pla*").output.bytes(), "folder content");
   // Nothing in the name was taken as shell text.
-  EXPECT_EQ(ShellCommand::Run("printf %s " + fileWord + " | od -An -v -tx1 | tr -d ' \\n'").output.bytes(),
-            [&] {
-              std::string hex;
-              char cell[3];
-              for (unsigned char c : temp.path() + name + "/" + name) {
-                snprintf(cell, sizeof cell, "%02x", c);
-                hex += cell;
-              }
-              return hex;
-            }());
+  EXPECT_EQ(ShellCommand::Run("printf %s " + fileWord + " | od -An -v -tx1 | tr -d ' \\n'").output.bytes(), [&] {
+    std::string hex;
+    char cell[3];
+    for (unsigned char c : temp.path() + name + "/" + name) {
+      snprintf(cell, sizeof cell, "%02x", c);
+      hex += cell;
+    }
+    return hex;
+  }());
 }
 
 TEST(ShellWords, PlainAndQuotedPathsOfRootFilesFoldersAndNull) {
@@ -105,19 +104,18 @@ TEST(MountLines, TheWholeDeviceFieldPicksTheLine) {
     const char* device;
     const char* mountPoint;
   } cases[] = {
-      {"disk1s1", "/media/one"},          // not disk1s10, listed first
+      {"disk1s1", "/media/one"},  // not disk1s10, listed first
       {"disk1s10", "/media/ten"},
-      {"DISK1S1", "/media/one"},          // names compare ignoring case
-      {"disk1", ""},                      // a whole disk is not its partitions
+      {"DISK1S1", "/media/one"},            // names compare ignoring case
+      {"disk1", ""},                        // a whole disk is not its partitions
       {"disk2s1", "/media/Back on Track"},  // " on " inside the mount point
       {"disk3s1", "/media/odd (1) name"},   // "(" inside the mount point
       {"disk4s1", "/media/crlf"},
-      {"disk5s1", ""},                    // only the device field counts
+      {"disk5s1", ""},  // only the device field counts
       {"disk9s1", ""},
       {"", ""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(FS_MountPointOf(listing, devdir, c.device), c.mountPoint) << c.device;
+  for (const Case& c : cases) EXPECT_EQ(FS_MountPointOf(listing, devdir, c.device), c.mountPoint) << c.device;
 }
 
 // Log lines go to a file of ours for these tests.
@@ -209,7 +207,8 @@ TEST_F(LoggedNames, UniqueNameSearchGivesWayToOtherThreadsAtEveryTry) {
   });
   search.Run();
   other.Run();
-  ASSERT_TRUE(runEventsUntil([&] { return search.State() == Thread::kNotRunning && other.State() == Thread::kNotRunning; }));
+  ASSERT_TRUE(
+      runEventsUntil([&] { return search.State() == Thread::kNotRunning && other.State() == Thread::kNotRunning; }));
   EXPECT_EQ(found, "clip 50.mov");
   EXPECT_GE(turnsWhenFound, 49);
 
@@ -233,8 +232,7 @@ TEST(Names, ExtensionsAndCleanNames) {
     const char* name;
     const char* extension;
   } cases[] = {{"notes", ""}, {"notes.", ""}, {".profile", "profile"}, {"archive.tar.gz", "gz"}, {"a.JPG", "JPG"}};
-  for (const Case& c : cases)
-    EXPECT_EQ(FS_GetExtension(FolderItem(String("/tmp/") + c.name)), c.extension) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(FS_GetExtension(FolderItem(String("/tmp/") + c.name)), c.extension) << c.name;
   EXPECT_EQ(FS_GetExtension(FolderItem()), "");
   EXPECT_EQ(FS_MakeCleanFileName("Scan 12/17/2026 10:05:07"), "Scan 12-17-2026 10-05-07");
 }

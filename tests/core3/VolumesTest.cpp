@@ -36,12 +36,15 @@ class FixtureVolumes : public ::testing::Test {
   void SetUp() override {
     if (!hostToolsPresent()) GTEST_SKIP() << "the host tools are not built: run through ctest";
     hosttools::FixtureWriter fixture(temp_.path() + "fixture/");
-    fixture
-        .Add("disk1", {{"model", "Flash Drive"}, {"size", "8000000000"}, {"table", "dos"}})
-        .Add("disk1s1", {{"size", "4000000000"}, {"type", "0x0c"}, {"fs", "vfat"}, {"fsversion", "FAT32"},
-                         {"label", "ONE"}, {"mount", "/Volumes/ONE"}})
-        .Add("disk1s10", {{"size", "3000000000"}, {"type", "0x07"}, {"fs", "ntfs"}, {"label", "Ten"},
-                          {"mount", "/Volumes/Ten"}})
+    fixture.Add("disk1", {{"model", "Flash Drive"}, {"size", "8000000000"}, {"table", "dos"}})
+        .Add("disk1s1", {{"size", "4000000000"},
+                         {"type", "0x0c"},
+                         {"fs", "vfat"},
+                         {"fsversion", "FAT32"},
+                         {"label", "ONE"},
+                         {"mount", "/Volumes/ONE"}})
+        .Add("disk1s10",
+             {{"size", "3000000000"}, {"type", "0x07"}, {"fs", "ntfs"}, {"label", "Ten"}, {"mount", "/Volumes/Ten"}})
         .Add("disk2", {{"model", "Mac Disk"}, {"size", "500000000000"}, {"table", "gpt"}})
         .Add("disk2s1", {{"size", "499000000000"}, {"type", kHfsType}, {"fs", "hfsplus"}, {"label", "Macintosh HD"}})
         .Add("disk3", {{"model", "Old Disk"}, {"size", "100000000000"}, {"table", "dos"}})
@@ -79,7 +82,7 @@ TEST_F(FixtureVolumes, FormatFromTheRegistryOrDiskutil) {
   } cases[] = {
       {"disk1s1", "msdos", {"ioreg", "ioreg", "diskutil"}},
       {"disk1s10", "ntfs", {"ioreg", "ioreg", "diskutil"}},
-      {"disk2s1", "applehfs", {"ioreg", "ioreg"}},  // the partition type says HFS+: no diskutil
+      {"disk2s1", "applehfs", {"ioreg", "ioreg"}},              // the partition type says HFS+: no diskutil
       {"disk3s1", "applehfs", {"ioreg", "ioreg", "diskutil"}},  // only diskutil tells
       {"disk4s1", "", {"ioreg", "ioreg", "diskutil"}},
       {"disk1", "", {"ioreg"}},  // a whole disk that holds partitions: nothing more is asked
@@ -128,10 +131,11 @@ class LoopVolumes : public ::testing::Test {
     if (!kernelMounts("ext4")) GTEST_SKIP() << "the kernel cannot mount ext4 volumes";
 
     const std::string image = temp_.path() + "disk.img";
-    std::string build = "set -e; truncate -s 24M " + image +
-                        "; printf 'label: gpt\\n1 : start=2048, size=16384, type=0FC63DAF-8483-4772-8E79-3D69D8477DE4\\n"
-                        "10 : start=20480, size=16384, type=0FC63DAF-8483-4772-8E79-3D69D8477DE4\\n' | sfdisk -q " +
-                        image + " >/dev/null";
+    std::string build =
+        "set -e; truncate -s 24M " + image +
+        "; printf 'label: gpt\\n1 : start=2048, size=16384, type=0FC63DAF-8483-4772-8E79-3D69D8477DE4\\n"
+        "10 : start=20480, size=16384, type=0FC63DAF-8483-4772-8E79-3D69D8477DE4\\n' | sfdisk -q " +
+        image + " >/dev/null";
     ASSERT_EQ(ShellCommand::Run(String(build)).exitCode, 0);
     ShellCommand::Outcome attached = ShellCommand::Run(String("losetup -f --show -P " + image));
     loop_ = attached.output.trim().toStdString();
@@ -140,9 +144,10 @@ class LoopVolumes : public ::testing::Test {
     for (int i = 0; i < 50 && !std::filesystem::exists(loop_ + "p10"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(std::filesystem::exists(loop_ + "p10")) << "the kernel shows no partition 10 of " << loop_;
-    ASSERT_EQ(ShellCommand::Run(String("mkfs.ext4 -q -F -L ONE " + loop_ + "p1 && mkfs.ext4 -q -F -L TEN " + loop_ + "p10"))
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        ShellCommand::Run(String("mkfs.ext4 -q -F -L ONE " + loop_ + "p1 && mkfs.ext4 -q -F -L TEN " + loop_ + "p10"))
+            .exitCode,
+        0);
 
     devdir_ = temp_.path() + "dev/";
     hosttools::NamespaceSync sync(devdir_);

@@ -87,8 +87,7 @@ TEST_F(Arbiter, ChangedDevicesOrMountsAskForOneBuild) {
 
   // A volume mounted: only the mount count changes.
   hosttools::FixtureWriter mounted = StandardMachine(false);
-  mounted.Add("disk4", {{"model", "Card"}, {"size", "64000000"}, {"fs", "vfat"},
-                                                        {"mount", "/Volumes/CARD"}});
+  mounted.Add("disk4", {{"model", "Card"}, {"size", "64000000"}, {"fs", "vfat"}, {"mount", "/Volumes/CARD"}});
   Use(mounted);
   arbiter.Event_Action();
   EXPECT_EQ(gDriveFunctions::gDriveOldDriveCount, 5);

@@ -19,7 +19,8 @@ class BuildList : public FixtureTest {};
 bool SamePicture(const std::string& device, const char* key, const PicturePtr& expected) {
   PicturePtr stored = gDriveFunctions::TextToPicture(String(Key(device, key)));
   return stored && expected &&
-         stored->Image().convertToFormat(QImage::Format_RGB32) == expected->Image().convertToFormat(QImage::Format_RGB32);
+         stored->Image().convertToFormat(QImage::Format_RGB32) ==
+             expected->Image().convertToFormat(QImage::Format_RGB32);
 }
 
 TEST_F(BuildList, RegistryPassFillsEveryRecord) {
@@ -81,7 +82,6 @@ TEST_F(BuildList, RegistryPassFillsEveryRecord) {
   EXPECT_TRUE(builder.quitCodes.empty());
 }
 
-
 TEST_F(BuildList, FiltersKeepOnlyWhatTheOwnerAsksFor) {
   hosttools::FixtureWriter machine = StandardMachine();
   machine.Add("disk4", {{"model", "Mac Drive"}, {"size", "4000000000"}, {"table", "mac"}})
@@ -94,21 +94,24 @@ TEST_F(BuildList, FiltersKeepOnlyWhatTheOwnerAsksFor) {
     std::function<void(gDriveBuildDriveListClass&)> set;
     std::vector<std::string> names;
   };
-  const std::vector<std::string> all = {"disk0", "disk0s1", "disk0s2", "disk1", "disk10", "disk10s1", "disk1s1",
-                                        "disk2", "disk3", "disk3s1", "disk4", "disk4s1", "disk4s2", "disk4s3"};
+  const std::vector<std::string> all = {"disk0", "disk0s1", "disk0s2", "disk1", "disk10",  "disk10s1", "disk1s1",
+                                        "disk2", "disk3",   "disk3s1", "disk4", "disk4s1", "disk4s2",  "disk4s3"};
   const Case cases[] = {
       {"no filter", [](auto&) {}, all},
       {"whole disks", [](auto& b) { b.devonly = true; }, {"disk0", "disk1", "disk10", "disk2", "disk3", "disk4"}},
       {"HFS partitions", [](auto& b) { b.volumeonly = true; }, {"disk4s1", "disk4s2"}},
       // Exactly the minimum stays; one byte less goes.
-      {"minimum size", [](auto& b) { b.minsize = 1000000; },
+      {"minimum size",
+       [](auto& b) { b.minsize = 1000000; },
        {"disk0", "disk0s1", "disk0s2", "disk1", "disk10", "disk10s1", "disk1s1", "disk2", "disk3", "disk3s1", "disk4",
         "disk4s1", "disk4s2"}},
-      {"maximum size", [](auto& b) { b.maxsize = 1e10; },
+      {"maximum size",
+       [](auto& b) { b.maxsize = 1e10; },
        {"disk0s1", "disk1", "disk1s1", "disk2", "disk3", "disk3s1", "disk4", "disk4s1", "disk4s2", "disk4s3"}},
-      {"no optical media", [](auto& b) { b.allowcd = false; },
-       {"disk0", "disk0s1", "disk0s2", "disk1", "disk10", "disk10s1", "disk1s1", "disk3", "disk3s1", "disk4",
-        "disk4s1", "disk4s2", "disk4s3"}},
+      {"no optical media",
+       [](auto& b) { b.allowcd = false; },
+       {"disk0", "disk0s1", "disk0s2", "disk1", "disk10", "disk10s1", "disk1s1", "disk3", "disk3s1", "disk4", "disk4s1",
+        "disk4s2", "disk4s3"}},
       // A registry search whose lines name disk10 only (by its size); disk1
       // is not taken for it.
       {"media type", [](auto& b) { b.mediatype = "2000398934016"; }, {"disk10", "disk10s1"}},
@@ -133,8 +136,8 @@ TEST_F(BuildList, RefreshMergesInPlaceAndKeepsUnwrittenKeys) {
   drives.AddItem(earlier);
   drives.AddItem(std::make_shared<gTypeValueClass>(String("disk0")));
 
-  const std::vector<std::string> expected = {"disk2",    "disk0",   "disk0s1", "disk0s2", "disk1",
-                                             "disk10",   "disk10s1", "disk1s1", "disk3",   "disk3s1"};
+  const std::vector<std::string> expected = {"disk2",  "disk0",    "disk0s1", "disk0s2", "disk1",
+                                             "disk10", "disk10s1", "disk1s1", "disk3",   "disk3s1"};
   for (int build = 1; build <= 2; ++build) {
     SCOPED_TRACE(build);
     RecordingBuilder builder;
@@ -155,7 +158,8 @@ TEST_F(BuildList, VanishedRefusedEncryptedAndSparseDevicesLeave) {
   Use(machine);
   gTypeValueArray& drives = gDriveFunctions::Drives();
   // Two devices that have gone, side by side, before one that is still there.
-  for (const char* name : {"disk7", "disk8", "disk1s1"}) drives.AddItem(std::make_shared<gTypeValueClass>(String(name)));
+  for (const char* name : {"disk7", "disk8", "disk1s1"})
+    drives.AddItem(std::make_shared<gTypeValueClass>(String(name)));
   gDriveFunctions::SetVolumeSource([this] {
     std::filesystem::create_directories(temp_.path() + "NO NAME");
     return std::vector<gDriveFunctions::MountedVolume>{{"disk1s1", FolderItem(String(temp_.path() + "NO NAME"))}};
@@ -182,11 +186,9 @@ TEST_F(BuildList, TitlesAndDiskImagesByRegistryName) {
   RecordingBuilder builder;
   ASSERT_TRUE(builder.Build());
   const std::pair<const char*, const char*> titles[] = {
-      {"disk0", "Example Disk 500"},
-      {"disk1", "APPLE SSD SM0256"},  // a drive whose model is in capitals is no disk image
-      {"disk2", "Apple iPod"},
-      {"disk3", "Disk Image"},
-      {"disk4", "Disk Image"},
+      {"disk0", "Example Disk 500"}, {"disk1", "APPLE SSD SM0256"},  // a drive whose model is in capitals is no disk
+                                                                     // image
+      {"disk2", "Apple iPod"},       {"disk3", "Disk Image"},       {"disk4", "Disk Image"},
   };
   for (const auto& [device, title] : titles) EXPECT_EQ(Key(device, "Drive Title"), title) << device;
   // The serial is looked up by the registry's title, before a disk image is renamed.

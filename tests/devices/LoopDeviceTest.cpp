@@ -45,7 +45,8 @@ class LoopDevice : public ::testing::Test {
     if (geteuid() != 0) GTEST_SKIP() << "attaching a loop device needs root";
     if (!std::filesystem::exists("/dev/loop-control")) GTEST_SKIP() << "this machine has no loop devices";
     for (const char* program : {"losetup", "sfdisk", "mkfs.fat", "partx"})
-      if (run(std::string("command -v ") + program + " >/dev/null") != 0) GTEST_SKIP() << program << " is not installed";
+      if (run(std::string("command -v ") + program + " >/dev/null") != 0)
+        GTEST_SKIP() << program << " is not installed";
     unsetenv("LQ_HOSTTOOLS_FIXTURE");
     TestHooks::Reset();
     TestHooks::SetCloseUnansweredModals(true);
@@ -56,12 +57,13 @@ class LoopDevice : public ::testing::Test {
     // remaining 7 MiB as ext4 where mkfs.ext4 is there (kernels here may
     // mount one and not the other).
     const std::string image = temp_.path() + "disk.img", fat = temp_.path() + "fat.img", ext = temp_.path() + "ext.img";
-    ASSERT_EQ(run("set -e; truncate -s 16M " + shellWord(image) + "; printf 'label: dos\\n1M,8M,6\\n,,83\\n' | sfdisk -q " +
-                  shellWord(image) + "; mkfs.fat -F 16 -s 1 -n LQDEVICES -C " + shellWord(fat) + " 8192 >/dev/null" +
-                  "; dd if=" + shellWord(fat) + " of=" + shellWord(image) + " bs=1M seek=1 conv=notrunc status=none"),
-              0);
-    haveExt4_ = run("mkfs.ext4 -q -F -L LQLINUX " + shellWord(ext) + " 7M && dd if=" + shellWord(ext) + " of=" +
-                    shellWord(image) + " bs=1M seek=9 conv=notrunc status=none") == 0;
+    ASSERT_EQ(
+        run("set -e; truncate -s 16M " + shellWord(image) + "; printf 'label: dos\\n1M,8M,6\\n,,83\\n' | sfdisk -q " +
+            shellWord(image) + "; mkfs.fat -F 16 -s 1 -n LQDEVICES -C " + shellWord(fat) + " 8192 >/dev/null" +
+            "; dd if=" + shellWord(fat) + " of=" + shellWord(image) + " bs=1M seek=1 conv=notrunc status=none"),
+        0);
+    haveExt4_ = run("mkfs.ext4 -q -F -L LQLINUX " + shellWord(ext) + " 7M && dd if=" + shellWord(ext) +
+                    " of=" + shellWord(image) + " bs=1M seek=9 conv=notrunc status=none") == 0;
     std::string attached;
     if (run("losetup -f --show -P " + shellWord(image), &attached) != 0 || attached.empty())
       GTEST_SKIP() << "no free loop device: " << attached;
@@ -98,7 +100,8 @@ class LoopDevice : public ::testing::Test {
     ASSERT_TRUE(waitFor([&] {
       space_->Refresh();
       return DeviceNamespace::BsdNameOfNode(String(detached), String(folder_)).empty();
-    })) << "the device directory still lists " << detached;
+    })) << "the device directory still lists "
+        << detached;
   }
 
   TempFolder temp_;
@@ -138,7 +141,8 @@ TEST_F(LoopDevice, BuildFindsTheDiskAndItsPartitionsUntilThePollerSeesThemGo) {
   // for a build, which drops the records.
   ASSERT_TRUE(PumpUntil([&] { return builds == 2 && builder.State() == Thread::kNotRunning; }, 20000))
       << "the poller did not notice the detached device";
-  for (const std::string& name : {disk_, p1, p2}) EXPECT_EQ(gDriveFunctions::Drives().GetItem(String(name)), nullptr) << name;
+  for (const std::string& name : {disk_, p1, p2})
+    EXPECT_EQ(gDriveFunctions::Drives().GetItem(String(name)), nullptr) << name;
 }
 
 TEST_F(LoopDevice, MountedPartitionGetsItsVolumeData) {

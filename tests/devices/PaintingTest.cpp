@@ -16,7 +16,8 @@ class Painting : public ::testing::Test {
   void SetUp() override {
     EnsureApplication();
     gDriveFunctions::gDrives = std::make_shared<gTypeValueArray>();
-    if (!UnMountedImage() || !ExternalMask() || !InternalImage()) GTEST_SKIP() << "the application's pictures are not in Resources";
+    if (!UnMountedImage() || !ExternalMask() || !InternalImage())
+      GTEST_SKIP() << "the application's pictures are not in Resources";
   }
 
   std::shared_ptr<gDriveTypeValueClass> record(const std::string& name, bool mounted) {

@@ -34,10 +34,11 @@ TEST_F(Queries, HfsTestTakesTheDeviceAndItsPartitionsOnly) {
   add("disk3", {{"Content", "Apple_partition_scheme"}, {"UUID", ""}});
   const std::pair<const char*, bool> table[] = {
       {"disk1", false},  // disk10's HFS partition is not disk1's
-      {"disk10", true}, {"DISK10S2", true}, {"disk2", true}, {"disk3", false}, {"disk1s1", false},
-      {"", true},        // every record
+      {"disk10", true}, {"DISK10S2", true}, {"disk2", true},
+      {"disk3", false}, {"disk1s1", false}, {"", true},  // every record
   };
-  for (const auto& [prefix, expected] : table) EXPECT_EQ(gDriveFunctions::gDrive_CheckForHFS(prefix), expected) << prefix;
+  for (const auto& [prefix, expected] : table)
+    EXPECT_EQ(gDriveFunctions::gDrive_CheckForHFS(prefix), expected) << prefix;
   gDriveFunctions::gDrives = std::make_shared<gTypeValueArray>();
   EXPECT_FALSE(gDriveFunctions::gDrive_CheckForHFS(""));
 }
@@ -60,13 +61,14 @@ TEST_F(Queries, DeviceDescriptionListsVolumesFiguresAndKeys) {
   add("disk1s2", {{"DisplayName", "Stale"}});
   const String cr = String::FromChar(13);
 
-  EXPECT_EQ(gDriveFunctions::Str_NoteDevice("disk1"),
-            "NO NAME, SECOND" + cr + "Flash Drive" + cr + "Serial : FD123" + cr + "Total Size : 512 Bytes" + cr +
-                "Drive Title : Flash Drive" + cr + "Serial : FD123" + cr + "Size : 512" + cr +
-                "IOMediaIcon : Removable.icns" + cr + cr);
+  EXPECT_EQ(gDriveFunctions::Str_NoteDevice("disk1"), "NO NAME, SECOND" + cr + "Flash Drive" + cr + "Serial : FD123" +
+                                                          cr + "Total Size : 512 Bytes" + cr +
+                                                          "Drive Title : Flash Drive" + cr + "Serial : FD123" + cr +
+                                                          "Size : 512" + cr + "IOMediaIcon : Removable.icns" + cr + cr);
   // A partition without a volume starts with an empty line, or with the
   // name it kept from its volume.
-  EXPECT_EQ(gDriveFunctions::Str_NoteDevice("disk1s3"), cr + "Total Size : 1.00 GB" + cr + "Size : 1073741824" + cr + cr);
+  EXPECT_EQ(gDriveFunctions::Str_NoteDevice("disk1s3"),
+            cr + "Total Size : 1.00 GB" + cr + "Size : 1073741824" + cr + cr);
   EXPECT_EQ(gDriveFunctions::Str_NoteDevice("disk1s4"), "Old Name" + cr + "DisplayName : Old Name" + cr + cr);
   EXPECT_TRUE(gDriveFunctions::Str_NoteDevice("disk1s2").startsWith("SECOND" + cr)) << "the mounted volume's own name";
   EXPECT_EQ(gDriveFunctions::Str_NoteDevice("disk9"), cr);
@@ -84,7 +86,8 @@ TEST_F(Queries, RegistryNameAndSerialTakeNamesLiterally) {
       {"disk0\" ; touch " + planted + " ; echo \"", ""},
       {"$(touch " + planted + ")", ""},
   };
-  for (const auto& [name, expected] : names) EXPECT_EQ(gDriveFunctions::gDrive_IORegName(String(name)), expected) << name;
+  for (const auto& [name, expected] : names)
+    EXPECT_EQ(gDriveFunctions::gDrive_IORegName(String(name)), expected) << name;
 
   const std::pair<std::string, std::string> models[] = {
       {"Example Disk 500", "EX500-0001"},  // from the ATA devices
@@ -107,11 +110,10 @@ TEST_F(Queries, FormatFollowsLeafHintAndFileSystemLine) {
   const std::string callsBefore = Calls();
 
   const std::pair<const char*, const char*> table[] = {
-      {"disk0", ""},           // holds partitions
-      {"disk0s1", ""},         // the EFI partition type is never asked about
-      {"disk0s2", "applehfs"}, // its hint decides
-      {"disk1s1", "msdos"},    {"disk10s1", "ntfs"}, {"disk2", ""},
-      {"E:/", ""},             // "true" is not the registry's "Yes"
+      {"disk0", ""},            // holds partitions
+      {"disk0s1", ""},          // the EFI partition type is never asked about
+      {"disk0s2", "applehfs"},  // its hint decides
+      {"disk1s1", "msdos"},    {"disk10s1", "ntfs"}, {"disk2", ""}, {"E:/", ""},  // "true" is not the registry's "Yes"
   };
   for (const auto& [device, format] : table) {
     auto record = std::dynamic_pointer_cast<gDriveTypeValueClass>(gDriveFunctions::Drives().GetItem(device));
@@ -127,7 +129,11 @@ TEST_F(Queries, FormatFollowsLeafHintAndFileSystemLine) {
 TEST_F(Queries, RecordsTakeTheirVolumesNameIconAndUsage) {
   hosttools::FixtureWriter fixture(temp_.path() + "fixture");
   fixture.Add("disk0", {{"model", "Example"}, {"size", "9000000"}, {"table", "gpt"}})
-      .Add("disk0s1", {{"size", "8000000"}, {"type", kHfsType}, {"fs", "hfsplus"}, {"mount", "/"}, {"used", "1024"},
+      .Add("disk0s1", {{"size", "8000000"},
+                       {"type", kHfsType},
+                       {"fs", "hfsplus"},
+                       {"mount", "/"},
+                       {"used", "1024"},
                        {"available", "2048"}});
   Use(fixture);
   bool mounted = true;

@@ -99,12 +99,14 @@ TEST_F(LinuxSource, DrivesAreNamedAndIconedByHowTheyAreAttached) {
 }
 
 TEST_F(LinuxSource, MountTableNamesNamespaceDevicesAndDecodesPaths) {
-  EXPECT_EQ(hosttools::FormatMountLines(state_), folder_ + "disk1s1 on / (ext4, local)\n" + folder_ +
-                                                     "disk3 on /media/me/My Stick (msdos, local, read-only, nodev, nosuid)\n");
+  EXPECT_EQ(hosttools::FormatMountLines(state_),
+            folder_ + "disk1s1 on / (ext4, local)\n" + folder_ +
+                "disk3 on /media/me/My Stick (msdos, local, read-only, nodev, nosuid)\n");
   const hosttools::Mount* mount = hosttools::MountHolding(state_, "/media/me/My Stick/DCIM");
   ASSERT_NE(mount, nullptr);
   EXPECT_EQ(mount->bsdName, "disk3");
-  EXPECT_EQ(hosttools::MountHolding(state_, "/media/me/My Sticker")->bsdName, "disk1s1") << "prefix of a name is no parent";
+  EXPECT_EQ(hosttools::MountHolding(state_, "/media/me/My Sticker")->bsdName, "disk1s1")
+      << "prefix of a name is no parent";
 }
 
 TEST_F(LinuxSource, SerialsGoToTheDriverClassTheQueriesAskFirst) {
@@ -124,9 +126,8 @@ TEST(DfLine, FiguresAreHalfKilobyteBlocksWithCapacityRoundedUp) {
     const char* fields;  // size used available capacity
   };
   const Case table[] = {
-      {1536, 512, 1024, 512, "3 1 2 34%"},  {2048, 512, 1536, 512, "4 1 3 25%"},
-      {2048, 0, 2048, 512, "4 0 4 0%"},      {0, 0, 0, 512, "0 0 0 0%"},
-      {4096, 4096, 0, 1024, "4 4 0 100%"},
+      {1536, 512, 1024, 512, "3 1 2 34%"}, {2048, 512, 1536, 512, "4 1 3 25%"}, {2048, 0, 2048, 512, "4 0 4 0%"},
+      {0, 0, 0, 512, "0 0 0 0%"},          {4096, 4096, 0, 1024, "4 4 0 100%"},
   };
   for (const Case& c : table) {
     std::string line = hosttools::DfLine("/dev dir/disk1s1", c.total, c.used, c.available, c.block, "/Volumes/A B");

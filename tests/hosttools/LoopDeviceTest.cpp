@@ -36,13 +36,13 @@ class LoopDevice : public ::testing::Test {
     const std::string files = temp_.path() + "files/";
     std::filesystem::create_directories(files);
     std::ofstream(files + "HELLO.TXT") << "found me";
-    std::string build = "set -e; truncate -s 16M " + ShellWord(image) +
-                        "; printf 'label: dos\\n1M,8M,6\\n,,83\\n' | sfdisk -q " + ShellWord(image) +
-                        "; mkfs.fat -F 16 -s 1 -n LQTEST -C " + ShellWord(fat) + " 8192 >/dev/null" +
-                        "; mcopy -i " + ShellWord(fat) + " " + ShellWord(files + "HELLO.TXT") + " ::HELLO.TXT" +
-                        "; mkfs.ext4 -q -F -L LQLINUX -d " + ShellWord(files) + " " + ShellWord(ext) + " 7M" +
-                        "; dd if=" + ShellWord(fat) + " of=" + ShellWord(image) + " bs=1M seek=1 conv=notrunc status=none" +
-                        "; dd if=" + ShellWord(ext) + " of=" + ShellWord(image) + " bs=1M seek=9 conv=notrunc status=none";
+    std::string build =
+        "set -e; truncate -s 16M " + ShellWord(image) + "; printf 'label: dos\\n1M,8M,6\\n,,83\\n' | sfdisk -q " +
+        ShellWord(image) + "; mkfs.fat -F 16 -s 1 -n LQTEST -C " + ShellWord(fat) + " 8192 >/dev/null" + "; mcopy -i " +
+        ShellWord(fat) + " " + ShellWord(files + "HELLO.TXT") + " ::HELLO.TXT" + "; mkfs.ext4 -q -F -L LQLINUX -d " +
+        ShellWord(files) + " " + ShellWord(ext) + " 7M" + "; dd if=" + ShellWord(fat) + " of=" + ShellWord(image) +
+        " bs=1M seek=1 conv=notrunc status=none" + "; dd if=" + ShellWord(ext) + " of=" + ShellWord(image) +
+        " bs=1M seek=9 conv=notrunc status=none";
     ASSERT_EQ(RunShell(build, {}).status, 0);
     ShellResult attached = RunShell("losetup -f --show -P " + ShellWord(image), {});
     loop_ = TrimText(attached.out);
@@ -67,7 +67,8 @@ class LoopDevice : public ::testing::Test {
     // Always leave the machine as it was, whatever failed.
     std::error_code ignored;
     if (!media_.empty() && std::filesystem::exists(media_, ignored))
-      for (const auto& entry : std::filesystem::directory_iterator(media_, ignored)) umount2(entry.path().c_str(), MNT_DETACH);
+      for (const auto& entry : std::filesystem::directory_iterator(media_, ignored))
+        umount2(entry.path().c_str(), MNT_DETACH);
     if (!loop_.empty()) RunShell("losetup -d " + ShellWord(loop_), {});
   }
 

@@ -34,7 +34,8 @@ struct ShellResult {
 
 // Runs commandLine with bash, the stand-ins first on PATH and the given
 // environment; stdout only, as the application reads a command's output.
-inline ShellResult RunShell(const std::string& commandLine, const std::vector<std::pair<std::string, std::string>>& env) {
+inline ShellResult RunShell(const std::string& commandLine,
+                            const std::vector<std::pair<std::string, std::string>>& env) {
   std::string line = "env PATH=" + ShellWord(HostToolsDir()) + ":\"$PATH\"";
   for (const auto& [key, value] : env) line += " " + key + "=" + ShellWord(value);
   line += " bash -c " + ShellWord(commandLine);
@@ -50,7 +51,8 @@ inline ShellResult RunShell(const std::string& commandLine, const std::vector<st
 }
 
 inline void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
 }
 
 inline std::vector<std::string> SplitText(const std::string& text, const std::string& separator) {

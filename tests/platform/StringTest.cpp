@@ -46,7 +46,10 @@ TEST(String, FieldsAndReplace) {
 }
 
 TEST(String, NumbersAsDecimalText) {
-  struct Case { const char* text; int64_t value; };
+  struct Case {
+    const char* text;
+    int64_t value;
+  };
   for (Case c : {Case{"0", 0}, Case{"  42", 42}, Case{"-17x", -17}, Case{"", 0}, Case{"abc", 0},
                  Case{"9223372036854775807", INT64_MAX}}) {
     EXPECT_EQ(String(c.text).toInt64(), c.value) << c.text;

@@ -78,10 +78,10 @@ class ScratchMount {
   ScratchMount(const std::string& mkfs, int sizeKiB, const std::string& options = "") : point_(folder_ / "mnt") {
     std::filesystem::create_directory(point_);
     std::string image = folder_ / "image";
-    std::string make = "truncate -s " + std::to_string(sizeKiB) + "K '" + image + "' && " + mkfs + " '" + image +
-                       "' >/dev/null 2>&1";
-    std::string attach = "mount -o loop" + (options.empty() ? "" : "," + options) + " '" + image + "' '" + point_ +
-                         "' 2>/dev/null";
+    std::string make =
+        "truncate -s " + std::to_string(sizeKiB) + "K '" + image + "' && " + mkfs + " '" + image + "' >/dev/null 2>&1";
+    std::string attach =
+        "mount -o loop" + (options.empty() ? "" : "," + options) + " '" + image + "' '" + point_ + "' 2>/dev/null";
     ok_ = std::system(make.c_str()) == 0 && std::system(attach.c_str()) == 0;
   }
   ScratchMount(const ScratchMount&) = delete;

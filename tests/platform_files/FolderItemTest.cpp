@@ -86,9 +86,9 @@ TEST(FolderItem, NullItemAnswersEmptyAndRefusesActions) {
 // The shell form must come back byte for byte from a real bash, and read back
 // through FromShellPath.
 TEST(FolderItem, ShellPathSurvivesBash) {
-  const std::string names[] = {
-      "plain.txt", "a b", "it's", "semi;colon", "$HOME", "back\\slash", "new\nline", "star*?[x]",
-      "caf\xC3\xA9", "tab\there", "quote\"d", "(paren)&amp", "~tilde", "cr\rhere", "-dash"};
+  const std::string names[] = {"plain.txt",   "a b",         "it's",      "semi;colon",  "$HOME",
+                               "back\\slash", "new\nline",   "star*?[x]", "caf\xC3\xA9", "tab\there",
+                               "quote\"d",    "(paren)&amp", "~tilde",    "cr\rhere",    "-dash"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     FolderItem item = FolderItem("/tmp/some dir").Child(String::FromBytes(name));
@@ -219,7 +219,7 @@ TEST(FolderItem, MacTypeAndCreatorAreKeptAsAttributes) {
   EXPECT_TRUE(FolderItem(file.POSIXPath()).MacCreator().equalsExactly(String("8BIM")));
   ASSERT_TRUE(file.SetMacType(none));  // four NULs: the type is gone
   EXPECT_TRUE(file.MacType().equalsExactly(none));
-  EXPECT_TRUE(file.SetMacType(""));   // removing what is not there is fine
+  EXPECT_TRUE(file.SetMacType(""));  // removing what is not there is fine
 }
 
 TEST(FolderItem, LockedFollowsTheImmutableAttribute) {
@@ -227,7 +227,8 @@ TEST(FolderItem, LockedFollowsTheImmutableAttribute) {
   WriteFile(scratch / "locked", "x");
   FolderItem file = Item(scratch / "locked");
   EXPECT_FALSE(file.Locked());
-  if (!file.SetLocked(true)) GTEST_SKIP() << "cannot set the immutable attribute here (error " << file.LastErrorCode() << ")";
+  if (!file.SetLocked(true))
+    GTEST_SKIP() << "cannot set the immutable attribute here (error " << file.LastErrorCode() << ")";
   EXPECT_TRUE(file.Locked());
   EXPECT_FALSE(file.IsWriteable());
   EXPECT_FALSE(file.Delete());
@@ -299,7 +300,8 @@ TEST(FolderItem, LengthOfLargeFilesAndDevices) {
   child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
                           QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string())});
   ASSERT_TRUE(child.waitForFinished(10000));
-  if (child.exitCode() != 0) GTEST_SKIP() << "cannot run as another user: " << child.readAllStandardError().toStdString();
+  if (child.exitCode() != 0)
+    GTEST_SKIP() << "cannot run as another user: " << child.readAllStandardError().toStdString();
   ASSERT_NE(access(loop.device().c_str(), R_OK), -1);  // we (root) may; the child may not
   EXPECT_EQ(child.readAllStandardOutput().trimmed().toLongLong(), size);
 }

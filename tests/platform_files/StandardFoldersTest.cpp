@@ -24,7 +24,7 @@ const std::string kRuntime = [] {
 }();
 
 int Mode(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return lstat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
 

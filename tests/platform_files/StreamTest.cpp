@@ -39,7 +39,8 @@ TEST(BinaryStream, WritesReadsAndMovesAround) {
   EXPECT_TRUE(out->Close());
   EXPECT_TRUE(out->Close());  // a second close does nothing
 
-  EXPECT_EQ(ReadFile(file.POSIXPath().bytes()), std::string("\x00\x00\x00\x03keyVAlue", 12) + std::string(8, '\0') + "!");
+  EXPECT_EQ(ReadFile(file.POSIXPath().bytes()),
+            std::string("\x00\x00\x00\x03keyVAlue", 12) + std::string(8, '\0') + "!");
 
   auto in = BinaryStream::Open(file);
   ASSERT_TRUE(in);

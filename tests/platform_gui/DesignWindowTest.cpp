@@ -61,8 +61,7 @@ TEST_F(DesignWindowTest, ControlsSitWhereTheDesignPutsThem) {
     EXPECT_EQ(Rect(row.name, row.index), row.inParent) << row.name << "(" << row.index << ")";
     EXPECT_EQ(InWindow(row.name, row.index), row.inWindow) << row.name << "(" << row.index << ")";
   }
-  EXPECT_EQ(window->FindControl("CheckBox1")->Widget()->parentWidget(),
-            window->FindControl("GroupBox1", 2)->Widget());
+  EXPECT_EQ(window->FindControl("CheckBox1")->Widget()->parentWidget(), window->FindControl("GroupBox1", 2)->Widget());
   // The container's own rows are in its own coordinates.
   auto* pane = window->Get<SamplePane>("Pane1").get();
   ASSERT_NE(pane, nullptr);
@@ -76,10 +75,10 @@ TEST_F(DesignWindowTest, LockedControlsFollowTheWindowEdges) {
   window->SetSize(620, 520);  // 100 wider, 100 higher
   ASSERT_TRUE(WaitFor([&] { return window->Width() == 620 && window->Height() == 520; }));
   const Geometry table[] = {
-      {"PushButton1", 0, QRect(260, 15, 120, 28), {}},   // left, top: stays
-      {"PushButton1", 1, QRect(490, 15, 120, 28), {}},   // top, right: moves right
-      {"TextField1", -1, QRect(260, 55, 350, 24), {}},   // left, right: stretches
-      {"ListBox1", -1, QRect(270, 185, 340, 280), {}},   // all four: grows both ways
+      {"PushButton1", 0, QRect(260, 15, 120, 28), {}},    // left, top: stays
+      {"PushButton1", 1, QRect(490, 15, 120, 28), {}},    // top, right: moves right
+      {"TextField1", -1, QRect(260, 55, 350, 24), {}},    // left, right: stretches
+      {"ListBox1", -1, QRect(270, 185, 340, 280), {}},    // all four: grows both ways
       {"PushButton2", -1, QRect(500, 480, 110, 28), {}},  // right, bottom: moves both ways
       {"CheckBox1", -1, QRect(10, 75, 220, 20), {}},      // inside an unlocked group box
       {"Canvas1", -1, QRect(10, 185, 64, 64), {}},
@@ -157,10 +156,10 @@ TEST_F(DesignWindowTest, MenuItemsReachHandlersByName) {
   bar.AddApplicationHandler("FileClose", [&] { return appCalls.push_back("FileClose"), true; });
   window->SetMenuBar(&bar);
 
-  EXPECT_TRUE(bar.Choose("FileOpen"));      // the window handles it
-  EXPECT_TRUE(bar.Choose("FileClose"));     // the window declines, the application takes it
-  EXPECT_FALSE(bar.Choose("FileRescan"));   // nobody handles it
-  EXPECT_FALSE(bar.Choose("NoSuchItem"));   // bound in the window, but no item has the name
+  EXPECT_TRUE(bar.Choose("FileOpen"));        // the window handles it
+  EXPECT_TRUE(bar.Choose("FileClose"));       // the window declines, the application takes it
+  EXPECT_FALSE(bar.Choose("FileRescan"));     // nobody handles it
+  EXPECT_FALSE(bar.Choose("NoSuchItem"));     // bound in the window, but no item has the name
   EXPECT_FALSE(bar.Choose("UntitledMenu1"));  // a separator does nothing
   EXPECT_EQ(appCalls, std::vector<String>{"FileClose"});
   std::vector<String> windowCalls;

@@ -25,9 +25,7 @@ class QtEnvironment : public ::testing::Environment {
     app_ = new QApplication(argc, argv);
     app_->setQuitOnLastWindowClosed(false);
   }
-  void TearDown() override {
-    TestHooks::Reset();
-  }
+  void TearDown() override { TestHooks::Reset(); }
 
  private:
   QApplication* app_ = nullptr;
@@ -35,4 +33,3 @@ class QtEnvironment : public ::testing::Environment {
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 }  // namespace
-

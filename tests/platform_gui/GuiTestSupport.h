@@ -4,4 +4,3 @@
 
 #include <QString>
 #include <functional>
-

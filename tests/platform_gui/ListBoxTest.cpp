@@ -16,16 +16,24 @@ const String kTab = String::FromChar(9);
 
 class ListWindow : public Window {
  public:
-  explicit ListWindow(const ControlDesign& list)
-      : Window({.title = "List", .width = 420, .height = 320}, {list}) {}
+  explicit ListWindow(const ControlDesign& list) : Window({.title = "List", .width = 420, .height = 320}, {list}) {}
   ListBox& List() { return *Get<ListBox>("ListBox1"); }
 };
 
 ControlDesign ListRow(int columns, const String& widths, bool multiple = true) {
-  return {.name = "ListBox1", .kind = ControlKind::ListBox, .left = 10, .top = 10, .width = 400, .height = 300,
-          .columnCount = columns, .columnWidths = widths,
+  return {.name = "ListBox1",
+          .kind = ControlKind::ListBox,
+          .left = 10,
+          .top = 10,
+          .width = 400,
+          .height = 300,
+          .columnCount = columns,
+          .columnWidths = widths,
           .heading = "Description" + kTab + "Size" + kTab + "Index" + kTab + "Count" + kTab + "Offset",
-          .hasHeading = true, .hierarchical = true, .multipleSelection = multiple, .scrollVertical = true};
+          .hasHeading = true,
+          .hierarchical = true,
+          .multipleSelection = multiple,
+          .scrollVertical = true};
 }
 
 TEST(ListBoxTest, HeadingsAndColumnWidthsComeFromTheDesign) {

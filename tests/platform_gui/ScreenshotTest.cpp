@@ -87,19 +87,47 @@ TEST_F(ScreenshotTest, SampleWindowWithEveryControl) {
 }
 
 TEST_F(ScreenshotTest, ModalQuestionPhotographedFromItsOwnLoop) {
-  auto window = Window::New<Window>(
-      WindowDesign{.title = "Lanternquay", .width = 300, .height = 240, .resizable = false,
-                   .frame = Frame::MovableModal, .placement = Placement::MainScreen, .closeBox = false,
-                   .backColor = 0xFFFFFF},
-      std::vector<ControlDesign>{
-          {.name = "StaticText1", .kind = ControlKind::StaticText, .left = 10, .top = 145, .width = 280,
-           .height = 45, .locks = Lock::All, .fontName = "SmallSystem", .align = Align::Center, .multiline = true,
-           .caption = "Are you sure you wish to quit the program ?"},
-          {.name = "PushButton3", .index = 1, .kind = ControlKind::PushButton, .left = 160, .top = 195,
-           .width = 130, .height = 30, .locks = Lock::Bottom, .caption = "Quit", .isDefault = true},
-          {.name = "PushButton3", .index = 0, .kind = ControlKind::PushButton, .left = 10, .top = 195,
-           .width = 130, .height = 30, .locks = Lock::Bottom, .caption = "Cancel", .isCancel = true},
-      });
+  auto window = Window::New<Window>(WindowDesign{.title = "Lanternquay",
+                                                 .width = 300,
+                                                 .height = 240,
+                                                 .resizable = false,
+                                                 .frame = Frame::MovableModal,
+                                                 .placement = Placement::MainScreen,
+                                                 .closeBox = false,
+                                                 .backColor = 0xFFFFFF},
+                                    std::vector<ControlDesign>{
+                                        {.name = "StaticText1",
+                                         .kind = ControlKind::StaticText,
+                                         .left = 10,
+                                         .top = 145,
+                                         .width = 280,
+                                         .height = 45,
+                                         .locks = Lock::All,
+                                         .fontName = "SmallSystem",
+                                         .align = Align::Center,
+                                         .multiline = true,
+                                         .caption = "Are you sure you wish to quit the program ?"},
+                                        {.name = "PushButton3",
+                                         .index = 1,
+                                         .kind = ControlKind::PushButton,
+                                         .left = 160,
+                                         .top = 195,
+                                         .width = 130,
+                                         .height = 30,
+                                         .locks = Lock::Bottom,
+                                         .caption = "Quit",
+                                         .isDefault = true},
+                                        {.name = "PushButton3",
+                                         .index = 0,
+                                         .kind = ControlKind::PushButton,
+                                         .left = 10,
+                                         .top = 195,
+                                         .width = 130,
+                                         .height = 30,
+                                         .locks = Lock::Bottom,
+                                         .caption = "Cancel",
+                                         .isCancel = true},
+                                    });
   bool quit = false;
   window->Get<PushButton>("PushButton3", 1)->Action = [&](PushButton&) {
     quit = true;

@@ -28,17 +28,46 @@ namespace {
 class Question : public Window {
  public:
   Question()
-      : Window({.title = "Question", .width = 300, .height = 220, .minHeight = 205, .resizable = false,
-                .frame = Frame::MovableModal, .placement = Placement::ParentScreen, .closeBox = false,
+      : Window({.title = "Question",
+                .width = 300,
+                .height = 220,
+                .minHeight = 205,
+                .resizable = false,
+                .frame = Frame::MovableModal,
+                .placement = Placement::ParentScreen,
+                .closeBox = false,
                 .backColor = 0xFFFFFF},
                {
-                   {.name = "StaticText1", .kind = ControlKind::StaticText, .left = 10, .top = 145, .width = 280,
-                    .height = 25, .locks = Lock::All, .fontName = "SmallSystem", .align = Align::Center,
+                   {.name = "StaticText1",
+                    .kind = ControlKind::StaticText,
+                    .left = 10,
+                    .top = 145,
+                    .width = 280,
+                    .height = 25,
+                    .locks = Lock::All,
+                    .fontName = "SmallSystem",
+                    .align = Align::Center,
                     .multiline = true},
-                   {.name = "PushButton3", .index = 1, .kind = ControlKind::PushButton, .left = 160, .top = 175,
-                    .width = 130, .height = 30, .locks = Lock::Bottom, .caption = "OK", .isDefault = true},
-                   {.name = "PushButton3", .index = 0, .kind = ControlKind::PushButton, .left = 10, .top = 175,
-                    .width = 130, .height = 30, .locks = Lock::Bottom, .caption = "Cancel", .isCancel = true},
+                   {.name = "PushButton3",
+                    .index = 1,
+                    .kind = ControlKind::PushButton,
+                    .left = 160,
+                    .top = 175,
+                    .width = 130,
+                    .height = 30,
+                    .locks = Lock::Bottom,
+                    .caption = "OK",
+                    .isDefault = true},
+                   {.name = "PushButton3",
+                    .index = 0,
+                    .kind = ControlKind::PushButton,
+                    .left = 10,
+                    .top = 175,
+                    .width = 130,
+                    .height = 30,
+                    .locks = Lock::Bottom,
+                    .caption = "Cancel",
+                    .isCancel = true},
                }) {
     Bind("PushButton3", &PushButton::Action, &Question::PushButton3_Action);
   }
@@ -242,7 +271,10 @@ TEST_F(WindowLifeTest, QuitAsksEveryWindowAndStopsWhenOneRefuses) {
   b->refuseClose = false;
   bool quitLoop = false;
   QTimer::singleShot(0, [&] { EXPECT_TRUE(Application::Quit(3)); });
-  QTimer::singleShot(2000, [&] { quitLoop = true; QCoreApplication::exit(-1); });
+  QTimer::singleShot(2000, [&] {
+    quitLoop = true;
+    QCoreApplication::exit(-1);
+  });
   EXPECT_EQ(QCoreApplication::exec(), 3);
   EXPECT_FALSE(quitLoop);
   EXPECT_TRUE(a->IsClosed());
@@ -284,10 +316,20 @@ class Board : public Window {
  public:
   Board()
       : Window({.title = "Board", .width = 200, .height = 100, .acceptFileDrop = true},
-               {{.name = "Label", .kind = ControlKind::StaticText, .left = 0, .top = 0, .width = 100, .height = 20,
+               {{.name = "Label",
+                 .kind = ControlKind::StaticText,
+                 .left = 0,
+                 .top = 0,
+                 .width = 100,
+                 .height = 20,
                  .caption = "label"},
-                {.name = "Taker", .kind = ControlKind::StaticText, .left = 100, .top = 0, .width = 100,
-                 .height = 20, .caption = "taker"}}) {
+                {.name = "Taker",
+                 .kind = ControlKind::StaticText,
+                 .left = 100,
+                 .top = 0,
+                 .width = 100,
+                 .height = 20,
+                 .caption = "taker"}}) {
     Bind("Taker", &StaticText::MouseDown, &Board::Taker_MouseDown);
   }
   bool Taker_MouseDown(StaticText&, int, int) { return ++takerPresses, true; }
@@ -304,7 +346,7 @@ class Board : public Window {
 TEST_F(WindowLifeTest, MousePressesAndDroppedFilesReachTheWindow) {
   auto board = Window::New<Board>();
   board->Show();
-  QTest::mouseClick(board->Content(), Qt::LeftButton, {}, QPoint(150, 60));     // bare background
+  QTest::mouseClick(board->Content(), Qt::LeftButton, {}, QPoint(150, 60));                    // bare background
   QTest::mouseClick(board->Get<StaticText>("Label").get(), Qt::LeftButton, {}, QPoint(5, 5));  // a label
   QTest::mouseClick(board->Get<StaticText>("Taker").get(), Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(board->presses, (std::vector<QPoint>{QPoint(150, 60), QPoint(5, 5)}));
@@ -337,8 +379,9 @@ class TickingPane : public ContainerControl {
 class TimedWindow : public Window {
  public:
   TimedWindow()
-      : Window({.title = "Timed"}, {{.name = "Pane", .kind = ControlKind::Container, .make = Make<TickingPane>,
-                                      .width = 50, .height = 50}}),
+      : Window(
+            {.title = "Timed"},
+            {{.name = "Pane", .kind = ControlKind::Container, .make = Make<TickingPane>, .width = 50, .height = 50}}),
         timer([this] { ++ticks; }) {
     timer.SetPeriod(1);
     timer.SetMode(Timer::kModeMultiple);
@@ -419,11 +462,22 @@ class RelayButton : public PushButton {
 class ButtonWindow : public Window {
  public:
   ButtonWindow()
-      : Window({.title = "Buttons", .width = 200, .height = 150},
-               {{.name = "buttons", .index = 2, .make = Make<ClickCanvas>, .left = 10, .top = 10, .width = 64,
-                 .height = 64},
-                {.name = "subbutton", .index = 2, .make = Make<RelayButton>, .left = 10, .top = 80, .width = 64,
-                 .height = 20, .caption = "Explore", .isDefault = true}}) {
+      : Window({.title = "Buttons", .width = 200, .height = 150}, {{.name = "buttons",
+                                                                    .index = 2,
+                                                                    .make = Make<ClickCanvas>,
+                                                                    .left = 10,
+                                                                    .top = 10,
+                                                                    .width = 64,
+                                                                    .height = 64},
+                                                                   {.name = "subbutton",
+                                                                    .index = 2,
+                                                                    .make = Make<RelayButton>,
+                                                                    .left = 10,
+                                                                    .top = 80,
+                                                                    .width = 64,
+                                                                    .height = 20,
+                                                                    .caption = "Explore",
+                                                                    .isDefault = true}}) {
     Bind("buttons", &ClickCanvas::Action, &ButtonWindow::buttons_Action);
     Bind("buttons", &Canvas::MouseUp, &ButtonWindow::buttons_MouseUp);
     Bind("subbutton", &PushButton::Action, &ButtonWindow::subbutton_Action);
@@ -443,7 +497,7 @@ TEST_F(WindowLifeTest, AControlClassTakesFrameworkEventsAndRaisesItsOwn) {
   auto* canvas = window->Get<ClickCanvas>("buttons", 2).get();
   QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(30, 30));
   QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(0, 30));  // column 0 counts as outside
-  QTest::keyClick(window.get(), Qt::Key_Return);                  // the default sub-button
+  QTest::keyClick(window.get(), Qt::Key_Return);                 // the default sub-button
   EXPECT_EQ(window->actions, (std::vector<int>{2, 2}));
   EXPECT_EQ(window->plainMouseUps, 0) << "the class took the event";
   EXPECT_EQ(window->plainSubActions, 0);
@@ -488,8 +542,8 @@ TEST_F(WindowLifeTest, PlacementAndActivation) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   auto parent = Window::New<Placed>(Placement::MainScreen, 400, 300);
   parent->Show();
-  EXPECT_EQ(parent->pos(), QPoint(screen.left() + (screen.width() - 400) / 2,
-                                  screen.top() + (screen.height() - 300) / 2));
+  EXPECT_EQ(parent->pos(),
+            QPoint(screen.left() + (screen.width() - 400) / 2, screen.top() + (screen.height() - 300) / 2));
   ASSERT_TRUE(QTest::qWaitForWindowActive(parent.get()));
 
   auto child = Window::New<Placed>(Placement::OverParent, 200, 100);

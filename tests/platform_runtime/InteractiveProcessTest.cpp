@@ -268,7 +268,8 @@ TEST(InteractiveProcess, LargeWriteToAToolThatAnswersDoesNotDeadlock) {
     size_t at = 0;
     while (at < expected.size() && at < r.output.size() && expected[at] == r.output[at]) ++at;
     std::string around = r.output.substr(at > 20 ? at - 20 : 0, 80);
-    for (char& c : around) if (c == '\r') c = '|';
+    for (char& c : around)
+      if (c == '\r') c = '|';
     return "first difference at " + std::to_string(at) + ": " + around;
   }();
   EXPECT_EQ(r.output.substr(0, 100), line + "\r");

@@ -36,8 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LineEndCase{"lf", "printf 'a\\nb\\n'", "a\rb\r"},
                       LineEndCase{"crlf", "printf 'a\\r\\nb\\r\\n'", "a\rb\r"},
                       LineEndCase{"mixed", "printf 'a\\nb\\r\\nc\\rd'", "a\rb\rc\rd"},
-                      LineEndCase{"blank_lines", "printf '\\n\\n'", "\r\r"},
-                      LineEndCase{"none", "true", ""},
+                      LineEndCase{"blank_lines", "printf '\\n\\n'", "\r\r"}, LineEndCase{"none", "true", ""},
                       // bash's own quoting, which /bin/sh would not understand
                       LineEndCase{"bash_quoting", "echo $'/\\141\\40\\142'", "/a b\r"},
                       // standard error is merged in the order written

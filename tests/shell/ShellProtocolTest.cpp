@@ -70,9 +70,10 @@ TEST_F(ShellProtocolTest, QueueRunsInOrderEachCommandAfterTheOneBefore) {
   EXPECT_EQ(CountCalls("call:echo first"), 1);
 
   const String log = LogText();
-  for (const char* entry : {"Initializing a new authenticated shell", "Starting Bash",
-                            "@@@ sudo echo AUTHENTICATED ; sudo -k ; echo AUTHENTIKILL ; echo PROCESSEDAUTHENTICATION",
-                            "- sudo echo first;sudo -k", "!!! sudo echo second;sudo -k", "Password sent:", "### first"}) {
+  for (const char* entry :
+       {"Initializing a new authenticated shell", "Starting Bash",
+        "@@@ sudo echo AUTHENTICATED ; sudo -k ; echo AUTHENTIKILL ; echo PROCESSEDAUTHENTICATION",
+        "- sudo echo first;sudo -k", "!!! sudo echo second;sudo -k", "Password sent:", "### first"}) {
     EXPECT_GT(log.findExact(entry), 0) << entry;
   }
   ExpectConfidential(lines);  // also while the shell still runs

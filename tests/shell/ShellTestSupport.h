@@ -13,7 +13,6 @@
 #include "platform/String.h"
 #include "shell/AuthenticatedShell.h"
 
-
 // An owner of a privileged shell that records what the shell hands it.
 struct Owner {
   Owner();

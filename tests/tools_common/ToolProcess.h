@@ -128,7 +128,8 @@ class Session {
         l.swap(buffer_);
         return l;
       }
-      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+      int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
       if (left <= 0) return std::nullopt;
       pollfd p{out_, POLLIN, 0};
       if (poll(&p, 1, left) <= 0) continue;
@@ -176,7 +177,8 @@ struct RunResult {
   std::vector<std::string> lines;
 };
 
-inline RunResult RunTool(const std::string& path, const std::vector<std::string>& args = {}, const std::string& input = "") {
+inline RunResult RunTool(const std::string& path, const std::vector<std::string>& args = {},
+                         const std::string& input = "") {
   Session s(path, args);
   if (!input.empty()) s.send(input);
   s.closeInput();

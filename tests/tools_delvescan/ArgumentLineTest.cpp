@@ -22,7 +22,8 @@ TEST(ArgumentLine, ReadsTheApplicationsLines) {
        "/R es/Delvelist", "", "", ""},
       {"-v -o 4096 -b 2048 -l 512 -x 00010 -e CD  -t 99  -a /R/Delvelist// -c /R/Sigledger//", 4096, 512, 99, 2048,
        "00010", "CD", "/R/Delvelist", "/R/Sigledger", "", ""},
-      {"-o 7 -b 512 -l 9 -h JPEG Image// -t 100  -x 11111 -e disk -a /R/Delvelist// -u  -w -s -p /tmp/x y/789012347891//",
+      {"-o 7 -b 512 -l 9 -h JPEG Image// -t 100  -x 11111 -e disk -a /R/Delvelist// -u  -w -s -p /tmp/x "
+       "y/789012347891//",
        7, 9, 100, 512, "11111", "disk", "/R/Delvelist", "", "JPEG Image", "/tmp/x y/789012347891"},
       {"   -x 11111    -e disk -a /R/Delvelist//-z", 0, 0, 0, 0, "11111", "disk", "/R/Delvelist", "", "", ""},
   };
@@ -47,8 +48,8 @@ TEST(ArgumentLine, ReadsTheApplicationsLines) {
 }
 
 TEST(ArgumentLine, RefusesWhatItCannotRead) {
-  for (const char* line : {"-o", "-o abc", "-l 12x", "-x 0101", "-x 0000000", "-x 00a10", "-a /no/terminator",
-                           "-q", "-oo 1", "stray -v", "-o 99999999999999999999999"}) {
+  for (const char* line : {"-o", "-o abc", "-l 12x", "-x 0101", "-x 0000000", "-x 00a10", "-a /no/terminator", "-q",
+                           "-oo 1", "stray -v", "-o 99999999999999999999999"}) {
     Arguments a;
     EXPECT_TRUE(ParseArguments(line, a)) << line;
   }

@@ -125,7 +125,8 @@ TEST(Devices, UnreadableSectorsAreCountedAndSkipped) {
   for (size_t i = 1; i < r.badBlockCounts.size(); ++i) EXPECT_GT(r.badBlockCounts[i], r.badBlockCounts[i - 1]);
   EXPECT_EQ(r.lastProgress, "Delvemark," + std::to_string(img.size) + ",FilesCreated");
   for (size_t i : {0u, 2u, 3u, 4u, 5u})
-    EXPECT_NE(std::find(r.starts.begin(), r.starts.end(), img.planted[i].start), r.starts.end()) << img.planted[i].sample;
+    EXPECT_NE(std::find(r.starts.begin(), r.starts.end(), img.planted[i].start), r.starts.end())
+        << img.planted[i].sample;
   EXPECT_EQ(std::find(r.starts.begin(), r.starts.end(), img.planted[1].start), r.starts.end());
 }
 

@@ -76,7 +76,9 @@ TEST(Formats, ImpossibleHeadersAreRejected) {
       {"jpeg without a frame header", jpegNoFrame},
       {"RIFF of an unknown form", std::string("RIFF\x10\0\0\0ABCDxxxxxxxxxxxx", 24)},
       {"html that is not text", "<html>" + std::string(100, '\0')},
-      {"ftyp box without content", std::string("\0\0\0\x18" "ftypisom\0\0\x02\0isommp41", 24)},
+      {"ftyp box without content", std::string("\0\0\0\x18"
+                                               "ftypisom\0\0\x02\0isommp41",
+                                               24)},
   };
   for (const auto& c : cases) {
     MemorySource src(samples::Noise(100, rng) + c.bytes + samples::Noise(30000, rng));
@@ -86,10 +88,17 @@ TEST(Formats, ImpossibleHeadersAreRejected) {
 
 // The kinds of a family are told apart by what is inside.
 TEST(Formats, KindsInsideAFamilyAreToldApart) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"docx", "Word Document"}, {"xlsx", "Excel Workbook"}, {"odt", "OpenDocument Text"}, {"jar", "Java Archive"},
-      {"doc", "Word 97-2003 Document"}, {"xls", "Excel 97-2003 Workbook"}, {"mov", "QuickTime Movie"},
-      {"heic", "HEIF Image"}, {"webm", "WebM Video"}, {"svg", "SVG Image"}, {"webp", "WebP Image"}};
+  const std::pair<const char*, const char*> cases[] = {{"docx", "Word Document"},
+                                                       {"xlsx", "Excel Workbook"},
+                                                       {"odt", "OpenDocument Text"},
+                                                       {"jar", "Java Archive"},
+                                                       {"doc", "Word 97-2003 Document"},
+                                                       {"xls", "Excel 97-2003 Workbook"},
+                                                       {"mov", "QuickTime Movie"},
+                                                       {"heic", "HEIF Image"},
+                                                       {"webm", "WebM Video"},
+                                                       {"svg", "SVG Image"},
+                                                       {"webp", "WebP Image"}};
   for (const auto& [kind, name] : cases) {
     samples::Rng rng(11);
     MemorySource src(samples::Make(kind, 5000, rng));
@@ -122,7 +131,8 @@ TEST(Formats, DamagedFilesStayInsideTheDevice) {
     for (int round = 0; round < 40; ++round) {
       std::string damaged = file;
       int flips = 1 + static_cast<int>(rng() % 8);
-      const size_t span = round % 4 < 2 ? std::min<size_t>(damaged.size(), 600) : damaged.size();  // headers, or anywhere
+      const size_t span =
+          round % 4 < 2 ? std::min<size_t>(damaged.size(), 600) : damaged.size();  // headers, or anywhere
       for (int i = 0; i < flips; ++i) damaged[rng() % span] ^= static_cast<char>(1 + rng() % 255);
       if (round % 2) damaged.resize(rng() % damaged.size());
       MemorySource src(samples::Noise(rng() % 700, rng) + damaged);

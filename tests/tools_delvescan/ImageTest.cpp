@@ -27,8 +27,10 @@ struct PlantedImage {
     for (int round = 0; round < 2; ++round) {
       for (const auto& kind : kinds) {
         size_t size = 2000 + b.rng()() % 300000;
-        if (round == 0) b.align(512);
-        else b.noise(1 + b.rng()() % 511);
+        if (round == 0)
+          b.align(512);
+        else
+          b.noise(1 + b.rng()() % 511);
         planted.push_back(b.plant(kind, size));
         b.noise(b.rng()() % 20000);
         if (b.rng()() % 4 == 0) b.zeros(4096);

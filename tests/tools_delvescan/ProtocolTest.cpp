@@ -168,8 +168,8 @@ TEST(Protocol, SegmentsAddUpAndStayInsideTheirRanges) {
   uint64_t total = 0;
   std::vector<uint64_t> starts;
   for (const auto& s : segs) {
-    tool.send("-v -o " + std::to_string(s.start) + " -b 512 -l " + std::to_string(s.length) +
-              " -x 00010 -e disk  -t " + std::to_string(img.size) + " " + ListArg());
+    tool.send("-v -o " + std::to_string(s.start) + " -b 512 -l " + std::to_string(s.length) + " -x 00010 -e disk  -t " +
+              std::to_string(img.size) + " " + ListArg());
     ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
     tool.send("-d " + img.path + "//");
     auto lines = tool.until("Delvemark,prompt:");
@@ -363,7 +363,8 @@ TEST(Protocol, HelpNamesTheCategoriesAndEveryFormatsEndRule) {
   }
   EXPECT_NE(text.find("category 3 holds every format"), std::string::npos);
   for (const auto& f : BuiltInFormats())
-    for (const auto& k : f->info().kinds) EXPECT_NE(text.find(k.name + " [" + k.ext + "]"), std::string::npos) << k.name;
+    for (const auto& k : f->info().kinds)
+      EXPECT_NE(text.find(k.name + " [" + k.ext + "]"), std::string::npos) << k.name;
   tool.send("q");
   EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
 }

@@ -51,8 +51,9 @@ TEST(RealFiles, FilesWrittenByOtherProgramsAreFoundExactly) {
       // Written from a pipe: sizes come after the data, in data descriptors.
       {"zip", d + "/p.zip", "seq 1 50000 | zip -q " + d + "/p.zip -"},
       {"sqlite", d + "/a.db",
-       "sqlite3 " + d + "/a.db \"create table t(a,b); insert into t values(1,'x'); "
-                        "insert into t select a+1,b||'y' from t; insert into t select a+2,b||'z' from t;\""},
+       "sqlite3 " + d +
+           "/a.db \"create table t(a,b); insert into t values(1,'x'); "
+           "insert into t select a+1,b||'y' from t; insert into t select a+2,b||'z' from t;\""},
       {"7z", d + "/a.7z", "seq 1 40000 > " + d + "/s.txt && 7zz a -bd " + d + "/a.7z " + d + "/s.txt > /dev/null"},
       {"7z", d + "/b.7z", "7zz a -bd -mx=0 " + d + "/b.7z " + d + "/s.txt /bin/ls > /dev/null"},
       {"zip", d + "/c.zip", "7zz a -bd -tzip " + d + "/c.zip " + d + "/s.txt > /dev/null"},

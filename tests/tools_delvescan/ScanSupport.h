@@ -33,7 +33,9 @@ struct Report {
 struct Collector : ScanListener {
   std::vector<Report> found_;
   std::vector<uint64_t> progress_;
-  void found(const Found& f) override { found_.push_back({f.start, f.length, f.label().id, f.label().name, f.estimated}); }
+  void found(const Found& f) override {
+    found_.push_back({f.start, f.length, f.label().id, f.label().name, f.estimated});
+  }
   void progress(uint64_t done) override { progress_.push_back(done); }
 };
 

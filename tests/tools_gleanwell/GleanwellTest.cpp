@@ -84,13 +84,13 @@ TEST(Gleanwell, CopiesEachRangeIntoItsFileOnATerminal) {
     uint64_t start, length;
   };
   const Range ranges[] = {
-      {"1", dir / "diskA", "4096", emptyFile(dir, "File1.jpg"), 4096, 8192},                 // aligned
-      {"2", "", "4096", emptyFile(dir, "File2.jpg"), 1234567, 2500000},                      // unaligned, over chunks
-      {"2", "", "512", emptyFile(dir, "File3.none"), (5 << 20) - 100, 100},                  // up to the very end
-      {"1", dir / "diskB", "garbage", emptyFile(dir, "File4.png"), 7, 299993},               // new source, default block
-      {"1", dir / "diskA", "65536", emptyFile(dir, "File 5, with comma.pdf"), 0, 1},         // back, one byte
-      {"2", "", "4096", emptyFile(dir, "File6.txt"), 100, 0},                                // empty range
-      {"2", "", "4096", emptyFile(dir, " File7.txt "), 10, 20},                               // blanks in the name
+      {"1", dir / "diskA", "4096", emptyFile(dir, "File1.jpg"), 4096, 8192},          // aligned
+      {"2", "", "4096", emptyFile(dir, "File2.jpg"), 1234567, 2500000},               // unaligned, over chunks
+      {"2", "", "512", emptyFile(dir, "File3.none"), (5 << 20) - 100, 100},           // up to the very end
+      {"1", dir / "diskB", "garbage", emptyFile(dir, "File4.png"), 7, 299993},        // new source, default block
+      {"1", dir / "diskA", "65536", emptyFile(dir, "File 5, with comma.pdf"), 0, 1},  // back, one byte
+      {"2", "", "4096", emptyFile(dir, "File6.txt"), 100, 0},                         // empty range
+      {"2", "", "4096", emptyFile(dir, " File7.txt "), 10, 20},                       // blanks in the name
   };
   uint64_t total = 0;
   for (const auto& p : ranges) {

@@ -16,8 +16,12 @@ using tooltest::TempDir;
 using tooltest::ToolPath;
 
 namespace sig {
-void PrintTo(const StartIdentifier& id, std::ostream* os) { *os << "{" << id.offset << ", " << HexFromBytes(id.bytes) << "}"; }
-void PrintTo(const EndIdentifier& id, std::ostream* os) { *os << "{extra " << id.extra << ", " << HexFromBytes(id.bytes) << "}"; }
+void PrintTo(const StartIdentifier& id, std::ostream* os) {
+  *os << "{" << id.offset << ", " << HexFromBytes(id.bytes) << "}";
+}
+void PrintTo(const EndIdentifier& id, std::ostream* os) {
+  *os << "{extra " << id.extra << ", " << HexFromBytes(id.bytes) << "}";
+}
 }  // namespace sig
 
 namespace {
@@ -78,12 +82,16 @@ TEST(Learner, StartIdentifiersAreTheRunsEveryExampleShares) {
   std::mt19937 rng(2);
   auto r = [&](size_t n) { return randomBytes(n, rng); };
   const Case cases[] = {
-      {"only zero runs in common: they are used", {join({r(4), Bytes(6, 0), r(300)}), join({r(4), Bytes(6, 0), r(300)})},
+      {"only zero runs in common: they are used",
+       {join({r(4), Bytes(6, 0), r(300)}), join({r(4), Bytes(6, 0), r(300)})},
        {{4, Bytes(6, 0)}}},
-      {"a long common header is cut", {join({text("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), r(300)}), join({text("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), r(300)})},
+      {"a long common header is cut",
+       {join({text("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), r(300)}), join({text("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), r(300)})},
        {{0, text("ABCDEFGHIJKLMNOP")}}},
       {"single common bytes are not identifiers", {join({text("A"), r(300)}), join({text("A"), r(300)})}, {}},
-      {"runs past the shortest head are not used", {join({r(8), text("XY")}), join({r(8), text("XY"), r(300)})}, {{8, text("XY")}}},
+      {"runs past the shortest head are not used",
+       {join({r(8), text("XY")}), join({r(8), text("XY"), r(300)})},
+       {{8, text("XY")}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -140,11 +148,12 @@ TEST(Learner, EndIdentifierGivesBackEveryExactLength) {
     uint64_t bound;
   };
   const Case none[] = {
-      {"different amounts after the marker", {join({text("HD"), randomBytes(99, rng), text("END"), text("1")}),
-                                              join({text("HD"), randomBytes(99, rng), text("END"), text("12")})},
+      {"different amounts after the marker",
+       {join({text("HD"), randomBytes(99, rng), text("END"), text("1")}),
+        join({text("HD"), randomBytes(99, rng), text("END"), text("12")})},
        kBound},
-      {"an example longer than the bound", {join({text("HD"), randomBytes(5000, rng), text("END")}),
-                                            join({text("HD"), randomBytes(99, rng), text("END")})},
+      {"an example longer than the bound",
+       {join({text("HD"), randomBytes(5000, rng), text("END")}), join({text("HD"), randomBytes(99, rng), text("END")})},
        4096},
       {"the marker always occurs earlier, at varying places",
        {join({text("HD"), randomBytes(10, rng), text("END"), randomBytes(50, rng), text("END")}),
@@ -165,12 +174,13 @@ TEST(Sigsmith, LearnsFromExamplesNamedOnItsInput) {
   auto files = madeUpFormat(12, 5);
   std::string input;
   for (size_t i = 0; i < files.size(); ++i) {
-    std::string path = dir / ("example " + std::to_string(i) + (i == 3 ? ".lqf " : ".lqf"));  // a name may end in a blank
+    std::string path =
+        dir / ("example " + std::to_string(i) + (i == 3 ? ".lqf " : ".lqf"));  // a name may end in a blank
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(files[i].data()), files[i].size());
     input += "-f " + path + "\r";
   }
   input += "-f " + (dir / "gone.lqf") + "\r";
-  input += "//\r\n";  // the process's own line end follows the last CR
+  input += "//\r\n";            // the process's own line end follows the last CR
   input += "-f /etc/passwd\r";  // after the end mark: not read
 
   auto result = RunTool(ToolPath("Sigsmith"), {}, input);
@@ -206,7 +216,8 @@ TEST(Sigsmith, LearnsFromExamplesNamedOnItsInput) {
   }
   EXPECT_EQ(lastPercent, 100);
   EXPECT_EQ(result.lines.back(), "Sigsmith,progress,100");
-  EXPECT_EQ(starts, (std::vector<sig::StartIdentifier>{{0, text("LQFMT\x01")}, {16, join({text("CFG7"), Bytes(8, 0)})}}));
+  EXPECT_EQ(starts,
+            (std::vector<sig::StartIdentifier>{{0, text("LQFMT\x01")}, {16, join({text("CFG7"), Bytes(8, 0)})}}));
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(ends[0].extra, 2);
 
@@ -231,7 +242,8 @@ TEST(Sigsmith, LearnsFromExamplesNamedOnItsInput) {
   std::vector<int64_t> found;
   for (size_t at = 0; at + anchor.bytes.size() <= disk.size(); ++at) {
     int64_t start = static_cast<int64_t>(at) - anchor.offset;
-    if (std::equal(anchor.bytes.begin(), anchor.bytes.end(), disk.begin() + at) && sig::AllStartsHold(custom.starts, disk, start))
+    if (std::equal(anchor.bytes.begin(), anchor.bytes.end(), disk.begin() + at) &&
+        sig::AllStartsHold(custom.starts, disk, start))
       found.push_back(start);
   }
   ASSERT_EQ(found, (std::vector<int64_t>{7777}));
@@ -272,7 +284,8 @@ TEST(Sigsmith, RunsOnATerminalAndStopsOnItsInterruptCharacter) {
 // into a sealed custom-format file, and the scanner finding new files of the
 // format in a disk image with that file.
 TEST(Sigsmith, LearnedFormatIsFoundByTheScanner) {
-  if (!fs::exists(ToolPath("Delvescan")) || !fs::exists(ToolPath("Delvelist"))) GTEST_SKIP() << "the scanner is not built";
+  if (!fs::exists(ToolPath("Delvescan")) || !fs::exists(ToolPath("Delvelist")))
+    GTEST_SKIP() << "the scanner is not built";
   TempDir dir;
   std::string input;
   auto examples = madeUpFormat(10, 7);
@@ -314,7 +327,8 @@ TEST(Sigsmith, LearnedFormatIsFoundByTheScanner) {
     if (line->rfind("Delvemark,prompt:", 0) == 0) {
       scanner.sendLine(asked ? "q"
                              : "-v -o 0 -l " + std::to_string(disk.size()) + " -t " + std::to_string(disk.size()) +
-                                   " -b 512 -x 000101 -e disk -a " + ToolPath("Delvelist") + "// -c " + (dir / "Sigledger") + "//");
+                                   " -b 512 -x 000101 -e disk -a " + ToolPath("Delvelist") + "// -c " +
+                                   (dir / "Sigledger") + "//");
       asked = true;
     } else if (line->rfind("Delvemark,SourceFile,prompt:", 0) == 0) {
       scanner.sendLine("-d " + (dir / "disk.img") + "//");
@@ -323,6 +337,7 @@ TEST(Sigsmith, LearnedFormatIsFoundByTheScanner) {
       if (f[5] == "Unknown") found.push_back(std::string(f[1]) + "," + std::string(f[3]) + "," + std::string(f[4]));
     }
   }
-  EXPECT_EQ(found, (std::vector<std::string>{std::to_string(4096 * 3 + 77) + "," + std::to_string(first.size()) + ",lqf",
-                                             std::to_string(secondAt) + "," + std::to_string(second.size()) + ",lqf"}));
+  EXPECT_EQ(found,
+            (std::vector<std::string>{std::to_string(4096 * 3 + 77) + "," + std::to_string(first.size()) + ",lqf",
+                                      std::to_string(secondAt) + "," + std::to_string(second.size()) + ",lqf"}));
 }

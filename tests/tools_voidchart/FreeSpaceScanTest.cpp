@@ -25,7 +25,8 @@ std::string bmp(int width, int height, uint32_t seed) {
     for (int i = 0; i < bytes; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
   };
   put(size, 4), put(0, 4), put(54, 4);
-  put(40, 4), put(width, 4), put(height, 4), put(1, 2), put(24, 2), put(0, 4), put(pixels, 4), put(2835, 4), put(2835, 4);
+  put(40, 4), put(width, 4), put(height, 4), put(1, 2), put(24, 2), put(0, 4), put(pixels, 4), put(2835, 4),
+      put(2835, 4);
   put(0, 4), put(0, 4);
   for (uint32_t i = 0; i < pixels; ++i) b.push_back(static_cast<char>(rng()));
   return b;
@@ -37,8 +38,10 @@ std::string bmp(int width, int height, uint32_t seed) {
 // one scanner argument line per free segment. The deleted pictures are found
 // at their places; the ones still on the volume are not.
 TEST(FreeSpaceScan, FindsTheDeletedFilesThroughTheSegments) {
-  if (!fs::exists(ToolPath("Delvescan")) || !fs::exists(ToolPath("Delvelist"))) GTEST_SKIP() << "the scanner is not built";
-  if (std::system("command -v mkfs.fat mcopy mdel >/dev/null 2>&1") != 0) GTEST_SKIP() << "dosfstools/mtools not installed";
+  if (!fs::exists(ToolPath("Delvescan")) || !fs::exists(ToolPath("Delvelist")))
+    GTEST_SKIP() << "the scanner is not built";
+  if (std::system("command -v mkfs.fat mcopy mdel >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "dosfstools/mtools not installed";
   auto dir = fs::temp_directory_path() / ("lq-freescan-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string image = (dir / "volume.img").string();
@@ -50,7 +53,8 @@ TEST(FreeSpaceScan, FindsTheDeletedFilesThroughTheSegments) {
     std::ofstream(path, std::ios::binary) << pictures.back();
     ASSERT_EQ(std::system(("mcopy -i " + image + " " + path + " ::/").c_str()), 0);
   }
-  for (int i = 0; i < 8; i += 2) ASSERT_EQ(std::system(("mdel -i " + image + " ::/pic" + std::to_string(i) + ".bmp").c_str()), 0);
+  for (int i = 0; i < 8; i += 2)
+    ASSERT_EQ(std::system(("mdel -i " + image + " ::/pic" + std::to_string(i) + ".bmp").c_str()), 0);
 
   std::ifstream in(image, std::ios::binary);
   const std::string volume((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -71,9 +75,9 @@ TEST(FreeSpaceScan, FindsTheDeletedFilesThroughTheSegments) {
       if (line->rfind("Delvemark,prompt:", 0) == 0) {
         if (next < map.runs.size()) {
           const auto& run = map.runs[next++];
-          scanner.sendLine("-v -o " + std::to_string(run.start * 512) + " -b 512 -l " + std::to_string(run.length * 512) +
-                           " -x " + flags + " -e disk -t " + std::to_string(volume.size()) + "  -a " + ToolPath("Delvelist") +
-                           "//");
+          scanner.sendLine("-v -o " + std::to_string(run.start * 512) + " -b 512 -l " +
+                           std::to_string(run.length * 512) + " -x " + flags + " -e disk -t " +
+                           std::to_string(volume.size()) + "  -a " + ToolPath("Delvelist") + "//");
         } else {
           scanner.sendLine("q");
         }
@@ -90,7 +94,8 @@ TEST(FreeSpaceScan, FindsTheDeletedFilesThroughTheSegments) {
     }
     EXPECT_TRUE(finished);
     EXPECT_EQ(next, map.runs.size()) << "one argument line per segment";
-    for (const auto& d : deleted) EXPECT_TRUE(found.count(d)) << "deleted picture at " << d.first << " length " << d.second;
+    for (const auto& d : deleted)
+      EXPECT_TRUE(found.count(d)) << "deleted picture at " << d.first << " length " << d.second;
     for (const auto& k : kept) EXPECT_FALSE(found.count(k)) << "picture still in use at " << k.first;
   }
   fs::remove_all(dir);

@@ -103,11 +103,11 @@ inline std::string Build(const Layout& layout) {
     // Node 0: header node; its header record names node 1 as the only leaf.
     img[tree + 8] = 1;  // kind: header
     putBe16(img, tree + 10, 3);
-    putBe16(img, tree + 14, 1);        // depth
-    putBe32(img, tree + 16, 1);        // root
-    putBe32(img, tree + 20, 1);        // leaf records
-    putBe32(img, tree + 24, 1);        // first leaf
-    putBe32(img, tree + 28, 1);        // last leaf
+    putBe16(img, tree + 14, 1);  // depth
+    putBe32(img, tree + 16, 1);  // root
+    putBe32(img, tree + 20, 1);  // leaf records
+    putBe32(img, tree + 24, 1);  // first leaf
+    putBe32(img, tree + 28, 1);  // last leaf
     putBe16(img, tree + 32, nodeSize);
     // Node 1: one leaf record for the allocation file's data fork (file 6).
     const size_t leaf = tree + nodeSize;

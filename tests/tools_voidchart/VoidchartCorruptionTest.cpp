@@ -53,7 +53,8 @@ TEST(VoidchartCorruption, AnyDamageGivesAMapOrOneFatalLine) {
     for (auto [bits, kb] : {std::pair{12, 1440}, std::pair{16, 16384}, std::pair{32, 70000}}) {
       std::string path = (dir / "fat.img").string();
       fs::remove(path);
-      std::string cmd = "mkfs.fat -C -F " + std::to_string(bits) + " -s 2 " + path + " " + std::to_string(kb) + " >/dev/null 2>&1";
+      std::string cmd =
+          "mkfs.fat -C -F " + std::to_string(bits) + " -s 2 " + path + " " + std::to_string(kb) + " >/dev/null 2>&1";
       if (std::system(cmd.c_str()) != 0) continue;
       std::ifstream in(path, std::ios::binary);
       bases.push_back({std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), 64 * 1024});

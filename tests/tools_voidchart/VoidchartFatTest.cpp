@@ -47,11 +47,12 @@ struct FatImage {
 };
 
 // A FAT volume filled with files of random bytes, every other one deleted again.
-FatImage makeFatImage(const TempDir& dir, int bits, int sizeKB, int sectorsPerCluster, int files, int sectorSize = 512) {
+FatImage makeFatImage(const TempDir& dir, int bits, int sizeKB, int sectorsPerCluster, int files,
+                      int sectorSize = 512) {
   FatImage img{dir / ("fat" + std::to_string(bits) + ".img"), {}, {}};
   std::string cmd = "mkfs.fat -C -F " + std::to_string(bits) + " -S " + std::to_string(sectorSize) + " -s " +
-                    std::to_string(sectorsPerCluster) + " " + img.path +
-                    " " + std::to_string(sizeKB) + " >/dev/null 2>&1";
+                    std::to_string(sectorsPerCluster) + " " + img.path + " " + std::to_string(sizeKB) +
+                    " >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   for (int i = 0; i < files; ++i) {
     std::string name = "file" + std::to_string(i) + ".bin";
@@ -72,8 +73,8 @@ TEST(VoidchartFat, MapsExactlyTheFreeClusters) {
   struct Case {
     int bits, sizeKB, sectorsPerCluster, files, sectorSize;
   };
-  const Case cases[] = {{12, 1440, 1, 8, 512},   {12, 4000, 2, 8, 512},   {16, 16384, 4, 12, 512}, {16, 65536, 1, 12, 4096},
-                        {32, 40000, 1, 12, 512}, {32, 70000, 2, 12, 512}};
+  const Case cases[] = {{12, 1440, 1, 8, 512},    {12, 4000, 2, 8, 512},   {16, 16384, 4, 12, 512},
+                        {16, 65536, 1, 12, 4096}, {32, 40000, 1, 12, 512}, {32, 70000, 2, 12, 512}};
   for (Case c : cases) {
     SCOPED_TRACE("FAT" + std::to_string(c.bits) + ", " + std::to_string(c.sectorsPerCluster) + " sectors of " +
                  std::to_string(c.sectorSize) + " bytes per cluster");

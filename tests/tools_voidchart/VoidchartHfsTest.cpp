@@ -123,7 +123,10 @@ TEST(VoidchartHfs, DamagedVolumesGiveOneFatalLine) {
   add("volume larger than the device", [](Layout& s) { s.imageSize = 500 * 4096; });
   add("allocation file smaller than the bitmap", [](Layout& s) { s.allocationLogicalSize = 100; });
   add("allocation extent outside the volume", [](Layout& s) { s.bitmapExtents = {{5000, 1}}; });
-  add("allocation file without blocks", [](Layout& s) { s.bitmapExtents = {}; s.allocationLogicalSize = 4096; });
+  add("allocation file without blocks", [](Layout& s) {
+    s.bitmapExtents = {};
+    s.allocationLogicalSize = 4096;
+  });
   add("wrapper that points at nothing", [](Layout& s) {
     s.wrapperOffset = 64 * 1024;
     s.signature = 0;

@@ -104,7 +104,8 @@ std::vector<CustomFormat> ParseLedgerText(std::string_view plain) {
   while (at != std::string::npos) {
     size_t from = at + kSeparator.size();
     size_t next = text.find(kSeparator, from);
-    formats.push_back(parseEntry(std::string_view(text).substr(from, next == std::string::npos ? std::string::npos : next - from)));
+    formats.push_back(
+        parseEntry(std::string_view(text).substr(from, next == std::string::npos ? std::string::npos : next - from)));
     at = next;
   }
   return formats;
@@ -117,7 +118,8 @@ std::string RecordText(const CustomFormat& f) {
   if (!f.ext.empty()) r += "ext:" + f.ext + "\r";
   r += "max:" + std::to_string(f.maxKB) + "\r";
   r += "app:" + f.app + "\r";
-  for (const auto& s : f.starts) r += "idtype: idfrom:" + std::to_string(s.offset) + " id:" + sig::HexFromBytes(s.bytes) + "\r";
+  for (const auto& s : f.starts)
+    r += "idtype: idfrom:" + std::to_string(s.offset) + " id:" + sig::HexFromBytes(s.bytes) + "\r";
   for (const auto& e : f.ends) {
     r += "idlast: idextra:" + std::to_string(e.extra) + "\r";
     r += "\t\tidto:-1\r";

@@ -78,7 +78,8 @@ size_t AnchorIndex(const std::vector<StartIdentifier>& ids) {
 
 uint64_t EndSearchFrom(const std::vector<StartIdentifier>& starts) {
   int64_t from = 0;
-  for (const auto& id : starts) from = std::max<int64_t>(from, int64_t{id.offset} + static_cast<int64_t>(id.bytes.size()));
+  for (const auto& id : starts)
+    from = std::max<int64_t>(from, int64_t{id.offset} + static_cast<int64_t>(id.bytes.size()));
   return static_cast<uint64_t>(from);
 }
 

@@ -44,7 +44,8 @@ Extractor::Result Extractor::copy(int source, const std::string& sourceName, uin
   const uint64_t bs = blockSize ? blockSize : kDefaultBlockSize;
   const uint64_t chunk = std::max<uint64_t>(bs, kChunkBytes / bs * bs);
   if (start > UINT64_MAX - length) {
-    if (events_.fatal) events_.fatal("the range " + std::to_string(start) + "," + std::to_string(length) + " is too large");
+    if (events_.fatal)
+      events_.fatal("the range " + std::to_string(start) + "," + std::to_string(length) + " is too large");
     return Result::Failed;
   }
   buffer_.resize(chunk);
@@ -107,8 +108,8 @@ Extractor::Result Extractor::copy(int source, const std::string& sourceName, uin
     if (usable < wanted) {
       report(0, true);
       if (events_.fatal)
-        events_.fatal(sourceName + " ends at byte " + std::to_string(window + got) + ", before the end of the file at byte " +
-                      std::to_string(end));
+        events_.fatal(sourceName + " ends at byte " + std::to_string(window + got) +
+                      ", before the end of the file at byte " + std::to_string(end));
       return Result::Failed;
     }
     window += readLength;

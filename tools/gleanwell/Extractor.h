@@ -30,7 +30,8 @@ class Extractor {
 
   explicit Extractor(Events events, ReadFunction read = nullptr);
 
-  Result copy(int source, const std::string& sourceName, uint64_t start, uint64_t length, uint64_t blockSize, int output);
+  Result copy(int source, const std::string& sourceName, uint64_t start, uint64_t length, uint64_t blockSize,
+              int output);
 
   uint64_t badBlocks() const { return badBlocks_; }
 

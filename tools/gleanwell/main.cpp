@@ -116,8 +116,8 @@ int main(int argc, char**) {
       continue;
     }
     int in = source.fd();
-    Extractor::Result result = in < 0 ? Extractor::Result::Failed
-                                      : extractor.copy(in, source.path(), *start, *length, blockSize, out);
+    Extractor::Result result =
+        in < 0 ? Extractor::Result::Failed : extractor.copy(in, source.path(), *start, *length, blockSize, out);
     if (::close(out) != 0 && (errno == ENOSPC || errno == EDQUOT) && result == Extractor::Result::Copied) {
       WriteLine("#,E,DiskFull");
       result = Extractor::Result::DiskFull;

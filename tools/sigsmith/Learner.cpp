@@ -16,7 +16,8 @@ std::optional<Example> ReadExample(const std::string& path, uint64_t boundBytes)
   uint64_t keep = e.size <= boundBytes ? e.size : std::min<uint64_t>(e.size, kHeadBytes);
   e.bytes.resize(keep);
   in.seekg(0);
-  if (keep && !in.read(reinterpret_cast<char*>(e.bytes.data()), static_cast<std::streamsize>(keep))) return std::nullopt;
+  if (keep && !in.read(reinterpret_cast<char*>(e.bytes.data()), static_cast<std::streamsize>(keep)))
+    return std::nullopt;
   return e;
 }
 
@@ -99,8 +100,9 @@ std::optional<sig::EndIdentifier> LearnEnd(const std::vector<Example>& examples,
       ++shared;
     }
     for (size_t length = 2; length <= shared; ++length) {
-      sig::EndIdentifier id{static_cast<int32_t>(extra),
-                            {first.end() - static_cast<ptrdiff_t>(extra + length), first.end() - static_cast<ptrdiff_t>(extra)}};
+      sig::EndIdentifier id{
+          static_cast<int32_t>(extra),
+          {first.end() - static_cast<ptrdiff_t>(extra + length), first.end() - static_cast<ptrdiff_t>(extra)}};
       if (distinctBytes(id.bytes) < 2) continue;
       bool exact = std::all_of(examples.begin(), examples.end(), [&](const Example& e) {
         return sig::FindEnd({id}, e.bytes, from, boundBytes) == e.size;

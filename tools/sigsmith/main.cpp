@@ -55,11 +55,11 @@ int main(int argc, char**) {
   auto end = learn::LearnEnd(examples, starts, bound);
   const std::string count = std::to_string(examples.size());
   for (const auto& s : starts)
-    WriteLine("Sigsmith,SOFIdentifier," + std::to_string(s.bytes.size()) + "," + std::to_string(s.offset) + "," + count + "," +
-              sig::HexFromBytes(s.bytes));
+    WriteLine("Sigsmith,SOFIdentifier," + std::to_string(s.bytes.size()) + "," + std::to_string(s.offset) + "," +
+              count + "," + sig::HexFromBytes(s.bytes));
   if (end)
-    WriteLine("Sigsmith,EOFIdentifier," + std::to_string(end->bytes.size()) + "," + std::to_string(end->extra) + "," + count +
-              "," + sig::HexFromBytes(end->bytes));
+    WriteLine("Sigsmith,EOFIdentifier," + std::to_string(end->bytes.size()) + "," + std::to_string(end->extra) + "," +
+              count + "," + sig::HexFromBytes(end->bytes));
   WriteLine("Sigsmith,progress,100");
   return 0;
 }

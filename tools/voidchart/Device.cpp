@@ -37,7 +37,9 @@ std::vector<uint8_t> ReadOnlyDevice::read(uint64_t offset, size_t length) const 
   while (done < length) {
     ssize_t n = ::pread(fd_, data.data() + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw VolumeError("read error on " + path_ + " at byte " + std::to_string(offset + done) + ": " + std::strerror(errno));
+    if (n < 0)
+      throw VolumeError("read error on " + path_ + " at byte " + std::to_string(offset + done) + ": " +
+                        std::strerror(errno));
     if (n == 0) throw VolumeError("unexpected end of " + path_ + " at byte " + std::to_string(offset + done));
     done += static_cast<size_t>(n);
   }

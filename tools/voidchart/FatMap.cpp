@@ -59,13 +59,15 @@ std::optional<FreeMap> ReadFatMap(const ReadOnlyDevice& device) {
   // A FAT32 boot sector (no 16-bit FAT size) means FAT32 whatever the cluster
   // count, as the kernel reads it; otherwise the count tells FAT12 from FAT16.
   const int bits = p.fat32Layout ? 32 : clusters < 4085 ? 12 : 16;
-  if (p.fat32Layout && p.rootEntries != 0) throw VolumeError("damaged FAT volume: a FAT32 boot sector with a root directory area");
+  if (p.fat32Layout && p.rootEntries != 0)
+    throw VolumeError("damaged FAT volume: a FAT32 boot sector with a root directory area");
   if (!p.fat32Layout && clusters >= 65525) throw VolumeError("damaged FAT volume: too many clusters for FAT16");
   if (p.totalSectors * bps > device.size()) throw VolumeError("the FAT volume is larger than the device");
 
   const uint64_t fatBytes = uint64_t{p.fatSectors} * bps;
   const uint64_t entries = clusters + 2;
-  if ((entries * bits + 7) / 8 > fatBytes) throw VolumeError("damaged FAT volume: the FAT is too small for its clusters");
+  if ((entries * bits + 7) / 8 > fatBytes)
+    throw VolumeError("damaged FAT volume: the FAT is too small for its clusters");
 
   // FAT32 may mirror its FATs or keep one active copy (bit 7 of the flags).
   uint32_t activeFat = (p.fat32Layout && (p.extFlags & 0x80)) ? (p.extFlags & 0x0F) : 0;

@@ -41,11 +41,13 @@ class Volume {
     out.reserve(length);
     uint64_t forkPos = 0;
     for (auto e : extents) {
-      if (uint64_t{e.start} + e.count > totalBlocks_) throw VolumeError("damaged HFS+ volume: an extent lies outside the volume");
+      if (uint64_t{e.start} + e.count > totalBlocks_)
+        throw VolumeError("damaged HFS+ volume: an extent lies outside the volume");
       uint64_t bytes = uint64_t{e.count} * blockSize_;
       uint64_t lo = std::max(from, forkPos), hi = std::min(from + length, forkPos + bytes);
       if (lo < hi) {
-        auto part = device_.read(offset_ + uint64_t{e.start} * blockSize_ + (lo - forkPos), static_cast<size_t>(hi - lo));
+        auto part =
+            device_.read(offset_ + uint64_t{e.start} * blockSize_ + (lo - forkPos), static_cast<size_t>(hi - lo));
         out.insert(out.end(), part.begin(), part.end());
       }
       forkPos += bytes;
@@ -66,7 +68,8 @@ class Volume {
 std::vector<Extent> overflowExtents(const Volume& volume, const uint8_t* extentsFork, uint64_t fromBlock) {
   auto treeExtents = forkExtents(extentsFork);
   uint64_t treeSize = be64(extentsFork);
-  if (treeSize == 0) throw VolumeError("damaged HFS+ volume: the allocation file needs the empty extents overflow file");
+  if (treeSize == 0)
+    throw VolumeError("damaged HFS+ volume: the allocation file needs the empty extents overflow file");
   auto header = volume.readFork(treeExtents, 0, 512);
   const uint8_t* rec = header.data() + 14;
   uint32_t firstLeaf = be32(rec + 10);
@@ -88,7 +91,8 @@ std::vector<Extent> overflowExtents(const Volume& volume, const uint8_t* extents
       if (at + 12 + 64 > nodeSize) throw VolumeError("damaged HFS+ volume: extents overflow record");
       const uint8_t* key = &data[at];
       uint16_t keyLength = be16(key);
-      if (keyLength < 10 || at + 2 + keyLength + 64 > nodeSize) throw VolumeError("damaged HFS+ volume: extents overflow record");
+      if (keyLength < 10 || at + 2 + keyLength + 64 > nodeSize)
+        throw VolumeError("damaged HFS+ volume: extents overflow record");
       if (key[2] != 0 || be32(key + 4) != kAllocationFileId) continue;  // data fork of file 6 only
       std::vector<Extent> extents;
       const uint8_t* ext = key + 2 + keyLength;
@@ -124,7 +128,8 @@ std::optional<FreeMap> ReadHfsPlusMap(const ReadOnlyDevice& device) {
     uint16_t embeddedStart = be16(&header[126]);
     if (hfsBlock < 512 || hfsBlock % 512) throw VolumeError("damaged HFS wrapper: allocation block size");
     embedded = uint64_t{firstSector} * 512 + uint64_t{embeddedStart} * hfsBlock;
-    if (embedded + 1536 > device.size()) throw VolumeError("damaged HFS wrapper: the embedded volume lies outside the device");
+    if (embedded + 1536 > device.size())
+      throw VolumeError("damaged HFS wrapper: the embedded volume lies outside the device");
     header = device.read(embedded + 1024, 512);
   }
   uint16_t signature = be16(&header[0]), version = be16(&header[2]);
@@ -141,7 +146,8 @@ std::optional<FreeMap> ReadHfsPlusMap(const ReadOnlyDevice& device) {
   if (blockSize < 512 || (blockSize & (blockSize - 1)))
     throw VolumeError("damaged HFS+ volume: block size " + std::to_string(blockSize));
   if (totalBlocks == 0 || freeBlocks > totalBlocks) throw VolumeError("damaged HFS+ volume: block counts");
-  if (embedded + uint64_t{totalBlocks} * blockSize > device.size()) throw VolumeError("the HFS+ volume is larger than the device");
+  if (embedded + uint64_t{totalBlocks} * blockSize > device.size())
+    throw VolumeError("the HFS+ volume is larger than the device");
 
   const uint8_t* allocationFork = &header[112];
   const uint8_t* extentsFork = &header[192];

@@ -18,7 +18,8 @@
 int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     toolio::WriteLine("usage: Voidchart <device>", argc == 2 ? 1 : 2);
-    toolio::WriteLine("Prints the free clusters of a FAT12/16/32 volume or the free blocks of an HFS+ volume", argc == 2 ? 1 : 2);
+    toolio::WriteLine("Prints the free clusters of a FAT12/16/32 volume or the free blocks of an HFS+ volume",
+                      argc == 2 ? 1 : 2);
     toolio::WriteLine("as VDB lines; anything else ends with a FATALDISKERROR: line.", argc == 2 ? 1 : 2);
     return argc == 2 ? 0 : 2;
   }

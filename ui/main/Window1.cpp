@@ -26,11 +26,20 @@ WindowDesign TheDesign() {
 
 std::vector<ControlDesign> TheControls() {
   return {
-      {.name = "StaticText1", .kind = ControlKind::StaticText, .left = 5, .top = 155, .width = 390, .height = 20,
-       .fontName = "System", .fontSize = 12, .bold = true, .underline = true, .textColor = 0x000000,
+      {.name = "StaticText1",
+       .kind = ControlKind::StaticText,
+       .left = 5,
+       .top = 155,
+       .width = 390,
+       .height = 20,
+       .fontName = "System",
+       .fontSize = 12,
+       .bold = true,
+       .underline = true,
+       .textColor = 0x000000,
        .align = Align::Center,
-       .caption = L::kCaption_WelcomeToApplicationName().replaceAll("#kApplication_Name",
-                                                                     SubAppGlobals::kApplication_Name())},
+       .caption =
+           L::kCaption_WelcomeToApplicationName().replaceAll("#kApplication_Name", SubAppGlobals::kApplication_Name())},
   };
 }
 
@@ -45,7 +54,7 @@ bool Window1::Event_CancelClose(bool appQuitting) {
   (void)appQuitting;
   if (gKestrelmoorGlobals1::gDoQuit) return false;
   return !gDialogFunctions::Global_Dialog(L::kCaption_Areyousureyouwishtoquit(), L::kCaption_Quit(),
-                                         L::kCaption_Cancel());
+                                          L::kCaption_Cancel());
 }
 
 void Window1::Event_Close() {

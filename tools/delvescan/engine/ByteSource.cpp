@@ -27,9 +27,11 @@ size_t ByteSource::read(uint64_t off, void* out, size_t n) {
 }
 
 namespace {
-bool IsMediaError(int e) { return e == EIO || e == EILSEQ || e == ENODATA || e == EBADMSG || e == EREMOTEIO || e == ETIMEDOUT; }
-constexpr size_t kSlots = 16;  // 16 MiB of look-ahead for the format checks
+bool IsMediaError(int e) {
+  return e == EIO || e == EILSEQ || e == ENODATA || e == EBADMSG || e == EREMOTEIO || e == ETIMEDOUT;
 }
+constexpr size_t kSlots = 16;  // 16 MiB of look-ahead for the format checks
+}  // namespace
 
 DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize)
     : badBlockSize_(badBlockSize == 0 ? 512 : badBlockSize) {
@@ -101,7 +103,8 @@ size_t DeviceSource::fill(Slot& slot, uint64_t index) {
       got += len;
       continue;
     }
-    if (pr < 0 && !IsMediaError(errno)) throw DeviceError(std::string("cannot read the device: ") + std::strerror(errno));
+    if (pr < 0 && !IsMediaError(errno))
+      throw DeviceError(std::string("cannot read the device: ") + std::strerror(errno));
     std::memset(slot.data + got, 0, len);
     got += len;
     if (bad_.insert(at / piece).second && onBadBlock) onBadBlock(bad_.size());

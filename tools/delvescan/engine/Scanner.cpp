@@ -31,7 +31,8 @@ struct Candidate {
 
 Scanner::Scanner(std::vector<Target> targets) : targets_(std::move(targets)), byFirstByte_(256) {
   for (size_t t = 0; t < targets_.size(); ++t) {
-    bool any = std::any_of(targets_[t].labels.begin(), targets_[t].labels.end(), [](const Label& l) { return l.admitted; });
+    bool any =
+        std::any_of(targets_[t].labels.begin(), targets_[t].labels.end(), [](const Label& l) { return l.admitted; });
     if (!any) continue;
     for (const auto& sig : targets_[t].format->info().signatures) {
       if (sig.bytes.empty()) continue;
@@ -157,7 +158,8 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
         // The matcher's offsets count from where its stream began.
         hs_close_stream(stream, matcher_->scratch, nullptr, nullptr);
         stream = nullptr;
-        if (hs_open_stream(matcher_->db, 0, &stream) != HS_SUCCESS) throw std::runtime_error("cannot open a match stream");
+        if (hs_open_stream(matcher_->db, 0, &stream) != HS_SUCCESS)
+          throw std::runtime_error("cannot open a match stream");
         ctx.base = off;
       }
     }

@@ -33,7 +33,8 @@ class CustomFamily : public Format {
       if (s.offset >= 0 && !s.bytes.empty()) usable.push_back(s);
     if (!usable.empty()) {
       const auto& anchor = usable[sig::AnchorIndex(usable)];
-      info_.signatures.push_back({std::string(anchor.bytes.begin(), anchor.bytes.end()), static_cast<uint32_t>(anchor.offset)});
+      info_.signatures.push_back(
+          {std::string(anchor.bytes.begin(), anchor.bytes.end()), static_cast<uint32_t>(anchor.offset)});
     }
     reach_ = 0;
     for (const auto& s : def_.starts)

@@ -16,7 +16,9 @@ class Elf : public Family {
                  {"so", "ELF Shared Object", "so", 0},
                  {"o", "ELF Object", "o", 0},
                  {"core", "ELF Core Dump", "core", 0}},
-                {{"\x7F" "ELF", 0}},
+                {{"\x7F"
+                  "ELF",
+                  0}},
                 1 * GiB,
                 true,
                 "exact: the far end of its header tables, sections and segments"}) {}

@@ -34,13 +34,24 @@ std::optional<FrameHeader> ParseHeader(const uint8_t* p, size_t avail) {
     number = (number << 6) | (p[i] & 0x3F);
   }
   uint32_t bs;
-  if (bsCode == 1) bs = 192;
-  else if (bsCode <= 5) bs = 576u << (bsCode - 2);
-  else if (bsCode == 6) { if (i + 1 > avail) return std::nullopt; bs = p[i] + 1u; i += 1; }
-  else if (bsCode == 7) { if (i + 2 > avail) return std::nullopt; bs = ((p[i] << 8) | p[i + 1]) + 1u; i += 2; }
-  else bs = 256u << (bsCode - 8);
-  if (srCode == 12) i += 1;
-  else if (srCode == 13 || srCode == 14) i += 2;
+  if (bsCode == 1)
+    bs = 192;
+  else if (bsCode <= 5)
+    bs = 576u << (bsCode - 2);
+  else if (bsCode == 6) {
+    if (i + 1 > avail) return std::nullopt;
+    bs = p[i] + 1u;
+    i += 1;
+  } else if (bsCode == 7) {
+    if (i + 2 > avail) return std::nullopt;
+    bs = ((p[i] << 8) | p[i + 1]) + 1u;
+    i += 2;
+  } else
+    bs = 256u << (bsCode - 8);
+  if (srCode == 12)
+    i += 1;
+  else if (srCode == 13 || srCode == 14)
+    i += 2;
   if (i + 1 > avail || Crc8(p, i) != p[i]) return std::nullopt;
   return FrameHeader{number, bs, i + 1};
 }

@@ -24,7 +24,7 @@ std::optional<uint8_t> FileView::u8(uint64_t pos) {
   return b;
 }
 
-#define LQ_FIXED_READER(NAME, TYPE, N, EXPR)        \
+#define LQ_FIXED_READER(NAME, TYPE, N, EXPR)         \
   std::optional<TYPE> FileView::NAME(uint64_t pos) { \
     uint8_t b[N];                                    \
     if (!get(pos, b, N)) return std::nullopt;        \
@@ -40,8 +40,7 @@ LQ_FIXED_READER(be64, uint64_t, 8, static_cast<uint64_t>(b[i]) << (8 * (7 - i)))
 LQ_FIXED_READER(le64, uint64_t, 8, static_cast<uint64_t>(b[i]) << (8 * i))
 #undef LQ_FIXED_READER
 
-std::optional<uint64_t> FileView::find(std::string_view needle, uint64_t from, uint64_t to,
-                                       bool caseless) {
+std::optional<uint64_t> FileView::find(std::string_view needle, uint64_t from, uint64_t to, bool caseless) {
   if (needle.empty()) return from;
   to = std::min(to, limit_);
   constexpr size_t kChunk = 64 * 1024;

@@ -15,8 +15,7 @@ namespace delvescan {
 // the end of the device and the format's largest plausible length.
 class FileView {
  public:
-  FileView(ByteSource& source, uint64_t start, uint64_t limit)
-      : source_(source), start_(start), limit_(limit) {}
+  FileView(ByteSource& source, uint64_t start, uint64_t limit) : source_(source), start_(start), limit_(limit) {}
 
   uint64_t start() const { return start_; }
   uint64_t limit() const { return limit_; }
@@ -37,8 +36,7 @@ class FileView {
 
   // First position >= from (and below `to`, capped at the limit) where the
   // needle begins.
-  std::optional<uint64_t> find(std::string_view needle, uint64_t from, uint64_t to = UINT64_MAX,
-                               bool caseless = false);
+  std::optional<uint64_t> find(std::string_view needle, uint64_t from, uint64_t to = UINT64_MAX, bool caseless = false);
   // The earliest of several needles: its position and which one it is.
   std::optional<std::pair<uint64_t, size_t>> findFirst(const std::vector<std::string_view>& needles, uint64_t from,
                                                        uint64_t to = UINT64_MAX);
@@ -71,8 +69,8 @@ struct FormatInfo {
   std::vector<Kind> kinds;
   std::vector<Signature> signatures;
   uint64_t maxLength = 0;
-  bool exactEnd = true;   // the length comes from the file's own structure or footer
-  std::string endRule;    // one line for the help text
+  bool exactEnd = true;  // the length comes from the file's own structure or footer
+  std::string endRule;   // one line for the help text
 };
 
 struct Hit {

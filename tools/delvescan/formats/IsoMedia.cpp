@@ -8,8 +8,8 @@ namespace delvescan {
 namespace {
 
 bool IsTopLevelBox(const std::string& t) {
-  static const char* kBoxes[] = {"ftyp", "moov", "mdat", "free", "skip", "wide", "uuid", "meta", "moof",
-                                 "mfra", "pdin", "styp", "sidx", "ssix", "prft", "pnot", "junk", "emsg", "udta"};
+  static const char* kBoxes[] = {"ftyp", "moov", "mdat", "free", "skip", "wide", "uuid", "meta", "moof", "mfra",
+                                 "pdin", "styp", "sidx", "ssix", "prft", "pnot", "junk", "emsg", "udta"};
   for (const char* b : kBoxes)
     if (t == b) return true;
   return false;

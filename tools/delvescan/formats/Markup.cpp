@@ -19,12 +19,13 @@ std::string Lower(std::string s) {
 class Markup : public Family {
  public:
   Markup()
-      : Family({"markup",
-                {{"html", "HTML Document", "html", 2}, {"xml", "XML Document", "xml", 2}, {"svg", "SVG Image", "svg", 1}},
-                {{"<!doctype html", 0, true}, {"<html", 0, true}, {"<?xml ", 0}},
-                32 * MiB,
-                false,
-                "exact at the root element's closing tag; where the text stops when that tag is missing"}) {}
+      : Family(
+            {"markup",
+             {{"html", "HTML Document", "html", 2}, {"xml", "XML Document", "xml", 2}, {"svg", "SVG Image", "svg", 1}},
+             {{"<!doctype html", 0, true}, {"<html", 0, true}, {"<?xml ", 0}},
+             32 * MiB,
+             false,
+             "exact at the root element's closing tag; where the text stops when that tag is missing"}) {}
 
   std::optional<Hit> recognise(FileView& f) const override {
     std::string head = f.bytes(0, 4096);
@@ -96,8 +97,10 @@ class Markup : public Family {
           if (--depth <= 0) {
             uint64_t end = base + i + close.size();
             std::string tail = f.bytes(end, 2);
-            if (tail.compare(0, 2, "\r\n") == 0) end += 2;
-            else if (!tail.empty() && (tail[0] == '\n' || tail[0] == '\r')) end += 1;
+            if (tail.compare(0, 2, "\r\n") == 0)
+              end += 2;
+            else if (!tail.empty() && (tail[0] == '\n' || tail[0] == '\r'))
+              end += 1;
             return Hit{end, html ? size_t{0} : kindFor(root)};
           }
         } else if (chunk.compare(i, open.size(), open) == 0 && i + open.size() < chunk.size()) {

@@ -59,9 +59,12 @@ class Matroska : public Family {
     if (pos != end) return std::nullopt;
     while (!doctype.empty() && doctype.back() == '\0') doctype.pop_back();
     size_t kind;
-    if (doctype == "matroska") kind = 0;
-    else if (doctype == "webm") kind = 1;
-    else return std::nullopt;
+    if (doctype == "matroska")
+      kind = 0;
+    else if (doctype == "webm")
+      kind = 1;
+    else
+      return std::nullopt;
     auto id = ReadVInt(f, pos, true);
     if (!id || id->value != 0x18538067) return std::nullopt;
     auto size = ReadVInt(f, pos + 4, false);

@@ -28,9 +28,12 @@ std::optional<Frame> ParseFrame(const uint8_t* h) {
   int kbps = version == 3 ? kV1[layer - 1][bitrateIndex] : kV2[layer - 1][bitrateIndex];
   int rate = kRates[version][rateIndex];
   uint32_t len;
-  if (layer == 3) len = (12 * kbps * 1000 / rate + padding) * 4;
-  else if (layer == 1 && version != 3) len = 72 * kbps * 1000 / rate + padding;
-  else len = 144 * kbps * 1000 / rate + padding;
+  if (layer == 3)
+    len = (12 * kbps * 1000 / rate + padding) * 4;
+  else if (layer == 1 && version != 3)
+    len = 72 * kbps * 1000 / rate + padding;
+  else
+    len = 144 * kbps * 1000 / rate + padding;
   return Frame{version, layer, rate, len};
 }
 
@@ -42,7 +45,12 @@ class Mp3 : public Family {
   Mp3()
       : Family({"mp3",
                 {{"mp3", "MP3 Audio", "mp3", 4}},
-                {{"ID3", 0}, {"\xFF\xFB", 0}, {"\xFF\xFA", 0}, {"\xFF\xF3", 0}, {"\xFF\xF2", 0}, {"\xFF\xE3", 0},
+                {{"ID3", 0},
+                 {"\xFF\xFB", 0},
+                 {"\xFF\xFA", 0},
+                 {"\xFF\xF3", 0},
+                 {"\xFF\xF2", 0},
+                 {"\xFF\xE3", 0},
                  {"\xFF\xE2", 0}},
                 256 * MiB,
                 true,

@@ -47,8 +47,10 @@ class Ogg : public Family {
         break;
       }
       if (page == 0) firstPacket = whole.substr(27 + h[26], 8);
-      if (h[5] & 0x02) open.insert(serial);
-      else if (!open.count(serial)) break;  // a page of another file
+      if (h[5] & 0x02)
+        open.insert(serial);
+      else if (!open.count(serial))
+        break;  // a page of another file
       pos += len;
       if (h[5] & 0x04) {
         open.erase(serial);
@@ -60,9 +62,14 @@ class Ogg : public Family {
     }
     if (pos == 0) return std::nullopt;
     size_t kind = 0;
-    if (firstPacket.compare(0, 8, "OpusHead") == 0) kind = 1;
-    else if (firstPacket.compare(0, 5, "\x7F" "FLAC") == 0) kind = 2;
-    else if (firstPacket.compare(0, 7, "\x80theora") == 0) kind = 3;
+    if (firstPacket.compare(0, 8, "OpusHead") == 0)
+      kind = 1;
+    else if (firstPacket.compare(0, 5,
+                                 "\x7F"
+                                 "FLAC") == 0)
+      kind = 2;
+    else if (firstPacket.compare(0, 7, "\x80theora") == 0)
+      kind = 3;
     // Without its end-of-stream page the recording was cut off: keep what there is.
     return Hit{pos, kind, !closed};
   }

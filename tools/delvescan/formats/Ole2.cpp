@@ -31,7 +31,9 @@ class Ole2 : public Family {
     uint8_t h[512];
     if (!f.get(0, h, 512)) return std::nullopt;
     auto le16 = [&](int at) { return uint16_t(h[at] | (h[at + 1] << 8)); };
-    auto le32 = [&](int at) { return uint32_t(h[at] | (h[at + 1] << 8) | (h[at + 2] << 16) | (uint32_t(h[at + 3]) << 24)); };
+    auto le32 = [&](int at) {
+      return uint32_t(h[at] | (h[at + 1] << 8) | (h[at + 2] << 16) | (uint32_t(h[at + 3]) << 24));
+    };
     uint16_t major = le16(26), shift = le16(30);
     if (le16(28) != 0xFFFE || le16(32) != 6 || !((major == 3 && shift == 9) || (major == 4 && shift == 12)))
       return std::nullopt;

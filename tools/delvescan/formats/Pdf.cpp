@@ -29,8 +29,10 @@ class Pdf : public Family {
       if (!next || next->second == 1) return std::nullopt;
       uint64_t end = next->first + 5;
       std::string tail = f.bytes(end, 2);
-      if (tail.compare(0, 2, "\r\n") == 0) end += 2;
-      else if (!tail.empty() && (tail[0] == '\n' || tail[0] == '\r')) end += 1;
+      if (tail.compare(0, 2, "\r\n") == 0)
+        end += 2;
+      else if (!tail.empty() && (tail[0] == '\n' || tail[0] == '\r'))
+        end += 1;
       if (!continues(f, end)) return Hit{end, 0};
       from = end;
     }

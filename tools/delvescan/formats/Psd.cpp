@@ -28,8 +28,10 @@ class Psd : public Family {
     uint64_t depth = (h[22] << 8) | h[23];
     uint64_t mode = (h[24] << 8) | h[25];
     uint64_t maxSide = version == 1 ? 30000 : 300000;
-    if (channels < 1 || channels > 56 || height < 1 || height > maxSide || width < 1 || width > maxSide) return std::nullopt;
-    if ((depth != 1 && depth != 8 && depth != 16 && depth != 32) || mode > 9 || mode == 5 || mode == 6) return std::nullopt;
+    if (channels < 1 || channels > 56 || height < 1 || height > maxSide || width < 1 || width > maxSide)
+      return std::nullopt;
+    if ((depth != 1 && depth != 8 && depth != 16 && depth != 32) || mode > 9 || mode == 5 || mode == 6)
+      return std::nullopt;
     uint64_t pos = 26;
     for (int section = 0; section < 3; ++section) {
       uint64_t len;

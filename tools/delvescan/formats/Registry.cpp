@@ -9,9 +9,9 @@ namespace delvescan {
 
 std::vector<std::unique_ptr<Format>> BuiltInFormats() {
   std::vector<std::unique_ptr<Format>> all;
-  for (auto make : {MakeJpeg, MakePng, MakeGif, MakeBmp, MakeTiff, MakePsd, MakeRiff, MakeIsoMedia, MakeMp3, MakeFlac,
-                    MakeOgg, MakeMatroska, MakePdf, MakeZip, MakeOle2, MakeRtf, MakeMarkup, MakeGzip, MakeSevenZip,
-                    MakeRar, MakeSqlite, MakeElf})
+  for (auto make : {MakeJpeg,   MakePng,  MakeGif,      MakeBmp,      MakeTiff,   MakePsd, MakeRiff, MakeIsoMedia,
+                    MakeMp3,    MakeFlac, MakeOgg,      MakeMatroska, MakePdf,    MakeZip, MakeOle2, MakeRtf,
+                    MakeMarkup, MakeGzip, MakeSevenZip, MakeRar,      MakeSqlite, MakeElf})
     all.push_back(make());
   return all;
 }

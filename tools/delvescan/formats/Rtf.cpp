@@ -30,13 +30,17 @@ class Rtf : public Family {
           escaped = false;
           continue;
         }
-        if (c == '\\') escaped = true;
-        else if (c == '{') ++depth;
+        if (c == '\\')
+          escaped = true;
+        else if (c == '{')
+          ++depth;
         else if (c == '}' && --depth == 0) {
           uint64_t end = pos + i + 1;
           std::string tail = f.bytes(end, 2);
-          if (tail.compare(0, 2, "\r\n") == 0) end += 2;
-          else if (!tail.empty() && (tail[0] == '\n' || tail[0] == '\r')) end += 1;
+          if (tail.compare(0, 2, "\r\n") == 0)
+            end += 2;
+          else if (!tail.empty() && (tail[0] == '\n' || tail[0] == '\r'))
+            end += 1;
           return Hit{end, 0};
         }
       }

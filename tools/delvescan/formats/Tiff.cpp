@@ -79,8 +79,7 @@ class Tiff : public Family {
   }
 
  private:
-  static std::optional<std::vector<uint64_t>> values(FileView& f, bool le, uint16_t type, uint32_t count,
-                                                     uint64_t at) {
+  static std::optional<std::vector<uint64_t>> values(FileView& f, bool le, uint16_t type, uint32_t count, uint64_t at) {
     if (type != 3 && type != 4 && type != 13) return std::nullopt;
     if (count > 1000000) return std::nullopt;
     size_t width = type == 3 ? 2 : 4;

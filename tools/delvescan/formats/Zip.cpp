@@ -124,11 +124,16 @@ class Zip : public Family {
       size_t n = u16(p + 28), x = u16(p + 30), c = u16(p + 32);
       std::string_view name(cd.data() + p + 46, std::min(n, cd.size() - p - 46));
       if (name == "[Content_Types].xml") types = true;
-      if (name.rfind("word/", 0) == 0) kind = "docx";
-      else if (name.rfind("xl/", 0) == 0) kind = "xlsx";
-      else if (name.rfind("ppt/", 0) == 0) kind = "pptx";
-      else if (name == "AndroidManifest.xml") return "apk";
-      else if (name == "META-INF/MANIFEST.MF" && kind == "zip") kind = "jar";
+      if (name.rfind("word/", 0) == 0)
+        kind = "docx";
+      else if (name.rfind("xl/", 0) == 0)
+        kind = "xlsx";
+      else if (name.rfind("ppt/", 0) == 0)
+        kind = "pptx";
+      else if (name == "AndroidManifest.xml")
+        return "apk";
+      else if (name == "META-INF/MANIFEST.MF" && kind == "zip")
+        kind = "jar";
       p += 46 + n + x + c;
     }
     if ((kind == "docx" || kind == "xlsx" || kind == "pptx") && !types) return "zip";

@@ -29,9 +29,13 @@ std::optional<std::string> ParseArguments(std::string_view line, Arguments& a) {
     if (line[i] != '-' || i + 1 >= line.size()) return "unexpected text: " + std::string(line.substr(i));
     char opt = line[i + 1];
     i += 2;
-    if (i < line.size() && line[i] != ' ' && line[i] != '\t') return "unknown option: " + std::string(line.substr(i - 2));
+    if (i < line.size() && line[i] != ' ' && line[i] != '\t')
+      return "unknown option: " + std::string(line.substr(i - 2));
     switch (opt) {
-      case 'o': case 'l': case 't': case 'b': {
+      case 'o':
+      case 'l':
+      case 't':
+      case 'b': {
         auto text = token();
         auto v = toolio::ParseU64(text);
         if (!v) return std::string("-") + opt + " needs a number, got \"" + std::string(text) + "\"";
@@ -45,19 +49,38 @@ std::optional<std::string> ParseArguments(std::string_view line, Arguments& a) {
         a.flags = std::string(text);
         break;
       }
-      case 'e': a.media = std::string(token()); break;
-      case 'a': case 'c': case 'h': case 'p': case 'd': {
+      case 'e':
+        a.media = std::string(token());
+        break;
+      case 'a':
+      case 'c':
+      case 'h':
+      case 'p':
+      case 'd': {
         auto v = path();
         if (!v) return std::string("-") + opt + " needs a value ended by //";
-        (opt == 'a' ? a.formatList : opt == 'c' ? a.customFormats : opt == 'h' ? a.extractType
-                     : opt == 'p' ? a.outputPath : a.source) = *v;
+        (opt == 'a'   ? a.formatList
+         : opt == 'c' ? a.customFormats
+         : opt == 'h' ? a.extractType
+         : opt == 'p' ? a.outputPath
+                      : a.source) = *v;
         break;
       }
-      case 'v': a.scan = true; break;
-      case 'z': a.listFormats = true; break;
-      case '?': a.help = true; break;
-      case 'u': case 'w': case 's': break;  // preview hints: nothing changes here
-      default: return std::string("unknown option: -") + opt;
+      case 'v':
+        a.scan = true;
+        break;
+      case 'z':
+        a.listFormats = true;
+        break;
+      case '?':
+        a.help = true;
+        break;
+      case 'u':
+      case 'w':
+      case 's':
+        break;  // preview hints: nothing changes here
+      default:
+        return std::string("unknown option: -") + opt;
     }
   }
 }

@@ -31,9 +31,7 @@ std::optional<std::string> NextAnswer(toolio::LineReader& in) {
 class LineListener : public ScanListener {
  public:
   LineListener(uint64_t base, const std::string& source) : base_(base), source_(source) {}
-  void found(const Found& f) override {
-    Say(FoundLine(f.start, f.length, f.label(), !f.estimated, source_));
-  }
+  void found(const Found& f) override { Say(FoundLine(f.start, f.length, f.label(), !f.estimated, source_)); }
   void progress(uint64_t done) override { Say("Delvemark," + std::to_string(base_ + done) + ",FilesCreated"); }
 
  private:
@@ -80,8 +78,10 @@ int Session::run(toolio::LineReader& in) {
       continue;
     }
     try {
-      if (!args.extractType.empty() && !args.outputPath.empty()) extract(args);
-      else scan(args);
+      if (!args.extractType.empty() && !args.outputPath.empty())
+        extract(args);
+      else
+        scan(args);
     } catch (const DeviceError& e) {
       Say(std::string("FATALDISKERROR:") + e.what());
     } catch (const std::exception& e) {
@@ -186,8 +186,10 @@ void Session::extract(const Arguments& a) {
   uint64_t start = a.offset.value_or(0);
   uint64_t end = std::min(a.deviceSize.value_or(source.size()), source.size());
   uint64_t length = a.length.value_or(0);
-  if (start >= end) length = 0;
-  else length = std::min(length, end - start);
+  if (start >= end)
+    length = 0;
+  else
+    length = std::min(length, end - start);
 
   // The output is the one file named; never a link or a device put in its place.
   int out = ::open(a.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);

@@ -33,8 +33,8 @@ class Session {
   std::vector<std::unique_ptr<Format>> builtIn_;
   std::map<std::string, std::vector<std::unique_ptr<Format>>> custom_;
   std::map<std::string, std::unique_ptr<Scanner>> scanners_;
-  uint64_t scanned_ = 0;     // bytes over every range of the run
-  uint64_t badBlocks_ = 0;   // over every range of the run
+  uint64_t scanned_ = 0;    // bytes over every range of the run
+  uint64_t badBlocks_ = 0;  // over every range of the run
 };
 
 // The found-file line for a file at `start` (the type must hold no comma).

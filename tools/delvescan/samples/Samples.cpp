@@ -15,22 +15,38 @@ namespace {
 
 struct W {
   std::string s;
-  W& u8(uint64_t v) { s.push_back(static_cast<char>(v & 0xFF)); return *this; }
-  W& le(uint64_t v, int n) { for (int i = 0; i < n; ++i) u8(v >> (8 * i)); return *this; }
-  W& be(uint64_t v, int n) { for (int i = n - 1; i >= 0; --i) u8(v >> (8 * i)); return *this; }
+  W& u8(uint64_t v) {
+    s.push_back(static_cast<char>(v & 0xFF));
+    return *this;
+  }
+  W& le(uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) u8(v >> (8 * i));
+    return *this;
+  }
+  W& be(uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) u8(v >> (8 * i));
+    return *this;
+  }
   W& le16(uint64_t v) { return le(v, 2); }
   W& le32(uint64_t v) { return le(v, 4); }
   W& le64(uint64_t v) { return le(v, 8); }
   W& be16(uint64_t v) { return be(v, 2); }
   W& be32(uint64_t v) { return be(v, 4); }
-  W& str(std::string_view t) { s.append(t); return *this; }
-  W& zeros(size_t n) { s.append(n, '\0'); return *this; }
+  W& str(std::string_view t) {
+    s.append(t);
+    return *this;
+  }
+  W& zeros(size_t n) {
+    s.append(n, '\0');
+    return *this;
+  }
   size_t size() const { return s.size(); }
 };
 
 std::string Words(size_t n, Rng& rng) {
-  static const char* kWords[] = {"lantern", "quay", "harbour", "tide", "rope", "salt", "mast", "gull", "anchor", "deck",
-                                 "keel", "sail", "north", "light", "stone", "water", "ledger", "drift", "cove", "reef"};
+  static const char* kWords[] = {"lantern", "quay",   "harbour", "tide",  "rope", "salt",  "mast",
+                                 "gull",    "anchor", "deck",    "keel",  "sail", "north", "light",
+                                 "stone",   "water",  "ledger",  "drift", "cove", "reef"};
   std::string out;
   while (out.size() < n) {
     out += kWords[rng() % 20];
@@ -180,7 +196,19 @@ std::string Wav(size_t size, Rng& rng) {
 
 std::string Avi(size_t size, Rng& rng) {
   W avih;
-  avih.str("avih").le32(56).le32(33333).le32(0).le32(0).le32(0x10).le32(1).le32(0).le32(1).le32(0).le32(320).le32(240).zeros(16);
+  avih.str("avih")
+      .le32(56)
+      .le32(33333)
+      .le32(0)
+      .le32(0)
+      .le32(0x10)
+      .le32(1)
+      .le32(0)
+      .le32(1)
+      .le32(0)
+      .le32(320)
+      .le32(240)
+      .zeros(16);
   W hdrl;
   hdrl.str("LIST").le32(4 + avih.size()).str("hdrl").str(avih.s);
   size_t n = (size > 120 ? size - 120 : 16) & ~size_t(1);
@@ -218,8 +246,10 @@ std::string IsoMedia(size_t size, Rng& rng, std::string_view brand) {
   for (uint32_t v : {0x10000u, 0u, 0u, 0u, 0x10000u, 0u, 0u, 0u, 0x40000000u}) mvhd.be32(v);
   mvhd.zeros(24).be32(2);
   std::string out = Box("ftyp", ftyp.s);
-  if (brand == "heic" || brand == "avif") out += Box("meta", std::string(4, '\0') + Box("hdlr", std::string(8, '\0') + "pict" + std::string(13, '\0')));
-  else out += Box("moov", Box("mvhd", mvhd.s));
+  if (brand == "heic" || brand == "avif")
+    out += Box("meta", std::string(4, '\0') + Box("hdlr", std::string(8, '\0') + "pict" + std::string(13, '\0')));
+  else
+    out += Box("moov", Box("mvhd", mvhd.s));
   out += Box("free", std::string(16, '\0'));
   out += Box("mdat", Noise(size > out.size() + 8 ? size - out.size() - 8 : 64, rng));
   return out;
@@ -255,8 +285,10 @@ std::string Flac(size_t size, Rng& rng) {
     W f;
     f.u8(0xFF).u8(0xF8).u8((12 << 4) | 9).u8((1 << 4) | (4 << 1));
     // frame number, UTF-8 coded
-    if (i < 0x80) f.u8(i);
-    else f.u8(0xC0 | (i >> 6)).u8(0x80 | (i & 0x3F));
+    if (i < 0x80)
+      f.u8(i);
+    else
+      f.u8(0xC0 | (i >> 6)).u8(0x80 | (i & 0x3F));
     f.u8(Crc8(f.s.data(), f.size()));
     // the last frame stays short: the shorter it is, the less room for a CRC look-alike
     f.str(Noise(i + 1 == frames ? 40 : 1900, rng));
@@ -274,7 +306,10 @@ std::string Ogg(size_t size, Rng& rng, bool opus) {
     p.str("OggS").u8(0).u8(flags).le64(seq * 1000ull).le32(serial).le32(seq).le32(0);
     std::string lacing;
     size_t left = body.size();
-    while (left >= 255) { lacing.push_back(char(255)); left -= 255; }
+    while (left >= 255) {
+      lacing.push_back(char(255));
+      left -= 255;
+    }
     lacing.push_back(static_cast<char>(left));
     p.u8(lacing.size()).str(lacing).str(body);
     uint32_t crc = OggCrc(p.s.data(), p.size());
@@ -282,8 +317,10 @@ std::string Ogg(size_t size, Rng& rng, bool opus) {
     out += p.s;
   };
   W id;
-  if (opus) id.str("OpusHead").u8(1).u8(2).le16(312).le32(48000).le16(0).u8(0);
-  else id.u8(1).str("vorbis").le32(0).u8(2).le32(44100).le32(0).le32(128000).le32(0).u8(0xB8).u8(1);
+  if (opus)
+    id.str("OpusHead").u8(1).u8(2).le16(312).le32(48000).le16(0).u8(0);
+  else
+    id.u8(1).str("vorbis").le32(0).u8(2).le32(44100).le32(0).le32(128000).le32(0).u8(0xB8).u8(1);
   page(0x02, 0, id.s);
   uint32_t seq = 1;
   while (out.size() + 4200 < size) page(0, seq++, Noise(4000 + rng() % 100, rng));
@@ -371,9 +408,9 @@ std::string ZipKind(std::string_view kind, size_t size, Rng& rng) {
     return Zip({{"mimetype", "application/vnd.oasis.opendocument.presentation"}, {"content.xml", body}});
   if (kind == "epub") return Zip({{"mimetype", "application/epub+zip"}, {"OEBPS/book.xhtml", body}});
   if (kind == "apk") return Zip({{"AndroidManifest.xml", Noise(400, rng)}, {"classes.dex", Noise(size / 2, rng)}});
-  if (kind == "odt")
-    return Zip({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", body}});
-  if (kind == "jar") return Zip({{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"}, {"a/B.class", Noise(size / 2, rng)}});
+  if (kind == "odt") return Zip({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", body}});
+  if (kind == "jar")
+    return Zip({{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\n"}, {"a/B.class", Noise(size / 2, rng)}});
   return Zip({{"notes.txt", body}, {"data.bin", Noise(size / 3, rng)}});
 }
 
@@ -484,7 +521,16 @@ std::string Rar4(size_t size, Rng& rng) {
   std::string data = Noise(size > 100 ? size - 100 : 32, rng);
   std::string name = "file.bin";
   W file;
-  file.u8(0x74).le16(0x8000).le16(32 + name.size()).le32(data.size()).le32(data.size()).u8(2).le32(0).le32(0).u8(29).u8(0x30);
+  file.u8(0x74)
+      .le16(0x8000)
+      .le16(32 + name.size())
+      .le32(data.size())
+      .le32(data.size())
+      .u8(2)
+      .le32(0)
+      .le32(0)
+      .u8(29)
+      .u8(0x30);
   file.le16(name.size()).le32(0x20).str(name);
   w.le16(Crc32(file.s.data(), file.size()) & 0xFFFF).str(file.s).str(data);
   w.str(std::string("\xC4\x3D\x7B\x00\x40\x07\x00", 7));
@@ -508,7 +554,14 @@ std::string Elf(size_t size, Rng& rng) {
   size_t text = size > 400 ? size - 400 : 64;
   const uint64_t textAt = 0x100, shAt = textAt + text;
   W w;
-  w.str("\x7F" "ELF").u8(2).u8(1).u8(1).u8(0).zeros(8);
+  w.str(
+       "\x7F"
+       "ELF")
+      .u8(2)
+      .u8(1)
+      .u8(1)
+      .u8(0)
+      .zeros(8);
   w.le16(2).le16(62).le32(1).le64(0x400000 + textAt).le64(64).le64(shAt).le32(0);
   w.le16(64).le16(56).le16(1).le16(64).le16(2).le16(0);
   w.le32(1).le32(5).le64(0).le64(0x400000).le64(0x400000).le64(shAt).le64(shAt).le64(0x1000);
@@ -615,7 +668,8 @@ ImageBuilder::ImageBuilder(std::string path, uint64_t seed) : path_(std::move(pa
 ImageBuilder::~ImageBuilder() { finish(); }
 
 void ImageBuilder::write(const std::string& bytes) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) throw std::runtime_error("cannot write " + path_);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size())
+    throw std::runtime_error("cannot write " + path_);
   pos_ += bytes.size();
 }
 
