@@ -20,69 +20,53 @@ const std::string kViewerRecord =
     "idtype: idfrom:0 id:FFD8FFE0\r"
     "idlast: idextra:2\r\t\tidto:-1\r\t\tid:FFD9\r\r";
 
-std::string hex(const std::string& bytes) {
-  static const char d[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) out += {d[c >> 4], d[c & 15]};
-  return out;
-}
-
 }  // namespace
 
 TEST(Ledger, SealsAndOpensRecordsWithTheKey) {
-  std::string plain = kViewerRecord + "filetype:\rname:Other\rmax:16\rapp:Brackenmoor\ridtype: idfrom:-12 id:0102\r\r";
+  std::string plain =
+      kViewerRecord + "filetype:\rname:Caf\xC3\xA9\rmax:16\rapp:Brackenmoor\ridtype: idfrom:-12 id:0102\r\r";
   auto sealed = SealLedger(plain, kKey);
   ASSERT_TRUE(sealed);
-  EXPECT_EQ(sealed->size() % 16, 0u);
-  EXPECT_GT(sealed->size(), plain.size());
+  EXPECT_EQ(sealed->substr(0, 4), "SLG1");
+  EXPECT_EQ(sealed->size(), plain.size() + 4 + 12 + 16);
   EXPECT_EQ(sealed->find("Viewer"), std::string::npos);
   auto again = SealLedger(plain, kKey);
-  EXPECT_NE(*sealed, *again) << "every seal draws a fresh IV";
+  EXPECT_NE(*sealed, *again) << "every seal draws a fresh nonce";
 
   auto opened = OpenLedger(*sealed, kKey);
   ASSERT_TRUE(opened);
   EXPECT_EQ(*opened, plain);
+  EXPECT_EQ(OpenLedger(*again, kKey), plain);
 }
 
-TEST(Ledger, EmptyFileMeansNoRecords) {
-  EXPECT_EQ(SealLedger("", kKey), std::string());
+TEST(Ledger, EmptyTextIsSealedButAZeroByteFileMeansNoRecords) {
+  auto sealed = SealLedger("", kKey);
+  ASSERT_TRUE(sealed);
+  EXPECT_EQ(sealed->size(), 32u);
+  EXPECT_EQ(OpenLedger(*sealed, kKey), std::string());
   EXPECT_EQ(OpenLedger("", kKey), std::string());
   EXPECT_TRUE(ParseLedgerText("").empty());
 }
 
-TEST(Ledger, RefusesBadKeysAndDamagedFiles) {
-  auto sealed = *SealLedger(kViewerRecord, kKey);
+// Every change to a sealed file is refused, wherever it falls: the header,
+// the nonce, the cipher text, the tag, a cut at any length, an added byte,
+// or another key of the right length.
+TEST(Ledger, RefusesEveryDamageAndAnotherKey) {
+  const std::string sealed = *SealLedger(kViewerRecord, kKey);
   EXPECT_FALSE(SealLedger(kViewerRecord, kKey.substr(1)));
   EXPECT_FALSE(OpenLedger(sealed, kKey + "x"));
-  EXPECT_FALSE(OpenLedger(sealed.substr(0, sealed.size() - 1), kKey)) << "not whole blocks";
-  EXPECT_FALSE(OpenLedger(sealed.substr(0, 16), kKey)) << "IV only";
-  // Another key of the right length never gives the text back (padding may
-  // pass by chance, so only the content is checked).
   std::string other = kKey;
-  other[0] = 'W';
-  for (int i = 0; i < 20; ++i) {
-    auto wrong = OpenLedger(*SealLedger(kViewerRecord, kKey), other);
-    if (wrong) {
-      EXPECT_NE(*wrong, kViewerRecord);
-    }
-  }
-}
+  other[31] ^= 1;
+  EXPECT_FALSE(OpenLedger(sealed, other));
 
-TEST(Ledger, EnvelopeIsPlainAesCbcWithTheIvInFront) {
-  // Another implementation must be able to read the file: decipher it with
-  // the openssl command line, given the key bytes and the leading IV.
-  if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "openssl command line not installed";
-  auto dir = std::filesystem::temp_directory_path() / ("lq-ledger-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  auto sealed = *SealLedger(kViewerRecord, kKey);
-  std::ofstream(dir / "body", std::ios::binary) << sealed.substr(16);
-  std::string cmd = "openssl enc -d -aes-256-cbc -K " + hex(kKey) + " -iv " + hex(sealed.substr(0, 16)) + " -in " +
-                    (dir / "body").string() + " -out " + (dir / "plain").string();
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  std::ifstream in(dir / "plain", std::ios::binary);
-  std::string plain((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(plain, kViewerRecord);
-  std::filesystem::remove_all(dir);
+  for (size_t at = 0; at < sealed.size(); ++at) {
+    std::string damaged = sealed;
+    damaged[at] ^= 0x20;
+    EXPECT_FALSE(OpenLedger(damaged, kKey)) << "byte " << at << " changed";
+  }
+  for (size_t length = 1; length < sealed.size(); ++length)
+    EXPECT_FALSE(OpenLedger(sealed.substr(0, length), kKey)) << "cut to " << length;
+  EXPECT_FALSE(OpenLedger(sealed + '\0', kKey)) << "a byte added";
 }
 
 TEST(Ledger, ParsesTheRecordLines) {
@@ -136,6 +120,13 @@ TEST(Ledger, ParsingIsLenient) {
   }
   EXPECT_EQ(ParseLedgerText("filetype:\nname:A\nmax:4\nidtype: idfrom:3 id:4142\n")[0].maxKB, 4u);
   EXPECT_FALSE(ParseLedgerText("filetype:\rname:NoIds\rmax:2048\r\r")[0].searchable());
+  std::string leading;
+  using namespace std::string_literals;
+  auto entries = SplitLedgerText("junk\nfiletype:\nname:A\0B\nmax:4\n"s, &leading);
+  EXPECT_EQ(leading, "junk\r");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "AB");
+  EXPECT_EQ(entries[0].body, "max:4\r");
 }
 
 TEST(Ledger, LoadsTheFileFromDisk) {
@@ -157,6 +148,6 @@ TEST(Ledger, LoadsTheFileFromDisk) {
 
   std::ofstream(path, std::ios::binary) << "not a sealed file at all";
   EXPECT_TRUE(LoadLedgerFile(path, kKey, &error).empty());
-  EXPECT_NE(error, "");
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
   std::filesystem::remove_all(dir);
 }

@@ -52,11 +52,10 @@ int32_t toInt32(std::optional<std::string_view> text) {
   return static_cast<int32_t>(*value);
 }
 
-CustomFormat parseEntry(std::string_view entry) {
+CustomFormat parseEntry(const LedgerEntry& entry) {
   CustomFormat format;
-  size_t cr = entry.find('\r');
-  format.name = std::string(entry.substr(0, cr));
-  std::string_view rest = cr == std::string_view::npos ? std::string_view() : entry.substr(cr + 1);
+  format.name = entry.name;
+  std::string_view rest = entry.body;
   bool pendingEnd = false;
   sig::EndIdentifier end;
   while (!rest.empty()) {
@@ -97,17 +96,26 @@ CustomFormat parseEntry(std::string_view entry) {
 
 }  // namespace
 
-std::vector<CustomFormat> ParseLedgerText(std::string_view plain) {
-  std::string text = normaliseLineEnds(plain);
-  std::vector<CustomFormat> formats;
+std::vector<LedgerEntry> SplitLedgerText(std::string_view plain, std::string* leading) {
+  const std::string text = normaliseLineEnds(plain);
+  std::vector<LedgerEntry> entries;
   size_t at = text.find(kSeparator);
+  if (leading) *leading = text.substr(0, at);
   while (at != std::string::npos) {
-    size_t from = at + kSeparator.size();
-    size_t next = text.find(kSeparator, from);
-    formats.push_back(
-        parseEntry(std::string_view(text).substr(from, next == std::string::npos ? std::string::npos : next - from)));
+    const size_t from = at + kSeparator.size();
+    const size_t next = text.find(kSeparator, from);
+    std::string_view entry = std::string_view(text).substr(from, next == std::string::npos ? next : next - from);
+    const size_t cr = entry.find('\r');
+    entries.push_back({std::string(entry.substr(0, cr)),
+                       cr == std::string_view::npos ? std::string() : std::string(entry.substr(cr + 1))});
     at = next;
   }
+  return entries;
+}
+
+std::vector<CustomFormat> ParseLedgerText(std::string_view plain) {
+  std::vector<CustomFormat> formats;
+  for (const LedgerEntry& entry : SplitLedgerText(plain)) formats.push_back(parseEntry(entry));
   return formats;
 }
 
@@ -140,7 +148,7 @@ std::vector<CustomFormat> LoadLedgerFile(const std::string& path, std::string_vi
   std::string sealed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto plain = OpenLedger(sealed, key);
   if (!plain) {
-    if (error) *error = "cannot open the custom-format file " + path + " with the configured key";
+    if (error) *error = "the custom-format file " + path + " is damaged or was sealed with another key";
     return {};
   }
   return ParseLedgerText(*plain);

@@ -43,14 +43,27 @@ struct CustomFormat {
   bool searchable() const { return !starts.empty(); }
 };
 
+// One entry of the plain text: the name after "filetype:" CR "name:" up to the
+// next CR, and the rest of the entry after that CR (its other record lines).
+struct LedgerEntry {
+  std::string name;
+  std::string body;
+};
+
+// The entries of a plain text, split at "filetype:" CR "name:" (the one
+// splitter of every reader): NUL bytes are dropped and LF or CRLF line ends
+// read as CR first. The text before the first entry, which readers ignore,
+// goes to `leading` when it is given.
+std::vector<LedgerEntry> SplitLedgerText(std::string_view plain, std::string* leading = nullptr);
+
 std::vector<CustomFormat> ParseLedgerText(std::string_view plain);
 
 // The record text of one format, ending in CR CR.
 std::string RecordText(const CustomFormat& format);
 
 // Reads and opens the custom-format file and parses it. A missing or empty
-// file gives no formats. On a file that cannot be read or opened with the key,
-// error is set and no formats are returned.
+// file gives no formats. On a file that cannot be read, or that is damaged or
+// sealed with another key, error is set and no formats are returned.
 std::vector<CustomFormat> LoadLedgerFile(const std::string& path, std::string_view key, std::string* error = nullptr);
 
 }  // namespace ledger
