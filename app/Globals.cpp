@@ -2,6 +2,7 @@
 
 #include "core/DialogWindow.h"
 #include "core/FileSystem.h"
+#include "core/HelpAndLaunch.h"
 #include "app/StartupTrace.h"
 #include "core/GlobalState.h"
 #include "core/LanguageStrings.h"

@@ -6,7 +6,7 @@
 #include "app/StartupWindow.h"
 #include "app/VersionCheck.h"
 #include "core/DialogWindow.h"
-#include "core/FileSystem.h"
+#include "core/HelpAndLaunch.h"
 #include "core/GlobalState.h"
 #include "core/LanguageStrings.h"
 #include "core/Pictures.h"

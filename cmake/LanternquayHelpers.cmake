@@ -1,11 +1,30 @@
-# lq_library(<name> [DEPS ...]): a static library of every .cpp in the calling
-# folder, named lq_<name>, whose headers are found from the source root
-# ("core/Strings.h").
+# lq_library(<name> [SOURCES ...] [EXCLUDE ...] [DEPS ...]): a static library
+# named lq_<name>, whose headers are found from the source root
+# ("core/Strings.h"). It is built of the files named in SOURCES (stems in the
+# calling folder: "LogWindow" for LogWindow.cpp and LogWindow.h), or else of
+# every .cpp and .h in the calling folder but the EXCLUDE stems.
 function(lq_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(lq_${name} STATIC ${sources} ${headers})
+  cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;DEPS" ${ARGN})
+  set(stems ${ARG_SOURCES})
+  if(NOT stems)
+    file(GLOB files RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    list(TRANSFORM files REPLACE "\\.(cpp|h)$" "")
+    list(REMOVE_DUPLICATES files)
+    set(stems ${files})
+    if(ARG_EXCLUDE)
+      list(REMOVE_ITEM stems ${ARG_EXCLUDE})
+    endif()
+  endif()
+  set(sources "")
+  foreach(stem ${stems})
+    foreach(ext cpp h)
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${stem}.${ext})
+        list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${stem}.${ext})
+      endif()
+    endforeach()
+  endforeach()
+  add_library(lq_${name} STATIC ${sources})
   target_include_directories(lq_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(lq_${name} PUBLIC ${ARG_DEPS})
 endfunction()

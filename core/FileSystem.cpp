@@ -1,6 +1,5 @@
 #include "core/FileSystem.h"
 
-#include "core/DialogWindow.h"
 #include "core/GlobalState.h"
 #include "core/LanguageStrings.h"
 #include "core/LogModule.h"
@@ -11,20 +10,12 @@
 #include "platform/StandardFolders.h"
 #include "platform/Thread.h"
 #include "platform/VolumeServices.h"
-#include "platform/gui/Desktop.h"
 
 using gKestrelmoorLanguageStrings::concatenate;
 
 namespace gKestrelmoorGlobals1 {
 
 // --- Application folders ---
-
-FolderItem FS_GetResourcesFolder() {
-  FolderItem resources = SpecialFolder::Resources();
-  if (resources.IsNull() || !resources.Exists())
-    gDialogFunctions::Global_Dialog("Critical Error: The Resources Folder Was not Found");
-  return resources;
-}
 
 FolderItem FS_GetSharedResources() {
   FolderItem application = SpecialFolder::ApplicationFolder();
@@ -75,41 +66,6 @@ FolderItem removableMediaFolder() {
 FolderItem FS_GetOutputDefaultFolder() {
   if (FS_GetMountAbilityStatus()) return FolderItem();
   return removableMediaFolder();
-}
-
-// --- Help and sibling applications ---
-
-void FS_ShowHelp(const String& page) {
-  if (page.left(7) == "http://") {
-    Desktop::OpenURL(page);
-    return;
-  }
-  FolderItem resources = FS_GetResourcesFolder();
-  if (resources.IsNull() || !resources.Exists()) return;
-  FolderItem help = resources.Child("HelpFiles");
-  if (help.IsNull() || !help.Exists()) return;
-  FolderItem file = help.Child(page);
-  if (file.IsNull() || !file.Exists() || gDoQuit) return;
-  Desktop::OpenFile(file.POSIXPath());
-}
-
-bool FS_LaunchSubApp(const String& name) {
-  FolderItem resources = FS_GetResourcesFolder();
-  if (resources.IsNull() || !resources.Exists()) {
-    gDialogFunctions::Global_Dialog("Critical Error: Resources folder not found");
-    return false;
-  }
-  FolderItem application = resources.Child(name);
-  // The sibling applications ship as plain programs; callers still name the bundle.
-  if ((application.IsNull() || !application.Exists()) && name.right(4) == ".app")
-    application = resources.Child(name.left(name.len() - 4));
-  if (application.IsNull() || !application.Exists()) {
-    gDialogFunctions::Global_Dialog(concatenate("Critical Error: ", name, " could not be located"));
-    return false;
-  }
-  if (LaunchMBS(application, true)) return true;
-  Desktop::OpenFile(application.POSIXPath());
-  return false;
 }
 
 // --- Paths ---

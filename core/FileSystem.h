@@ -5,9 +5,10 @@
 #include "platform/FolderItem.h"
 #include "platform/String.h"
 
-// File-system, path, volume, shell-quoting and help-page routines. They keep
-// no state. Failures give the empty answer ("", a null item, 0, false); only a
-// missing Resources folder or sibling application is told to the user.
+// File-system, path, volume and shell-quoting routines. They keep no state
+// and show nothing: failures give the empty answer ("", a null item, 0,
+// false). The routines that tell the user of a missing Resources folder are
+// in core/HelpAndLaunch.h.
 // Routines that ask the system run their command lines through bash with the
 // host tools first on PATH, so "mount", "ioreg" and "diskutil" are the
 // stand-ins that name devices as the device directory does.
@@ -15,9 +16,6 @@ namespace gKestrelmoorGlobals1 {
 
 // --- Application folders ---
 
-// The Resources folder. When it is missing the user is told so (at every
-// call) and the reference to the missing folder is still returned.
-FolderItem FS_GetResourcesFolder();
 // "Shared Resources" beside the application's folder, created when missing;
 // null when the application's folder cannot be found.
 FolderItem FS_GetSharedResources();
@@ -28,17 +26,6 @@ FolderItem FS_TempFolder();
 // missing, otherwise null (the dialog's own default).
 bool FS_GetMountAbilityStatus();
 FolderItem FS_GetOutputDefaultFolder();
-
-// --- Help and sibling applications ---
-
-// "http://..." opens in the web browser; any other name is a page in
-// Resources/HelpFiles, opened with the desktop's default application unless
-// the run is quitting. A missing page is no error.
-void FS_ShowHelp(const String& page);
-// Starts Resources/<name> ("Peekwell.app"; the plain program "Peekwell" when
-// no bundle of that name is there). True only when it started as an
-// application; a missing folder or program is told to the user.
-bool FS_LaunchSubApp(const String& name);
 
 // --- Paths ---
 

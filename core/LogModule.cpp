@@ -3,10 +3,18 @@
 #include <QLocale>
 
 #include "core/GlobalState.h"
-#include "core/LogWindow.h"
 #include "platform/TextOutputStream.h"
 
 namespace LogModule {
+
+namespace {
+ScreenTarget& screenTarget() {
+  static ScreenTarget target;
+  return target;
+}
+}  // namespace
+
+void SetScreenTarget(ScreenTarget target) { screenTarget() = std::move(target); }
 
 // Callers keep the administrator password out of their messages; should one
 // slip through (a command line echoed back, say), it still never reaches a
@@ -29,12 +37,7 @@ void Application_Log(const String& message) {
   // One moment for both targets.
   const String entry = TimeStamp(QDateTime::currentDateTime()) + " - " + WithoutPassword(message);
 
-  if (gLogToScreen) {
-    std::shared_ptr<LogWindow> window = LogWindow::Instance();
-    // Added at the end of whatever the area holds (the user may have typed);
-    // appending keeps a long log from being copied at every entry.
-    if (Ref<TextArea> area = window->EditField1()) area->AppendText(entry + String::FromChar(13));
-  }
+  if (gLogToScreen && screenTarget()) screenTarget()(entry);
 
   if (!logfilestream.IsNull()) {
     // A file that can't be opened loses this entry only; the next one tries again.

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <functional>
+
 #include <QDateTime>
 
 #include "platform/String.h"
 
 // The diagnostic trace. Each message becomes one entry: the long date, a
-// blank, the long time, " - " and the message, written to the Logs window
-// (gLogToScreen; the entry ends with CR there) and/or appended to the log
-// file the user chose (logfilestream; one line, the file opened and closed
-// for every entry so each entry is on disk when the call returns). With both
+// blank, the long time, " - " and the message, given to the screen target
+// (gLogToScreen; the Logs window, see LogWindow::TakeScreenEntries) and/or
+// appended to the log file the user chose (logfilestream; one line, the file
+// opened and closed for every entry so each entry is on disk when the call
+// returns). With both
 // targets off the call does nothing. It never fails towards the caller.
 //
 // Callers never pass the administrator password or anything holding it; as
@@ -17,6 +20,12 @@
 namespace LogModule {
 
 void Application_Log(const String& message);
+
+// Where screen entries go. The log itself shows nothing: the Logs window
+// takes the entries once the application object exists. Without a target
+// screen entries are dropped; an empty function removes the target.
+using ScreenTarget = std::function<void(const String& entry)>;
+void SetScreenTarget(ScreenTarget target);
 
 // The message with every occurrence of the known password masked.
 String WithoutPassword(const String& message);

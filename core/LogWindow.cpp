@@ -1,6 +1,7 @@
 #include "core/LogWindow.h"
 
 #include "core/LanguageStrings.h"
+#include "core/LogModule.h"
 
 namespace {
 std::weak_ptr<LogWindow>& Current() {
@@ -61,4 +62,12 @@ std::shared_ptr<LogWindow> LogWindow::IfOpen() {
   std::shared_ptr<LogWindow> window = Current().lock();
   if (window && !window->IsClosed()) return window;
   return nullptr;
+}
+
+void LogWindow::TakeScreenEntries() {
+  LogModule::SetScreenTarget([](const String& entry) {
+    // Added at the end of whatever the area holds (the user may have typed);
+    // appending keeps a long log from being copied at every entry.
+    if (Ref<TextArea> area = Instance()->EditField1()) area->AppendText(entry + String::FromChar(13));
+  });
 }

@@ -19,6 +19,10 @@ class LogWindow : public Window {
   static std::shared_ptr<LogWindow> Instance();
   // The open one, or nullptr; never makes one.
   static std::shared_ptr<LogWindow> IfOpen();
+  // Makes the Logs window the log's screen target: each screen entry opens
+  // the window when none is open and is added at the end of its text, ending
+  // with CR. The application object does this when it is made.
+  static void TakeScreenEntries();
 
   Ref<TextArea> EditField1() const { return Get<TextArea>("EditField1"); }
 };

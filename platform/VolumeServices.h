@@ -3,15 +3,14 @@
 #include <cstdint>
 #include <vector>
 
-#include <QImage>
-
 #include "platform/FolderItem.h"
 #include "platform/String.h"
 
 // The file, volume and launch services the application's routines call by
 // their old plug-in names, answered from Linux: paths and ids from the file
 // system, volume figures from statvfs, a volume's device as its name in the
-// device directory (DeviceDirectory()), icons from Qt's file-icon provider.
+// device directory (DeviceDirectory()). The items' icons are in
+// platform/gui/VolumeIcons.h.
 // Every call accepts a null item and then gives the empty answer.
 
 // The item's POSIX path, as the file system spells it (no trailing "/"
@@ -63,12 +62,6 @@ std::vector<FolderItem> FileListMBS(const FolderItem& folder);
 // the folder that holds it. False when the item is no application or the
 // program could not be started. `activate` is kept for the callers' sake.
 bool LaunchMBS(const FolderItem& item, bool activate = true);
-
-// The desktop's icon for the item at size x size pixels, and its mask (black
-// where the icon is opaque, white where it is transparent, greys between).
-// Null images for a null or missing item.
-QImage IconImageMBS(const FolderItem& item, int size = 32);
-QImage IconMaskMBS(const FolderItem& item, int size = 32);
 
 // The login name of the user running the application.
 String SystemUsernameMBS();

@@ -103,6 +103,7 @@ void LogToScreen(benchmark::State& state) {
   Setup();
   gKestrelmoorGlobals1::logfilestream = FolderItem();
   gKestrelmoorGlobals1::gLogToScreen = true;
+  LogWindow::TakeScreenEntries();
   if (auto open = LogWindow::IfOpen()) open->Close();
   for (int64_t i = 0; i < state.range(0); ++i) LogModule::Application_Log("!!! queued command " + String::FromInt(i));
   for (auto _ : state) LogModule::Application_Log("### Delvemark,filefound,jpg,1048576,65536,/dev/rdisk2");

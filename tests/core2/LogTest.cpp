@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "Core2Support.h"
+#include "core/App.h"
 #include "core/GlobalState.h"
 #include "core/LogModule.h"
 #include "core/LogWindow.h"
@@ -24,6 +25,7 @@ class LogTest : public ::testing::Test {
   void SetUp() override {
     G::gLogToScreen = false;
     G::logfilestream = FolderItem();
+    LogWindow::TakeScreenEntries();
   }
   void TearDown() override {
     G::gLogToScreen = false;
@@ -72,6 +74,17 @@ TEST_F(LogTest, WithBothTargetsOffNothingHappens) {
   Application_Log("dropped");
   EXPECT_FALSE(LogWindow::IfOpen());
   EXPECT_FALSE(AnyLogWindowOpen());
+}
+
+TEST_F(LogTest, ScreenEntriesGoNowhereUntilTheApplicationObjectGivesThemToTheLogsWindow) {
+  LogModule::SetScreenTarget({});
+  G::gLogToScreen = true;
+  Application_Log("dropped");
+  EXPECT_FALSE(AnyLogWindowOpen());
+  AppBase app;
+  Application_Log("shown");
+  EXPECT_TRUE(ScreenText().contains("shown"));
+  EXPECT_FALSE(ScreenText().contains("dropped"));
 }
 
 TEST_F(LogTest, TheStampIsTheLongDateABlankAndTheLongTimeWithSeconds) {

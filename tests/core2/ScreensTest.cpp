@@ -82,6 +82,7 @@ TEST_F(ScreensTest, MessageDialogUnderTheApplicationsMenuBar) {
 }
 
 TEST_F(ScreensTest, LogsWindow) {
+  LogWindow::TakeScreenEntries();
   gKestrelmoorGlobals1::gLogToScreen = true;
   LogModule::Application_Log("@@@ authentication command sent");
   LogModule::Application_Log("### Delvemark,prompt:");

@@ -10,6 +10,7 @@
 
 #include "Support.h"
 #include "core/FileSystem.h"
+#include "core/HelpAndLaunch.h"
 #include "core/GlobalState.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"

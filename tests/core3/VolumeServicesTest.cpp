@@ -8,6 +8,7 @@
 #include "Support.h"
 #include "platform/StandardFolders.h"
 #include "platform/VolumeServices.h"
+#include "platform/gui/VolumeIcons.h"
 
 using core3test::TempFolder;
 using core3test::WriteFile;

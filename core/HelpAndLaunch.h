@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/FolderItem.h"
+#include "platform/String.h"
+
+// The application's Resources folder, its help pages and its sibling
+// applications. A missing Resources folder or sibling application is told to
+// the user in the message dialog.
+namespace gKestrelmoorGlobals1 {
+
+// The Resources folder. When it is missing the user is told so (at every
+// call) and the reference to the missing folder is still returned.
+FolderItem FS_GetResourcesFolder();
+
+// "http://..." opens in the web browser; any other name is a page in
+// Resources/HelpFiles, opened with the desktop's default application unless
+// the run is quitting. A missing page is no error.
+void FS_ShowHelp(const String& page);
+// Starts Resources/<name> ("Peekwell.app"; the plain program "Peekwell" when
+// no bundle of that name is there). True only when it started as an
+// application; a missing folder or program is told to the user.
+bool FS_LaunchSubApp(const String& name);
+
+}  // namespace gKestrelmoorGlobals1
