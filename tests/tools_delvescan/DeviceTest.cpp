@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "base/Text.h"
 #include "tests/tools_delvescan/ScanSupport.h"
 #include "tests/tools_delvescan/ToolProcess.h"
-#include "tools/common/Text.h"
 #include "tools/delvescan/samples/Samples.h"
 
 namespace delvescan {
@@ -56,9 +56,9 @@ ScanResult ScanDevice(const std::string& device, uint64_t size, const std::strin
   tool.send("-d " + device + "//");
   r.lines = tool.until("Delvemark,prompt:", 120000);
   for (const auto& l : r.lines) {
-    auto f = toolio::SplitFields(l);
-    if (f.size() > 3 && f[2] == "filefound") r.starts.push_back(*toolio::ParseU64(f[1]));
-    if (f.size() == 3 && f[1] == "BadBlock") r.badBlockCounts.push_back(*toolio::ParseU64(f[2]));
+    auto f = base::Split(l, ',');
+    if (f.size() > 3 && f[2] == "filefound") r.starts.push_back(*base::ParseU64(f[1]));
+    if (f.size() == 3 && f[1] == "BadBlock") r.badBlockCounts.push_back(*base::ParseU64(f[2]));
     if (f.size() == 3 && f[2] == "FilesCreated") r.lastProgress = l;
   }
   tool.send("q");

@@ -6,11 +6,11 @@
 #include <set>
 #include <sys/wait.h>
 
+#include "base/Text.h"
 #include "tests/tools_delvescan/ScanSupport.h"
 #include "tests/tools_delvescan/ToolProcess.h"
 #include "tools/common/CustomFormat.h"
 #include "tools/common/Sigledger.h"
-#include "tools/common/Text.h"
 #include "tools/delvescan/samples/Samples.h"
 
 namespace delvescan {
@@ -25,7 +25,7 @@ std::string ListArg() { return " -a " + ResourcesDir() + "Delvelist//"; }
 
 std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> out;
-  for (auto f : toolio::SplitFields(line)) out.emplace_back(f);
+  for (auto f : base::Split(line, ',')) out.emplace_back(f);
   return out;
 }
 

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <random>
 
+#include "base/Text.h"
 #include "tests/tools_common/ToolProcess.h"
 #include "tools/common/CustomFormat.h"
 #include "tools/common/Sigledger.h"
-#include "tools/common/Text.h"
 #include "tools/sigsmith/Learner.h"
 
 namespace fs = std::filesystem;
@@ -186,7 +186,7 @@ TEST(Sigsmith, LearnsFromExamplesNamedOnItsInput) {
   auto result = RunTool(ToolPath("Sigsmith"), {}, input);
   EXPECT_EQ(result.status, 0);
   std::vector<std::vector<std::string_view>> lines;
-  for (const auto& l : result.lines) lines.push_back(toolio::SplitFields(l));
+  for (const auto& l : result.lines) lines.push_back(base::Split(l, ','));
   int lastPercent = -1;
   std::vector<sig::StartIdentifier> starts;
   std::vector<sig::EndIdentifier> ends;
@@ -195,16 +195,16 @@ TEST(Sigsmith, LearnsFromExamplesNamedOnItsInput) {
     ASSERT_GE(f.size(), 3u) << result.lines[i];
     EXPECT_EQ(f[0], "Sigsmith");
     if (f[1] == "progress") {
-      int percent = static_cast<int>(*toolio::ParseU64(f[2]));
+      int percent = static_cast<int>(*base::ParseU64(f[2]));
       EXPECT_GE(percent, lastPercent);
       lastPercent = percent;
     } else if (f[1] == "SOFIdentifier" || f[1] == "EOFIdentifier") {
       ASSERT_EQ(f.size(), 6u);
       auto bytes = sig::BytesFromHex(f[5]);
       ASSERT_TRUE(bytes);
-      EXPECT_EQ(*toolio::ParseU64(f[2]), bytes->size());
+      EXPECT_EQ(*base::ParseU64(f[2]), bytes->size());
       EXPECT_EQ(f[4], "12") << "examples that share it";
-      int32_t number = static_cast<int32_t>(*toolio::ParseI64(f[3]));
+      int32_t number = static_cast<int32_t>(*base::ParseI64(f[3]));
       if (f[1] == "SOFIdentifier") {
         starts.push_back({number, *bytes});
       } else {
@@ -299,7 +299,7 @@ TEST(Sigsmith, LearnedFormatIsFoundByTheScanner) {
   std::string record = "filetype:\rname:Unknown\rext:lqf\rmax:2048\rapp:Brackenmoor\r";
   std::string ends;
   for (const auto& line : learned.lines) {
-    auto f = toolio::SplitFields(line);
+    auto f = base::Split(line, ',');
     if (f.size() < 6) continue;
     if (f[1] == "SOFIdentifier") record += "idtype: idfrom:" + std::string(f[3]) + " id:" + std::string(f[5]) + "\r";
     if (f[1] == "EOFIdentifier")
@@ -333,7 +333,7 @@ TEST(Sigsmith, LearnedFormatIsFoundByTheScanner) {
     } else if (line->rfind("Delvemark,SourceFile,prompt:", 0) == 0) {
       scanner.sendLine("-d " + (dir / "disk.img") + "//");
     } else if (line->find(",filefound,") != std::string::npos) {
-      auto f = toolio::SplitFields(*line);
+      auto f = base::Split(*line, ',');
       if (f[5] == "Unknown") found.push_back(std::string(f[1]) + "," + std::string(f[3]) + "," + std::string(f[4]));
     }
   }

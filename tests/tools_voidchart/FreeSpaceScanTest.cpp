@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/ByteOrder.h"
 #include "tests/tools_common/ToolProcess.h"
 #include "tests/tools_voidchart/VoidchartOutput.h"
 
@@ -21,9 +22,7 @@ std::string bmp(int width, int height, uint32_t seed) {
   std::mt19937 rng(seed);
   const uint32_t row = (width * 3 + 3) / 4 * 4, pixels = row * height, size = 54 + pixels;
   std::string b = "BM";
-  auto put = [&b](uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
-  };
+  auto put = [&b](uint64_t v, int bytes) { base::AppendLe(b, v, bytes); };
   put(size, 4), put(0, 4), put(54, 4);
   put(40, 4), put(width, 4), put(height, 4), put(1, 2), put(24, 2), put(0, 4), put(pixels, 4), put(2835, 4),
       put(2835, 4);

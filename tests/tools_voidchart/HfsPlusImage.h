@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/ByteOrder.h"
+
 namespace hfstest {
 
 struct Extent {
@@ -30,18 +32,9 @@ struct Layout {
   uint64_t imageSize = 0;                                // 0: just large enough
 };
 
-inline void putBe16(std::string& s, size_t at, uint32_t v) {
-  s[at] = static_cast<char>(v >> 8);
-  s[at + 1] = static_cast<char>(v);
-}
-inline void putBe32(std::string& s, size_t at, uint32_t v) {
-  putBe16(s, at, v >> 16);
-  putBe16(s, at + 2, v & 0xFFFF);
-}
-inline void putBe64(std::string& s, size_t at, uint64_t v) {
-  putBe32(s, at, static_cast<uint32_t>(v >> 32));
-  putBe32(s, at + 4, static_cast<uint32_t>(v));
-}
+inline void putBe16(std::string& s, size_t at, uint32_t v) { base::WriteBe(s.data() + at, v, 2); }
+inline void putBe32(std::string& s, size_t at, uint32_t v) { base::WriteBe(s.data() + at, v, 4); }
+inline void putBe64(std::string& s, size_t at, uint64_t v) { base::WriteBe(s.data() + at, v, 8); }
 
 inline std::string Build(const Layout& layout) {
   const uint64_t base = layout.wrapperOffset;

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/Text.h"
 #include "tools/common/Sigledger.h"
-#include "tools/common/Text.h"
 
 namespace ledger {
 
@@ -47,7 +47,7 @@ std::optional<std::string_view> tokenValue(std::string_view line, std::string_vi
 
 int32_t toInt32(std::optional<std::string_view> text) {
   if (!text) return 0;
-  auto value = toolio::ParseI64(*text);
+  auto value = base::ParseI64(*text);
   if (!value || *value < INT32_MIN || *value > INT32_MAX) return 0;
   return static_cast<int32_t>(*value);
 }
@@ -62,7 +62,7 @@ CustomFormat parseEntry(const LedgerEntry& entry) {
     size_t eol = rest.find('\r');
     std::string_view raw = rest.substr(0, eol);
     rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
-    std::string_view line = toolio::Trim(raw);
+    std::string_view line = base::Trim(raw);
     if (line.empty()) continue;
     if (startsWith(line, "type:")) {
       format.type = std::string(line.substr(5));
@@ -73,7 +73,7 @@ CustomFormat parseEntry(const LedgerEntry& entry) {
     } else if (startsWith(line, "app:")) {
       format.app = std::string(line.substr(4));
     } else if (startsWith(line, "max:")) {
-      if (auto kb = toolio::ParseU64(line.substr(4)); kb && *kb > 0 && *kb <= (uint64_t{1} << 40)) format.maxKB = *kb;
+      if (auto kb = base::ParseU64(line.substr(4)); kb && *kb > 0 && *kb <= (uint64_t{1} << 40)) format.maxKB = *kb;
     } else if (startsWith(line, "idtype:")) {
       auto bytes = tokenValue(line, "id:");
       if (auto parsed = bytes ? sig::BytesFromHex(*bytes) : std::nullopt)

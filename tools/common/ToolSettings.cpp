@@ -5,7 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "tools/common/Text.h"
+#include "base/Text.h"
 
 namespace toolio {
 
@@ -24,11 +24,11 @@ std::string ToolSetting(const std::string& key, const std::string& fallback) {
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
-    std::string_view text = Trim(line);
+    std::string_view text = base::Trim(line);
     if (text.empty() || text.front() == '#') continue;
     auto eq = text.find('=');
     if (eq == std::string_view::npos || eq == 0) continue;
-    if (Trim(text.substr(0, eq)) == key) return std::string(Trim(text.substr(eq + 1)));
+    if (base::Trim(text.substr(0, eq)) == key) return std::string(base::Trim(text.substr(eq + 1)));
   }
   return fallback;
 }

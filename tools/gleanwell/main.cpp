@@ -20,8 +20,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/Text.h"
 #include "tools/common/LineIO.h"
-#include "tools/common/Text.h"
 #include "tools/gleanwell/Extractor.h"
 #include "tools/gleanwell/OutputFile.h"
 
@@ -72,7 +72,7 @@ int main(int argc, char**) {
   };
   auto ask = [&](const char* prompt) -> std::optional<std::string> {
     auto answer = askPath(prompt);
-    if (answer) *answer = std::string(toolio::Trim(*answer));
+    if (answer) *answer = std::string(base::Trim(*answer));
     return answer;
   };
 
@@ -100,11 +100,11 @@ int main(int argc, char**) {
     auto range = ask("#,4");
     if (!range) return 0;
 
-    uint64_t blockSize = toolio::ParseU64(*blockAnswer).value_or(0);
+    uint64_t blockSize = base::ParseU64(*blockAnswer).value_or(0);
     if (blockSize == 0 || blockSize > (64u << 20)) blockSize = Extractor::kDefaultBlockSize;
-    auto fields = toolio::SplitFields(*range);
-    auto start = fields.size() == 2 ? toolio::ParseU64(fields[0]) : std::nullopt;
-    auto length = fields.size() == 2 ? toolio::ParseU64(fields[1]) : std::nullopt;
+    auto fields = base::Split(*range, ',');
+    auto start = fields.size() == 2 ? base::ParseU64(fields[0]) : std::nullopt;
+    auto length = fields.size() == 2 ? base::ParseU64(fields[1]) : std::nullopt;
     if (!start || !length) {
       WriteLine("#,E,BadRange," + *range);
       continue;

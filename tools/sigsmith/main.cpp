@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
 #include "tools/common/LineIO.h"
-#include "tools/common/Text.h"
 #include "tools/sigsmith/Learner.h"
 
 using toolio::WriteLine;
@@ -29,7 +29,7 @@ int main(int argc, char**) {
   std::vector<std::string> paths;
   toolio::LineReader input(0);
   while (auto line = input.next()) {
-    if (toolio::Trim(*line) == "//") break;
+    if (base::Trim(*line) == "//") break;
     // "-f " and the path exactly as given: a file name may begin or end with a
     // blank. A trailing "//" (the scanner's path end mark) is dropped.
     std::string_view text = *line;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ByteOrder.h"
+
 namespace {
 
 bool powerOfTwo(uint64_t v) { return v && !(v & (v - 1)); }
@@ -17,17 +19,17 @@ std::optional<Bpb> readBpb(const std::vector<uint8_t>& b) {
   if (b[510] != 0x55 || b[511] != 0xAA) return std::nullopt;
   if (b[0] != 0xEB && b[0] != 0xE9) return std::nullopt;
   Bpb p{};
-  p.bytesPerSector = le16(&b[11]);
+  p.bytesPerSector = base::ReadLe16(&b[11]);
   p.sectorsPerCluster = b[13];
-  p.reserved = le16(&b[14]);
+  p.reserved = base::ReadLe16(&b[14]);
   p.fats = b[16];
-  p.rootEntries = le16(&b[17]);
-  p.totalSectors = le16(&b[19]) ? le16(&b[19]) : le32(&b[32]);
+  p.rootEntries = base::ReadLe16(&b[17]);
+  p.totalSectors = base::ReadLe16(&b[19]) ? base::ReadLe16(&b[19]) : base::ReadLe32(&b[32]);
   p.media = b[21];
-  uint32_t fat16Size = le16(&b[22]);
+  uint32_t fat16Size = base::ReadLe16(&b[22]);
   p.fat32Layout = fat16Size == 0;
-  p.fatSectors = p.fat32Layout ? le32(&b[36]) : fat16Size;
-  p.extFlags = p.fat32Layout ? le16(&b[40]) : 0;
+  p.fatSectors = p.fat32Layout ? base::ReadLe32(&b[36]) : fat16Size;
+  p.extFlags = p.fat32Layout ? base::ReadLe16(&b[40]) : 0;
   // An exFAT or NTFS boot sector also starts with a jump and ends in 55AA,
   // but leaves these BPB fields zero.
   if (!p.bytesPerSector && !p.sectorsPerCluster && !p.reserved && !p.fats) return std::nullopt;
@@ -88,7 +90,7 @@ std::optional<FreeMap> ReadFatMap(const ReadOnlyDevice& device) {
   if (bits == 12) {
     auto fat = device.read(fatOffset, static_cast<size_t>((entries * 12 + 7) / 8));
     auto entry = [&](uint64_t n) -> uint32_t {
-      uint32_t pair = le16(&fat[n + n / 2]);
+      uint32_t pair = base::ReadLe16(&fat[n + n / 2]);
       return (n & 1) ? pair >> 4 : pair & 0x0FFF;
     };
     checkMedia(entry(0));
@@ -102,7 +104,7 @@ std::optional<FreeMap> ReadFatMap(const ReadOnlyDevice& device) {
       auto fat = device.read(fatOffset + first * width, static_cast<size_t>(count * width));
       for (uint64_t i = 0; i < count; ++i) {
         uint64_t n = first + i;
-        uint32_t value = bits == 16 ? le16(&fat[i * 2]) : (le32(&fat[i * 4]) & 0x0FFFFFFF);
+        uint32_t value = bits == 16 ? base::ReadLe16(&fat[i * 2]) : (base::ReadLe32(&fat[i * 4]) & 0x0FFFFFFF);
         if (n == 0) checkMedia(value);
         if (n >= 2 && value == 0) runs.addFreeBlocks(n);
       }

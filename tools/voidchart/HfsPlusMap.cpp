@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "base/ByteOrder.h"
+
 namespace {
 
 constexpr uint16_t kHfsPlusSig = 0x482B;  // "H+"
@@ -17,7 +19,7 @@ struct Extent {
 std::vector<Extent> forkExtents(const uint8_t* fork) {
   std::vector<Extent> extents;
   for (int i = 0; i < 8; ++i) {
-    Extent e{be32(fork + 16 + i * 8), be32(fork + 20 + i * 8)};
+    Extent e{base::ReadBe32(fork + 16 + i * 8), base::ReadBe32(fork + 20 + i * 8)};
     if (e.count == 0) break;
     extents.push_back(e);
   }
@@ -67,13 +69,13 @@ class Volume {
 // leaf records of the extents overflow B-tree, keyed by their first fork block.
 std::vector<Extent> overflowExtents(const Volume& volume, const uint8_t* extentsFork, uint64_t fromBlock) {
   auto treeExtents = forkExtents(extentsFork);
-  uint64_t treeSize = be64(extentsFork);
+  uint64_t treeSize = base::ReadBe64(extentsFork);
   if (treeSize == 0)
     throw VolumeError("damaged HFS+ volume: the allocation file needs the empty extents overflow file");
   auto header = volume.readFork(treeExtents, 0, 512);
   const uint8_t* rec = header.data() + 14;
-  uint32_t firstLeaf = be32(rec + 10);
-  uint16_t nodeSize = be16(rec + 18);
+  uint32_t firstLeaf = base::ReadBe32(rec + 10);
+  uint16_t nodeSize = base::ReadBe16(rec + 18);
   if (nodeSize < 512 || (nodeSize & (nodeSize - 1)) || treeSize % nodeSize)
     throw VolumeError("damaged HFS+ volume: extents overflow file node size");
   uint64_t nodes = treeSize / nodeSize;
@@ -84,26 +86,26 @@ std::vector<Extent> overflowExtents(const Volume& volume, const uint8_t* extents
     if (node >= nodes || visited > nodes) throw VolumeError("damaged HFS+ volume: extents overflow leaf chain");
     auto data = volume.readFork(treeExtents, uint64_t{node} * nodeSize, nodeSize);
     if (static_cast<int8_t>(data[8]) != -1) throw VolumeError("damaged HFS+ volume: extents overflow leaf chain");
-    uint16_t records = be16(&data[10]);
+    uint16_t records = base::ReadBe16(&data[10]);
     if (14 + 2 * uint32_t{records} > nodeSize) throw VolumeError("damaged HFS+ volume: extents overflow node");
     for (uint16_t r = 0; r < records; ++r) {
-      uint16_t at = be16(&data[nodeSize - 2 * (r + 1)]);
+      uint16_t at = base::ReadBe16(&data[nodeSize - 2 * (r + 1)]);
       if (at + 12 + 64 > nodeSize) throw VolumeError("damaged HFS+ volume: extents overflow record");
       const uint8_t* key = &data[at];
-      uint16_t keyLength = be16(key);
+      uint16_t keyLength = base::ReadBe16(key);
       if (keyLength < 10 || at + 2 + keyLength + 64 > nodeSize)
         throw VolumeError("damaged HFS+ volume: extents overflow record");
-      if (key[2] != 0 || be32(key + 4) != kAllocationFileId) continue;  // data fork of file 6 only
+      if (key[2] != 0 || base::ReadBe32(key + 4) != kAllocationFileId) continue;  // data fork of file 6 only
       std::vector<Extent> extents;
       const uint8_t* ext = key + 2 + keyLength;
       for (int i = 0; i < 8; ++i) {
-        Extent e{be32(ext + i * 8), be32(ext + 4 + i * 8)};
+        Extent e{base::ReadBe32(ext + i * 8), base::ReadBe32(ext + 4 + i * 8)};
         if (e.count == 0) break;
         extents.push_back(e);
       }
-      byStart[be32(key + 8)] = std::move(extents);
+      byStart[base::ReadBe32(key + 8)] = std::move(extents);
     }
-    node = be32(&data[0]);
+    node = base::ReadBe32(&data[0]);
   }
   std::vector<Extent> all;
   uint64_t expected = fromBlock;
@@ -121,18 +123,18 @@ std::optional<FreeMap> ReadHfsPlusMap(const ReadOnlyDevice& device) {
   if (device.size() < 1536) return std::nullopt;
   auto header = device.read(1024, 512);
   uint64_t embedded = 0;
-  if (be16(&header[0]) == kHfsSig) {
-    if (be16(&header[124]) != kHfsPlusSig) return std::nullopt;  // plain HFS has no allocation file
-    uint32_t hfsBlock = be32(&header[20]);
-    uint16_t firstSector = be16(&header[28]);
-    uint16_t embeddedStart = be16(&header[126]);
+  if (base::ReadBe16(&header[0]) == kHfsSig) {
+    if (base::ReadBe16(&header[124]) != kHfsPlusSig) return std::nullopt;  // plain HFS has no allocation file
+    uint32_t hfsBlock = base::ReadBe32(&header[20]);
+    uint16_t firstSector = base::ReadBe16(&header[28]);
+    uint16_t embeddedStart = base::ReadBe16(&header[126]);
     if (hfsBlock < 512 || hfsBlock % 512) throw VolumeError("damaged HFS wrapper: allocation block size");
     embedded = uint64_t{firstSector} * 512 + uint64_t{embeddedStart} * hfsBlock;
     if (embedded + 1536 > device.size())
       throw VolumeError("damaged HFS wrapper: the embedded volume lies outside the device");
     header = device.read(embedded + 1024, 512);
   }
-  uint16_t signature = be16(&header[0]), version = be16(&header[2]);
+  uint16_t signature = base::ReadBe16(&header[0]), version = base::ReadBe16(&header[2]);
   if (signature != kHfsPlusSig && signature != kHfsxSig) {
     if (embedded) throw VolumeError("damaged HFS wrapper: no HFS+ volume where it points");
     return std::nullopt;
@@ -140,9 +142,9 @@ std::optional<FreeMap> ReadHfsPlusMap(const ReadOnlyDevice& device) {
   if ((signature == kHfsPlusSig && version != 4) || (signature == kHfsxSig && version != 5))
     throw VolumeError("damaged HFS+ volume: version " + std::to_string(version));
 
-  const uint32_t blockSize = be32(&header[40]);
-  const uint32_t totalBlocks = be32(&header[44]);
-  const uint32_t freeBlocks = be32(&header[48]);
+  const uint32_t blockSize = base::ReadBe32(&header[40]);
+  const uint32_t totalBlocks = base::ReadBe32(&header[44]);
+  const uint32_t freeBlocks = base::ReadBe32(&header[48]);
   if (blockSize < 512 || (blockSize & (blockSize - 1)))
     throw VolumeError("damaged HFS+ volume: block size " + std::to_string(blockSize));
   if (totalBlocks == 0 || freeBlocks > totalBlocks) throw VolumeError("damaged HFS+ volume: block counts");
@@ -152,7 +154,8 @@ std::optional<FreeMap> ReadHfsPlusMap(const ReadOnlyDevice& device) {
   const uint8_t* allocationFork = &header[112];
   const uint8_t* extentsFork = &header[192];
   const uint64_t bitmapBytes = (uint64_t{totalBlocks} + 7) / 8;
-  if (be64(allocationFork) < bitmapBytes) throw VolumeError("damaged HFS+ volume: the allocation file is too small");
+  if (base::ReadBe64(allocationFork) < bitmapBytes)
+    throw VolumeError("damaged HFS+ volume: the allocation file is too small");
 
   Volume volume(device, embedded, blockSize, totalBlocks);
   auto extents = forkExtents(allocationFork);

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "tools/delvescan/formats/Checksums.h"
 #include "tools/delvescan/formats/Family.h"
 
@@ -44,7 +45,7 @@ std::optional<FrameHeader> ParseHeader(const uint8_t* p, size_t avail) {
     i += 1;
   } else if (bsCode == 7) {
     if (i + 2 > avail) return std::nullopt;
-    bs = ((p[i] << 8) | p[i + 1]) + 1u;
+    bs = base::ReadBe16(p + i) + 1u;
     i += 2;
   } else
     bs = 256u << (bsCode - 8);
@@ -76,15 +77,15 @@ class Flac : public Family {
       uint8_t h[4];
       if (!f.get(pos, h, 4)) return std::nullopt;
       int type = h[0] & 0x7F;
-      uint32_t len = (h[1] << 16) | (h[2] << 8) | h[3];
+      uint32_t len = base::ReadBe24(h + 1);
       if (type == 127 || (block == 0 && (type != 0 || len != 34)) || (block > 0 && type == 0)) return std::nullopt;
       if (block == 0) {
         uint8_t s[34];
         if (!f.get(pos + 4, s, 34)) return std::nullopt;
-        uint32_t minBlock = (s[0] << 8) | s[1], maxBlock = (s[2] << 8) | s[3];
-        maxFrame = (s[7] << 16) | (s[8] << 8) | s[9];
+        uint32_t minBlock = base::ReadBe16(s), maxBlock = base::ReadBe16(s + 2);
+        maxFrame = base::ReadBe24(s + 7);
         uint32_t rate = (s[10] << 12) | (s[11] << 4) | (s[12] >> 4);
-        total = (uint64_t(s[13] & 0xF) << 32) | (uint32_t(s[14]) << 24) | (s[15] << 16) | (s[16] << 8) | s[17];
+        total = base::ReadBe(s + 13, 5) & 0xFFFFFFFFFull;  // 36 bits
         if (minBlock < 16 || maxBlock < minBlock || rate == 0 || rate > 655350) return std::nullopt;
       }
       pos += 4 + len;
@@ -133,14 +134,13 @@ class Flac : public Family {
       size_t i = from;
       const bool whole = buf.size() < window;  // nothing more to read after this window
       for (; whole ? i + 2 <= buf.size() : i + 4 + 16 <= buf.size(); ++i) {
-        uint16_t stored = static_cast<uint16_t>((p[i] << 8) | p[i + 1]);
+        uint16_t stored = base::ReadBe16(p + i);
         // Two neighbouring matches are one ambiguity: a CRC followed by a
         // zero byte also matches one byte later, and a CRC whose low byte is
         // zero also matches one byte early. Zeros after a file are usually
         // slack, so the later match wins only when no second zero follows.
         uint16_t onMore = Crc16(p + i, 1, crc);
-        bool laterToo = i + 4 <= buf.size() && p[i + 2] == 0 && p[i + 3] != 0 &&
-                        onMore == static_cast<uint16_t>((p[i + 1] << 8) | p[i + 2]);
+        bool laterToo = i + 4 <= buf.size() && p[i + 2] == 0 && p[i + 3] != 0 && onMore == base::ReadBe16(p + i + 1);
         if (crc == stored && !laterToo) {
           size_t end = i + 2;
           if (last) return start + end;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/ByteOrder.h"
+
 namespace delvescan {
 
 size_t FileView::read(uint64_t pos, void* out, size_t n) {
@@ -24,20 +26,18 @@ std::optional<uint8_t> FileView::u8(uint64_t pos) {
   return b;
 }
 
-#define LQ_FIXED_READER(NAME, TYPE, N, EXPR)         \
+#define LQ_FIXED_READER(NAME, TYPE, N, READ)         \
   std::optional<TYPE> FileView::NAME(uint64_t pos) { \
     uint8_t b[N];                                    \
     if (!get(pos, b, N)) return std::nullopt;        \
-    TYPE v = 0;                                      \
-    for (int i = 0; i < N; ++i) v |= EXPR;           \
-    return v;                                        \
+    return READ(b);                                  \
   }
-LQ_FIXED_READER(be16, uint16_t, 2, static_cast<uint16_t>(b[i] << (8 * (1 - i))))
-LQ_FIXED_READER(le16, uint16_t, 2, static_cast<uint16_t>(b[i] << (8 * i)))
-LQ_FIXED_READER(be32, uint32_t, 4, static_cast<uint32_t>(b[i]) << (8 * (3 - i)))
-LQ_FIXED_READER(le32, uint32_t, 4, static_cast<uint32_t>(b[i]) << (8 * i))
-LQ_FIXED_READER(be64, uint64_t, 8, static_cast<uint64_t>(b[i]) << (8 * (7 - i)))
-LQ_FIXED_READER(le64, uint64_t, 8, static_cast<uint64_t>(b[i]) << (8 * i))
+LQ_FIXED_READER(be16, uint16_t, 2, base::ReadBe16)
+LQ_FIXED_READER(le16, uint16_t, 2, base::ReadLe16)
+LQ_FIXED_READER(be32, uint32_t, 4, base::ReadBe32)
+LQ_FIXED_READER(le32, uint32_t, 4, base::ReadLe32)
+LQ_FIXED_READER(be64, uint64_t, 8, base::ReadBe64)
+LQ_FIXED_READER(le64, uint64_t, 8, base::ReadLe64)
 #undef LQ_FIXED_READER
 
 std::optional<uint64_t> FileView::find(std::string_view needle, uint64_t from, uint64_t to, bool caseless) {

@@ -2,6 +2,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/ByteOrder.h"
+#include "base/Text.h"
 #include "tools/delvescan/formats/Family.h"
 
 namespace delvescan {
@@ -35,7 +37,7 @@ class IsoMedia : public Family {
   std::optional<Hit> recognise(FileView& f) const override {
     uint8_t h[16];
     if (!f.get(0, h, 16)) return std::nullopt;
-    uint32_t ftyp = (uint32_t(h[0]) << 24) | (h[1] << 16) | (h[2] << 8) | h[3];
+    uint32_t ftyp = base::ReadBe32(h);
     if (ftyp < 16 || ftyp > 4096 || ftyp % 4 != 0) return std::nullopt;
     for (int i = 8; i < 12; ++i)
       if (!std::isalnum(h[i]) && h[i] != ' ') return std::nullopt;
@@ -65,7 +67,7 @@ class IsoMedia : public Family {
   static std::string_view kindOf(const std::string& b) {
     if (b == "qt  ") return "mov";
     if (b == "M4A " || b == "M4B ") return "m4a";
-    if (b.compare(0, 3, "3gp") == 0 || b.compare(0, 3, "3g2") == 0) return "3gp";
+    if (base::StartsWith(b, "3gp") || base::StartsWith(b, "3g2")) return "3gp";
     if (b == "heic" || b == "heix" || b == "mif1" || b == "msf1" || b == "heim" || b == "heis" || b == "hevc")
       return "heic";
     if (b == "avif" || b == "avis") return "avif";

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "tools/delvescan/formats/Family.h"
+#include "base/Text.h"
 
 namespace delvescan {
 namespace {
@@ -35,15 +36,15 @@ class Markup : public Family {
     std::string lower = Lower(head.substr(0, textual));
     std::string root;
     size_t kind;
-    if (lower.rfind("<?xml ", 0) == 0) {
+    if (base::StartsWith(lower, "<?xml ")) {
       auto r = rootElement(head.substr(0, textual));
       if (!r) return std::nullopt;
       root = *r;
       kind = Lower(root) == "html" ? 0 : Lower(root) == "svg" ? 2 : 1;
     } else {
-      if (lower.rfind("<html", 0) == 0 && !(lower[5] == '>' || std::isspace(static_cast<unsigned char>(lower[5]))))
+      if (base::StartsWith(lower, "<html") && !(lower[5] == '>' || std::isspace(static_cast<unsigned char>(lower[5]))))
         return std::nullopt;
-      if (lower.rfind("<!doctype html", 0) == 0 && !(lower[14] == '>' || lower[14] == ' ')) return std::nullopt;
+      if (base::StartsWith(lower, "<!doctype html") && !(lower[14] == '>' || lower[14] == ' ')) return std::nullopt;
       root = "html";
       kind = 0;
     }
@@ -97,7 +98,7 @@ class Markup : public Family {
           if (--depth <= 0) {
             uint64_t end = base + i + close.size();
             std::string tail = f.bytes(end, 2);
-            if (tail.compare(0, 2, "\r\n") == 0)
+            if (base::StartsWith(tail, "\r\n"))
               end += 2;
             else if (!tail.empty() && (tail[0] == '\n' || tail[0] == '\r'))
               end += 1;

@@ -1,6 +1,8 @@
 #include <cstring>
 #include <set>
 
+#include "base/ByteOrder.h"
+#include "base/Text.h"
 #include "tools/delvescan/formats/Checksums.h"
 #include "tools/delvescan/formats/Family.h"
 
@@ -36,11 +38,11 @@ class Ogg : public Family {
       for (unsigned char l : lacing) body += l;
       uint64_t len = 27 + h[26] + body;
       if (pos + len > f.limit()) break;
-      uint32_t serial = h[14] | (h[15] << 8) | (h[16] << 16) | (uint32_t(h[17]) << 24);
+      uint32_t serial = base::ReadLe32(h + 14);
       if (page == 0 && !(h[5] & 0x02)) return std::nullopt;
       // Every page's CRC must hold: a page cut off by other data ends the file.
       std::string whole = f.bytes(pos, len);
-      uint32_t stored = h[22] | (h[23] << 8) | (h[24] << 16) | (uint32_t(h[25]) << 24);
+      uint32_t stored = base::ReadLe32(h + 22);
       std::memset(whole.data() + 22, 0, 4);
       if (OggCrc(whole.data(), whole.size()) != stored) {
         if (page == 0) return std::nullopt;
@@ -62,13 +64,13 @@ class Ogg : public Family {
     }
     if (pos == 0) return std::nullopt;
     size_t kind = 0;
-    if (firstPacket.compare(0, 8, "OpusHead") == 0)
+    if (base::StartsWith(firstPacket, "OpusHead"))
       kind = 1;
     else if (firstPacket.compare(0, 5,
                                  "\x7F"
                                  "FLAC") == 0)
       kind = 2;
-    else if (firstPacket.compare(0, 7, "\x80theora") == 0)
+    else if (base::StartsWith(firstPacket, "\x80theora"))
       kind = 3;
     // Without its end-of-stream page the recording was cut off: keep what there is.
     return Hit{pos, kind, !closed};

@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "tools/delvescan/formats/Family.h"
+#include "base/ByteOrder.h"
+#include "base/Text.h"
 
 namespace delvescan {
 namespace {
@@ -30,10 +32,8 @@ class Ole2 : public Family {
   std::optional<Hit> recognise(FileView& f) const override {
     uint8_t h[512];
     if (!f.get(0, h, 512)) return std::nullopt;
-    auto le16 = [&](int at) { return uint16_t(h[at] | (h[at + 1] << 8)); };
-    auto le32 = [&](int at) {
-      return uint32_t(h[at] | (h[at + 1] << 8) | (h[at + 2] << 16) | (uint32_t(h[at + 3]) << 24));
-    };
+    auto le16 = [&](int at) { return base::ReadLe16(h + at); };
+    auto le32 = [&](int at) { return base::ReadLe32(h + at); };
     uint16_t major = le16(26), shift = le16(30);
     if (le16(28) != 0xFFFE || le16(32) != 6 || !((major == 3 && shift == 9) || (major == 4 && shift == 12)))
       return std::nullopt;
@@ -49,8 +49,8 @@ class Ole2 : public Family {
       if (s.size() != ss) return std::nullopt;
       auto* p = reinterpret_cast<const uint8_t*>(s.data());
       for (uint64_t i = 0; i + 1 < ss / 4 && fatList.size() < fatSectors; ++i)
-        fatList.push_back(p[4 * i] | (p[4 * i + 1] << 8) | (p[4 * i + 2] << 16) | (uint32_t(p[4 * i + 3]) << 24));
-      next = p[ss - 4] | (p[ss - 3] << 8) | (p[ss - 2] << 16) | (uint32_t(p[ss - 1]) << 24);
+        fatList.push_back(base::ReadLe32(p + 4 * i));
+      next = base::ReadLe32(p + ss - 4);
     }
     if (fatList.size() != fatSectors) return std::nullopt;
     std::vector<uint32_t> fat;
@@ -61,7 +61,7 @@ class Ole2 : public Family {
       if (s.size() != ss) return std::nullopt;
       auto* p = reinterpret_cast<const uint8_t*>(s.data());
       for (uint64_t i = 0; i < ss / 4; ++i) {
-        uint32_t v = p[4 * i] | (p[4 * i + 1] << 8) | (p[4 * i + 2] << 16) | (uint32_t(p[4 * i + 3]) << 24);
+        uint32_t v = base::ReadLe32(p + 4 * i);
         if (v != kFree) highest = int64_t(fat.size());
         fat.push_back(v);
       }
@@ -77,14 +77,14 @@ class Ole2 : public Family {
     for (int n = 0; n < 32 && sec < fat.size(); ++n, sec = fat[sec]) {
       std::string s = f.bytes((uint64_t(sec) + 1) * ss, ss);
       for (size_t e = 0; e + 128 <= s.size(); e += 128) {
-        size_t bytes = uint8_t(s[e + 64]) | (uint8_t(s[e + 65]) << 8);
+        size_t bytes = base::ReadLe16(s.data() + e + 64);
         std::string name;
         for (size_t i = 0; i + 1 < bytes && i < 64; i += 2)
           if (s[e + i]) name.push_back(s[e + i]);
         if (name == "WordDocument") return "doc";
         if (name == "Workbook" || name == "Book") return "xls";
         if (name == "PowerPoint Document") return "ppt";
-        if (name.rfind("__substg1.0_", 0) == 0 || name == "__properties_version1.0") return "msg";
+        if (base::StartsWith(name, "__substg1.0_") || name == "__properties_version1.0") return "msg";
       }
     }
     return "ole";

@@ -1,6 +1,7 @@
 #include <cctype>
 
 #include "tools/delvescan/formats/Family.h"
+#include "base/Text.h"
 
 namespace delvescan {
 namespace {
@@ -29,7 +30,7 @@ class Pdf : public Family {
       if (!next || next->second == 1) return std::nullopt;
       uint64_t end = next->first + 5;
       std::string tail = f.bytes(end, 2);
-      if (tail.compare(0, 2, "\r\n") == 0)
+      if (base::StartsWith(tail, "\r\n"))
         end += 2;
       else if (!tail.empty() && (tail[0] == '\n' || tail[0] == '\r'))
         end += 1;
@@ -46,7 +47,7 @@ class Pdf : public Family {
     size_t i = 0;
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
     s = s.substr(i);
-    if (s.compare(0, 4, "xref") == 0 || s.compare(0, 7, "trailer") == 0) return true;
+    if (base::StartsWith(s, "xref") || base::StartsWith(s, "trailer")) return true;
     size_t k = 0;
     auto digits = [&] {
       size_t b = k;

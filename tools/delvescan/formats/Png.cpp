@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "tools/delvescan/formats/Checksums.h"
 #include "tools/delvescan/formats/Family.h"
 
@@ -27,13 +28,13 @@ class Png : public Family {
     uint8_t ihdr[25];
     if (!f.get(8, ihdr, sizeof ihdr)) return std::nullopt;
     if (std::memcmp(ihdr, "\0\0\0\x0DIHDR", 8) != 0) return std::nullopt;
-    uint32_t crc = (uint32_t(ihdr[21]) << 24) | (uint32_t(ihdr[22]) << 16) | (uint32_t(ihdr[23]) << 8) | ihdr[24];
+    uint32_t crc = base::ReadBe32(ihdr + 21);
     if (Crc32(ihdr + 4, 17) != crc) return std::nullopt;
     uint64_t pos = 8 + 25;
     for (int i = 0; i < 1000000; ++i) {
       uint8_t h[8];
       if (!f.get(pos, h, 8)) return std::nullopt;
-      uint32_t len = (uint32_t(h[0]) << 24) | (uint32_t(h[1]) << 16) | (uint32_t(h[2]) << 8) | h[3];
+      uint32_t len = base::ReadBe32(h);
       if (len > 0x7FFFFFFFu || !IsChunkType(h + 4)) return std::nullopt;
       pos += 12 + uint64_t(len);
       if (std::memcmp(h + 4, "IEND", 4) == 0) return pos <= f.limit() ? std::optional<Hit>(Hit{pos, 0}) : std::nullopt;

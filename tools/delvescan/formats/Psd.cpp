@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "tools/delvescan/formats/Family.h"
+#include "base/ByteOrder.h"
 
 namespace delvescan {
 namespace {
@@ -20,13 +21,13 @@ class Psd : public Family {
   std::optional<Hit> recognise(FileView& f) const override {
     uint8_t h[26];
     if (!f.get(0, h, 26)) return std::nullopt;
-    int version = (h[4] << 8) | h[5];
+    int version = base::ReadBe16(h + 4);
     if ((version != 1 && version != 2) || std::memcmp(h + 6, "\0\0\0\0\0\0", 6) != 0) return std::nullopt;
-    uint64_t channels = (h[12] << 8) | h[13];
-    uint64_t height = (uint64_t(h[14]) << 24) | (h[15] << 16) | (h[16] << 8) | h[17];
-    uint64_t width = (uint64_t(h[18]) << 24) | (h[19] << 16) | (h[20] << 8) | h[21];
-    uint64_t depth = (h[22] << 8) | h[23];
-    uint64_t mode = (h[24] << 8) | h[25];
+    uint64_t channels = base::ReadBe16(h + 12);
+    uint64_t height = base::ReadBe32(h + 14);
+    uint64_t width = base::ReadBe32(h + 18);
+    uint64_t depth = base::ReadBe16(h + 22);
+    uint64_t mode = base::ReadBe16(h + 24);
     uint64_t maxSide = version == 1 ? 30000 : 300000;
     if (channels < 1 || channels > 56 || height < 1 || height > maxSide || width < 1 || width > maxSide)
       return std::nullopt;
@@ -62,9 +63,7 @@ class Psd : public Family {
       pos += table.size();
       auto* p = reinterpret_cast<const uint8_t*>(table.data());
       for (uint64_t r = 0; r < rows; ++r) {
-        uint64_t v = 0;
-        for (size_t k = 0; k < width_; ++k) v = (v << 8) | p[r * width_ + k];
-        pos += v;
+        pos += base::ReadBe(p + r * width_, static_cast<int>(width_));
       }
     } else {
       return std::nullopt;  // zip-compressed image data has no length of its own

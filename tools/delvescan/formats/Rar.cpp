@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "tools/delvescan/formats/Checksums.h"
 #include "tools/delvescan/formats/Family.h"
 
@@ -43,12 +44,12 @@ class Rar : public Family {
       uint8_t h[11];
       if (!f.get(pos, h, 7)) break;
       uint8_t type = h[2];
-      uint16_t flags = h[3] | (h[4] << 8), size = h[5] | (h[6] << 8);
+      uint16_t flags = base::ReadLe16(h + 3), size = base::ReadLe16(h + 5);
       if (type < 0x72 || type > 0x7B || size < 7) break;
       if (block == 0) {
         if (type != 0x73) return std::nullopt;
         std::string hdr = f.bytes(pos + 2, size - 2);
-        if (hdr.size() != size - 2u || (Crc32(hdr.data(), hdr.size()) & 0xFFFF) != uint32_t(h[0] | (h[1] << 8)))
+        if (hdr.size() != size - 2u || (Crc32(hdr.data(), hdr.size()) & 0xFFFF) != base::ReadLe16(h))
           return std::nullopt;
       }
       uint64_t total = size;

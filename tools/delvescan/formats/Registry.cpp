@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/Text.h"
 #include "tools/delvescan/formats/Family.h"
 
 namespace delvescan {
@@ -16,36 +17,24 @@ std::vector<std::unique_ptr<Format>> BuiltInFormats() {
   return all;
 }
 
-namespace {
-
-std::string Trimmed(std::string s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
-}  // namespace
-
 std::optional<FormatList> ReadFormatList(const std::string& path) {
   std::ifstream in(path);
   if (!in) return std::nullopt;
   FormatList list;
   std::string line;
   while (std::getline(in, line)) {
-    line = Trimmed(line);
-    if (line.empty() || line[0] == '#') continue;
-    auto a = line.find('|');
-    auto b = a == std::string::npos ? a : line.find('|', a + 1);
-    if (b == std::string::npos) continue;
-    std::string id = Trimmed(line.substr(0, a));
-    std::string cat = Trimmed(line.substr(a + 1, b - a - 1));
-    std::string name = Trimmed(line.substr(b + 1));
+    std::string_view text = base::Trim(line);
+    if (text.empty() || text[0] == '#') continue;
+    auto fields = base::Split(text, '|');
+    if (fields.size() < 3) continue;
+    std::string_view id = base::Trim(fields[0]), cat = base::Trim(fields[1]);
+    // The name is everything after the second bar.
+    std::string name(base::Trim(text.substr(fields[0].size() + fields[1].size() + 2)));
     // Names travel in comma-separated lines: a comma would split the field.
     for (auto& c : name)
       if (c == ',') c = ' ';
     if (id.empty() || name.empty() || cat.size() != 1 || cat[0] < '0' || cat[0] > '4' || cat[0] == '3') continue;
-    list[id] = ListedKind{cat[0] - '0', name};
+    list[std::string(id)] = ListedKind{cat[0] - '0', name};
   }
   return list;
 }

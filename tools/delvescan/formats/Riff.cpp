@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "tools/delvescan/formats/Family.h"
+#include "base/ByteOrder.h"
 
 namespace delvescan {
 namespace {
@@ -26,7 +27,7 @@ class Riff : public Family {
   std::optional<Hit> recognise(FileView& f) const override {
     uint8_t h[16];
     if (!f.get(0, h, 16)) return std::nullopt;
-    uint32_t size = h[4] | (h[5] << 8) | (h[6] << 16) | (uint32_t(h[7]) << 24);
+    uint32_t size = base::ReadLe32(h + 4);
     size_t kind;
     if (std::memcmp(h + 8, "WAVE", 4) == 0) {
       kind = 0;
@@ -48,7 +49,7 @@ class Riff : public Family {
     while (kind == 1) {  // AVI 2.0: further RIFF AVIX chunks
       uint8_t x[12];
       if (!f.get(end, x, 12) || std::memcmp(x, "RIFF", 4) != 0 || std::memcmp(x + 8, "AVIX", 4) != 0) break;
-      uint32_t more = x[4] | (x[5] << 8) | (x[6] << 16) | (uint32_t(x[7]) << 24);
+      uint32_t more = base::ReadLe32(x + 4);
       if (end + 8 + more > f.limit()) break;
       end += 8 + uint64_t(more) + (more & 1);
     }

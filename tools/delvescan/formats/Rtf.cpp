@@ -1,4 +1,5 @@
 #include "tools/delvescan/formats/Family.h"
+#include "base/Text.h"
 
 namespace delvescan {
 namespace {
@@ -37,7 +38,7 @@ class Rtf : public Family {
         else if (c == '}' && --depth == 0) {
           uint64_t end = pos + i + 1;
           std::string tail = f.bytes(end, 2);
-          if (tail.compare(0, 2, "\r\n") == 0)
+          if (base::StartsWith(tail, "\r\n"))
             end += 2;
           else if (!tail.empty() && (tail[0] == '\n' || tail[0] == '\r'))
             end += 1;

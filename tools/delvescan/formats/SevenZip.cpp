@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "tools/delvescan/formats/Checksums.h"
 #include "tools/delvescan/formats/Family.h"
 
@@ -21,15 +22,10 @@ class SevenZip : public Family {
   std::optional<Hit> recognise(FileView& f) const override {
     uint8_t h[32];
     if (!f.get(0, h, 32) || h[6] != 0) return std::nullopt;
-    uint32_t startCrc = h[8] | (h[9] << 8) | (h[10] << 16) | (uint32_t(h[11]) << 24);
+    uint32_t startCrc = base::ReadLe32(h + 8);
     if (Crc32(h + 12, 20) != startCrc) return std::nullopt;
-    auto le64 = [&](int at) {
-      uint64_t v = 0;
-      for (int i = 7; i >= 0; --i) v = (v << 8) | h[at + i];
-      return v;
-    };
-    uint64_t offset = le64(12), size = le64(20);
-    uint32_t crc = h[28] | (h[29] << 8) | (h[30] << 16) | (uint32_t(h[31]) << 24);
+    uint64_t offset = base::ReadLe64(h + 12), size = base::ReadLe64(h + 20);
+    uint32_t crc = base::ReadLe32(h + 28);
     if (size == 0 || size > 64 * MiB || 32 + offset + size > f.limit()) return std::nullopt;
     std::string next = f.bytes(32 + offset, size);
     if (next.size() != size || Crc32(next.data(), next.size()) != crc) return std::nullopt;

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "tools/delvescan/formats/Family.h"
+#include "base/ByteOrder.h"
 
 namespace delvescan {
 namespace {
@@ -21,12 +22,12 @@ class Sqlite : public Family {
   std::optional<Hit> recognise(FileView& f) const override {
     uint8_t h[101];
     if (!f.get(0, h, 101)) return std::nullopt;
-    uint32_t page = (h[16] << 8) | h[17];
+    uint32_t page = base::ReadBe16(h + 16);
     if (page == 1) page = 65536;
     if (page < 512 || (page & (page - 1)) != 0) return std::nullopt;
     if (h[18] < 1 || h[18] > 2 || h[19] < 1 || h[19] > 2 || h[21] != 64 || h[22] != 32 || h[23] != 32)
       return std::nullopt;
-    auto be32 = [&](int at) { return (uint32_t(h[at]) << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+    auto be32 = [&](int at) { return base::ReadBe32(h + at); };
     uint32_t pages = be32(28);
     if (pages == 0 || be32(24) != be32(92)) return std::nullopt;
     uint8_t type = h[100];

@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "tools/delvescan/formats/Family.h"
+#include "base/ByteOrder.h"
+#include "base/Text.h"
 
 namespace delvescan {
 namespace {
@@ -31,8 +33,8 @@ class Zip : public Family {
   std::optional<Hit> recognise(FileView& f) const override {
     uint8_t h[30];
     if (!f.get(0, h, 30)) return std::nullopt;
-    uint16_t version = h[4] | (h[5] << 8), method = h[8] | (h[9] << 8);
-    uint16_t nameLen = h[26] | (h[27] << 8);
+    uint16_t version = base::ReadLe16(h + 4), method = base::ReadLe16(h + 8);
+    uint16_t nameLen = base::ReadLe16(h + 26);
     if (version > 100 || nameLen == 0 || nameLen > 1024) return std::nullopt;
     if (method > 20 && method != 93 && method != 95 && method != 98 && method != 99) return std::nullopt;
     std::string name = f.bytes(30, nameLen);
@@ -46,9 +48,9 @@ class Zip : public Family {
       if (!eocd) return std::nullopt;
       uint8_t e[22];
       if (!f.get(*eocd, e, 22)) return std::nullopt;
-      uint64_t cdSize = e[12] | (e[13] << 8) | (e[14] << 16) | (uint32_t(e[15]) << 24);
-      uint64_t cdOffset = e[16] | (e[17] << 8) | (e[18] << 16) | (uint32_t(e[19]) << 24);
-      uint16_t comment = e[20] | (e[21] << 8);
+      uint64_t cdSize = base::ReadLe32(e + 12);
+      uint64_t cdOffset = base::ReadLe32(e + 16);
+      uint16_t comment = base::ReadLe16(e + 20);
       bool closes = cdOffset + cdSize == *eocd && (e[4] | e[5] | e[6] | e[7]) == 0;
       if (!closes) closes = zip64Directory(f, *eocd, cdOffset, cdSize);
       if (closes) {
@@ -71,11 +73,11 @@ class Zip : public Family {
       if (!f.get(pos, h, 30)) return std::nullopt;
       if (std::memcmp(h, "PK\x01\x02", 4) == 0) return pos;
       if (std::memcmp(h, "PK\x03\x04", 4) != 0) return std::nullopt;
-      uint16_t flags = h[6] | (h[7] << 8);
+      uint16_t flags = base::ReadLe16(h + 6);
       if (flags & 8) return std::nullopt;  // sizes follow the data: only a search finds the end
-      uint32_t packed = h[18] | (h[19] << 8) | (h[20] << 16) | (uint32_t(h[21]) << 24);
+      uint32_t packed = base::ReadLe32(h + 18);
       if (packed == 0xFFFFFFFF) return std::nullopt;  // ZIP64
-      uint16_t name = h[26] | (h[27] << 8), extra = h[28] | (h[29] << 8);
+      uint16_t name = base::ReadLe16(h + 26), extra = base::ReadLe16(h + 28);
       pos += 30 + uint64_t(name) + extra + packed;
       if (pos > f.limit()) return std::nullopt;
     }
@@ -90,16 +92,11 @@ class Zip : public Family {
     if (eocd < 20 + 56) return false;
     uint8_t loc[20];
     if (!f.get(eocd - 20, loc, 20) || std::memcmp(loc, "PK\x06\x07", 4) != 0) return false;
-    auto le64 = [](const uint8_t* p) {
-      uint64_t v = 0;
-      for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-      return v;
-    };
-    uint64_t rec = le64(loc + 8);
+    uint64_t rec = base::ReadLe64(loc + 8);
     uint8_t z[56];
     if (rec + 56 > eocd - 20 || !f.get(rec, z, 56) || std::memcmp(z, "PK\x06\x06", 4) != 0) return false;
-    if (rec + 12 + le64(z + 4) != eocd - 20) return false;
-    uint64_t size = le64(z + 40), offset = le64(z + 48);
+    if (rec + 12 + base::ReadLe64(z + 4) != eocd - 20) return false;
+    uint64_t size = base::ReadLe64(z + 40), offset = base::ReadLe64(z + 48);
     if (offset + size != rec) return false;
     cdOffset = offset;
     cdSize = size;
@@ -109,26 +106,26 @@ class Zip : public Family {
   static std::string_view kindOf(FileView& f, const std::string& first, const uint8_t* h, uint64_t cdOffset,
                                  uint64_t cdSize) {
     if (first == "mimetype") {
-      uint16_t extra = h[28] | (h[29] << 8);
+      uint16_t extra = base::ReadLe16(h + 28);
       std::string mime = f.bytes(30 + first.size() + extra, 64);
-      if (mime.rfind("application/vnd.oasis.opendocument.text", 0) == 0) return "odt";
-      if (mime.rfind("application/vnd.oasis.opendocument.spreadsheet", 0) == 0) return "ods";
-      if (mime.rfind("application/vnd.oasis.opendocument.presentation", 0) == 0) return "odp";
-      if (mime.rfind("application/epub+zip", 0) == 0) return "epub";
+      if (base::StartsWith(mime, "application/vnd.oasis.opendocument.text")) return "odt";
+      if (base::StartsWith(mime, "application/vnd.oasis.opendocument.spreadsheet")) return "ods";
+      if (base::StartsWith(mime, "application/vnd.oasis.opendocument.presentation")) return "odp";
+      if (base::StartsWith(mime, "application/epub+zip")) return "epub";
     }
     std::string cd = f.bytes(cdOffset, static_cast<size_t>(std::min<uint64_t>(cdSize, 1 << 20)));
     bool types = false;
     std::string_view kind = "zip";
     for (size_t p = 0; p + 46 <= cd.size() && std::memcmp(cd.data() + p, "PK\x01\x02", 4) == 0;) {
-      auto u16 = [&](size_t at) { return uint16_t(uint8_t(cd[at]) | (uint8_t(cd[at + 1]) << 8)); };
+      auto u16 = [&](size_t at) { return base::ReadLe16(cd.data() + at); };
       size_t n = u16(p + 28), x = u16(p + 30), c = u16(p + 32);
       std::string_view name(cd.data() + p + 46, std::min(n, cd.size() - p - 46));
       if (name == "[Content_Types].xml") types = true;
-      if (name.rfind("word/", 0) == 0)
+      if (base::StartsWith(name, "word/"))
         kind = "docx";
-      else if (name.rfind("xl/", 0) == 0)
+      else if (base::StartsWith(name, "xl/"))
         kind = "xlsx";
-      else if (name.rfind("ppt/", 0) == 0)
+      else if (base::StartsWith(name, "ppt/"))
         kind = "pptx";
       else if (name == "AndroidManifest.xml")
         return "apk";

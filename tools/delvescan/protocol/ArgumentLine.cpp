@@ -1,6 +1,5 @@
 #include "tools/delvescan/protocol/ArgumentLine.h"
-
-#include "tools/common/Text.h"
+#include "base/Text.h"
 
 namespace delvescan {
 
@@ -37,7 +36,7 @@ std::optional<std::string> ParseArguments(std::string_view line, Arguments& a) {
       case 't':
       case 'b': {
         auto text = token();
-        auto v = toolio::ParseU64(text);
+        auto v = base::ParseU64(text);
         if (!v) return std::string("-") + opt + " needs a number, got \"" + std::string(text) + "\"";
         (opt == 'o' ? a.offset : opt == 'l' ? a.length : opt == 't' ? a.deviceSize : a.blockSize) = *v;
         break;

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tools/common/Text.h"
+#include "base/Text.h"
 #include "tools/delvescan/formats/CustomFormats.h"
 
 namespace delvescan {
@@ -23,7 +23,7 @@ std::optional<std::string> NextAnswer(toolio::LineReader& in) {
   for (;;) {
     auto line = in.next();
     if (!line) return std::nullopt;
-    std::string text(toolio::Trim(*line));
+    std::string text(base::Trim(*line));
     if (!text.empty()) return text;
   }
 }

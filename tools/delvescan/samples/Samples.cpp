@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <zlib.h>
 
+#include "base/ByteOrder.h"
 #include "tools/delvescan/formats/Checksums.h"
 
 namespace delvescan::samples {
@@ -20,11 +21,11 @@ struct W {
     return *this;
   }
   W& le(uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) u8(v >> (8 * i));
+    base::AppendLe(s, v, n);
     return *this;
   }
   W& be(uint64_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) u8(v >> (8 * i));
+    base::AppendBe(s, v, n);
     return *this;
   }
   W& le16(uint64_t v) { return le(v, 2); }
@@ -313,7 +314,7 @@ std::string Ogg(size_t size, Rng& rng, bool opus) {
     lacing.push_back(static_cast<char>(left));
     p.u8(lacing.size()).str(lacing).str(body);
     uint32_t crc = OggCrc(p.s.data(), p.size());
-    for (int i = 0; i < 4; ++i) p.s[22 + i] = static_cast<char>(crc >> (8 * i));
+    base::WriteLe(p.s.data() + 22, crc, 4);
     out += p.s;
   };
   W id;
