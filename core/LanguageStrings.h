@@ -180,7 +180,14 @@
   X(kText_SelectDeviceFromPopupMenuBelow,                                                                              \
     "Select a device from the popup menu below then click on the button above to explore that device. You will be "    \
     "presented with a window that will allow you to scan for lost files and salvage the files to another device.")     \
-  X(kText_ButtonShowNewVersion, "Click here to open the web page of the new version.")
+  X(kText_ButtonShowNewVersion, "Click here to open the web page of the new version.")                                 \
+  X(kText_CustomFormatsUnreadable,                                                                                     \
+    "The file that keeps the file formats you added could not be read: it is damaged or was written with another "     \
+    "key. It has been left as it is, and the formats in it are not listed.")                                           \
+  X(kText_CustomFormatsReplaceUnreadable,                                                                              \
+    "The file that keeps the file formats you added could not be read. Replace it with the formats listed now ?")      \
+  X(kText_CustomFormatsNotSaved,                                                                                       \
+    "The file formats you added could not be saved. The file saved before is kept as it was.")
 
 namespace gKestrelmoorLanguageStrings {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/String.h"
+#include "salvage/CustomFormatFile.h"
 
 // What the results and salvage code does around the temporary folder and the
 // sibling applications.
