@@ -14,8 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tools/delvescan/engine/FormatList.h"
 #include "tools/delvescan/engine/Scanner.h"
-#include "tools/delvescan/formats/Registry.h"
+#include "tools/delvescan/formats/BuiltInFormats.h"
 #include "tools/delvescan/samples/Samples.h"
 
 namespace fs = std::filesystem;

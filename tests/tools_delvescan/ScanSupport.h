@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/delvescan/engine/FormatList.h"
 #include "tools/delvescan/engine/Scanner.h"
-#include "tools/delvescan/formats/Registry.h"
+#include "tools/delvescan/formats/BuiltInFormats.h"
 
 namespace delvescan::testing {
 

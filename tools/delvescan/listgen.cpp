@@ -1,7 +1,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "tools/delvescan/formats/Registry.h"
+#include "tools/delvescan/engine/FormatList.h"
+#include "tools/delvescan/formats/BuiltInFormats.h"
 
 // Writes the format list file that ships beside the scanner.
 int main(int argc, char** argv) {

@@ -101,7 +101,8 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
     const FormatInfo& info = t.format->info();
     FileView view(source, start, std::min(info.maxLength, deviceEnd - start));
     auto hit = t.format->recognise(view);
-    if (!hit || hit->length == 0 || hit->kind >= t.labels.size()) return;
+    if (!hit || hit->length == 0) return;
+    if (hit->kind >= t.labels.size()) throw std::logic_error("the " + info.family + " family reported a kind it lacks");
     lastTried = start;
     if (!t.labels[hit->kind].admitted) return;
     listener.found(Found{start, hit->length, &t, hit->kind, hit->estimated});

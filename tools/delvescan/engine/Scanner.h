@@ -5,25 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/delvescan/engine/ByteSource.h"
+#include "tools/delvescan/engine/Targets.h"
 #include "tools/delvescan/formats/Format.h"
+#include "tools/delvescan/io/ByteSource.h"
 
 namespace delvescan {
-
-// How a kind of a family is reported in this scan, and whether it is wanted.
-struct Label {
-  std::string id;  // the kind's id in the format list
-  std::string name;
-  std::string ext;
-  int category = 0;
-  bool admitted = true;
-};
-
-// A family taking part in a scan, with one label per kind.
-struct Target {
-  const Format* format = nullptr;
-  std::vector<Label> labels;
-};
 
 struct Found {
   uint64_t start = 0;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "base/Text.h"
+#include "tools/delvescan/engine/Targets.h"
+#include "tools/delvescan/formats/BuiltInFormats.h"
 #include "tools/delvescan/formats/CustomFormats.h"
 
 namespace delvescan {
@@ -115,11 +117,7 @@ Scanner& Session::scannerFor(const Arguments& a) {
   auto& slot = scanners_[key];
   if (!slot) {
     auto targets = SelectTargets(builtIn_, listFor(a), a.categories());
-    for (const auto& f : customFor(a.customFormats)) {
-      Target t{f.get(), {}};
-      for (const auto& k : f->info().kinds) t.labels.push_back(Label{k.id, k.name, k.ext, k.category, true});
-      targets.push_back(std::move(t));
-    }
+    for (auto& t : CustomTargets(customFor(a.customFormats))) targets.push_back(std::move(t));
     slot = std::make_unique<Scanner>(std::move(targets));
   }
   return *slot;

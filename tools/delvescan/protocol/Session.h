@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "tools/common/LineIO.h"
+#include "tools/delvescan/engine/FormatList.h"
 #include "tools/delvescan/engine/Scanner.h"
-#include "tools/delvescan/formats/Registry.h"
+#include "tools/delvescan/formats/Format.h"
 #include "tools/delvescan/protocol/ArgumentLine.h"
 
 namespace delvescan {

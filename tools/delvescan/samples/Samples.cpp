@@ -299,7 +299,9 @@ std::string Flac(size_t size, Rng& rng) {
   return w.s;
 }
 
-std::string Ogg(size_t size, Rng& rng, bool opus) {
+enum class OggCodec { kVorbis, kOpus, kFlac, kTheora };
+
+std::string Ogg(size_t size, Rng& rng, OggCodec codec) {
   std::string out;
   uint32_t serial = static_cast<uint32_t>(rng());
   auto page = [&](uint8_t flags, uint32_t seq, const std::string& body) {
@@ -318,10 +320,23 @@ std::string Ogg(size_t size, Rng& rng, bool opus) {
     out += p.s;
   };
   W id;
-  if (opus)
-    id.str("OpusHead").u8(1).u8(2).le16(312).le32(48000).le16(0).u8(0);
-  else
-    id.u8(1).str("vorbis").le32(0).u8(2).le32(44100).le32(0).le32(128000).le32(0).u8(0xB8).u8(1);
+  switch (codec) {
+    case OggCodec::kVorbis:
+      id.u8(1).str("vorbis").le32(0).u8(2).le32(44100).le32(0).le32(128000).le32(0).u8(0xB8).u8(1);
+      break;
+    case OggCodec::kOpus:
+      id.str("OpusHead").u8(1).u8(2).le16(312).le32(48000).le16(0).u8(0);
+      break;
+    case OggCodec::kFlac:  // mapping 1.0, one header packet, then the stream's STREAMINFO block
+      id.u8(0x7F).str("FLAC").u8(1).u8(0).be16(1).str("fLaC").u8(0x80).be(34, 3);
+      id.be16(4096).be16(4096).be(0, 3).be(0, 3).be((uint64_t(44100) << 44) | (uint64_t(1) << 41) | (15ull << 36), 8);
+      id.zeros(16);
+      break;
+    case OggCodec::kTheora:  // version 3.2.1, a 320x240 picture in 20x15 macroblocks
+      id.u8(0x80).str("theora").u8(3).u8(2).u8(1).be16(20).be16(15).be(320, 3).be(240, 3).u8(0).u8(0);
+      id.be32(25).be32(1).be(1, 3).be(1, 3).u8(0).be(0, 3).be16(6 << 13);
+      break;
+  }
   page(0x02, 0, id.s);
   uint32_t seq = 1;
   while (out.size() + 4200 < size) page(0, seq++, Noise(4000 + rng() % 100, rng));
@@ -551,7 +566,10 @@ std::string Sqlite(size_t size, Rng& rng) {
   return w.s;
 }
 
-std::string Elf(size_t size, Rng& rng) {
+// An x86-64 ELF file of the given type (1 object, 2 executable, 3 shared
+// object, 4 core dump): objects have sections only, core dumps segments only.
+std::string Elf(size_t size, Rng& rng, uint16_t type) {
+  const bool segments = type != 1, sections = type != 4;
   size_t text = size > 400 ? size - 400 : 64;
   const uint64_t textAt = 0x100, shAt = textAt + text;
   W w;
@@ -563,13 +581,16 @@ std::string Elf(size_t size, Rng& rng) {
       .u8(1)
       .u8(0)
       .zeros(8);
-  w.le16(2).le16(62).le32(1).le64(0x400000 + textAt).le64(64).le64(shAt).le32(0);
-  w.le16(64).le16(56).le16(1).le16(64).le16(2).le16(0);
-  w.le32(1).le32(5).le64(0).le64(0x400000).le64(0x400000).le64(shAt).le64(shAt).le64(0x1000);
+  w.le16(type).le16(62).le32(1).le64(type == 2 ? 0x400000 + textAt : 0);
+  w.le64(segments ? 64 : 0).le64(sections ? shAt : 0).le32(0);
+  w.le16(64).le16(segments ? 56 : 0).le16(segments ? 1 : 0).le16(sections ? 64 : 0).le16(sections ? 2 : 0).le16(0);
+  if (segments) w.le32(1).le32(5).le64(0).le64(0x400000).le64(0x400000).le64(shAt).le64(shAt).le64(0x1000);
   w.zeros(textAt - w.size());
   w.str(Noise(text, rng));
-  w.zeros(64);
-  w.le32(0).le32(1).le64(6).le64(0x400000 + textAt).le64(textAt).le64(text).le32(0).le32(0).le64(16).le64(0);
+  if (sections) {
+    w.zeros(64);
+    w.le32(0).le32(1).le64(6).le64(0x400000 + textAt).le64(textAt).le64(text).le32(0).le32(0).le64(16).le64(0);
+  }
   return w.s;
 }
 
@@ -598,8 +619,10 @@ const std::map<std::string, Builder, std::less<>>& Builders() {
       {"mp3", [](size_t n, Rng& r) { return Mp3(n, r, true); }},
       {"mp3/raw", [](size_t n, Rng& r) { return Mp3(n, r, false); }},
       {"flac", Flac},
-      {"ogg", [](size_t n, Rng& r) { return Ogg(n, r, false); }},
-      {"opus", [](size_t n, Rng& r) { return Ogg(n, r, true); }},
+      {"ogg", [](size_t n, Rng& r) { return Ogg(n, r, OggCodec::kVorbis); }},
+      {"opus", [](size_t n, Rng& r) { return Ogg(n, r, OggCodec::kOpus); }},
+      {"oga", [](size_t n, Rng& r) { return Ogg(n, r, OggCodec::kFlac); }},
+      {"ogv", [](size_t n, Rng& r) { return Ogg(n, r, OggCodec::kTheora); }},
       {"mkv", [](size_t n, Rng& r) { return Matroska(n, r, "matroska"); }},
       {"mkv/open", [](size_t n, Rng& r) { return Matroska(n, r, "matroska", true); }},
       {"webm", [](size_t n, Rng& r) { return Matroska(n, r, "webm"); }},
@@ -629,7 +652,10 @@ const std::map<std::string, Builder, std::less<>>& Builders() {
       {"rar", Rar5},
       {"rar/v4", Rar4},
       {"sqlite", Sqlite},
-      {"elf", Elf},
+      {"elf", [](size_t n, Rng& r) { return Elf(n, r, 2); }},
+      {"so", [](size_t n, Rng& r) { return Elf(n, r, 3); }},
+      {"o", [](size_t n, Rng& r) { return Elf(n, r, 1); }},
+      {"core", [](size_t n, Rng& r) { return Elf(n, r, 4); }},
   };
   return table;
 }

@@ -1,4 +1,4 @@
-#include "tools/delvescan/formats/Format.h"
+#include "tools/delvescan/io/FileView.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "tools/delvescan/engine/ByteSource.h"
+#include "tools/delvescan/io/ByteSource.h"
 
 #include <cerrno>
 #include <cstdlib>

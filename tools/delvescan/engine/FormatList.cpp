@@ -1,21 +1,11 @@
-#include "tools/delvescan/formats/Registry.h"
+#include "tools/delvescan/engine/FormatList.h"
 
 #include <fstream>
 #include <sstream>
 
 #include "base/Text.h"
-#include "tools/delvescan/formats/Family.h"
 
 namespace delvescan {
-
-std::vector<std::unique_ptr<Format>> BuiltInFormats() {
-  std::vector<std::unique_ptr<Format>> all;
-  for (auto make : {MakeJpeg,   MakePng,  MakeGif,      MakeBmp,      MakeTiff,   MakePsd, MakeRiff, MakeIsoMedia,
-                    MakeMp3,    MakeFlac, MakeOgg,      MakeMatroska, MakePdf,    MakeZip, MakeOle2, MakeRtf,
-                    MakeMarkup, MakeGzip, MakeSevenZip, MakeRar,      MakeSqlite, MakeElf})
-    all.push_back(make());
-  return all;
-}
 
 std::optional<FormatList> ReadFormatList(const std::string& path) {
   std::ifstream in(path);
@@ -54,31 +44,6 @@ std::string FormatListText(const std::vector<std::unique_ptr<Format>>& formats) 
   for (const auto& f : formats)
     for (const auto& k : f->info().kinds) out << k.id << '|' << k.category << '|' << k.name << '\n';
   return out.str();
-}
-
-bool CategoryAdmitted(std::string_view flags, int category) {
-  auto on = [&](int c) { return flags.size() > static_cast<size_t>(c) && flags[c] == '1'; };
-  return on(3) || on(category);
-}
-
-std::vector<Target> SelectTargets(const std::vector<std::unique_ptr<Format>>& formats, const FormatList& list,
-                                  std::string_view flags) {
-  std::vector<Target> targets;
-  for (const auto& f : formats) {
-    Target t{f.get(), {}};
-    for (const auto& k : f->info().kinds) {
-      auto it = list.find(k.id);
-      Label l{k.id, k.name, k.ext, k.category, false};
-      if (it != list.end()) {
-        l.name = it->second.name;
-        l.category = it->second.category;
-        l.admitted = CategoryAdmitted(flags, l.category);
-      }
-      t.labels.push_back(l);
-    }
-    targets.push_back(std::move(t));
-  }
-  return targets;
 }
 
 }  // namespace delvescan
