@@ -5,23 +5,16 @@
 //   eight labels, the bar, and the canvas asked to repaint.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include "core/Pictures.h"
+#include "tests/support/GuiApplication.h"
 #include "ui/progress/ProgressWindow.h"
 
 namespace {
 
 void Setup() {
-  static bool done = false;
-  if (done) return;
-  done = true;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("LQ_RESOURCES_DIR", LQ_BUILD_RESOURCES);
-  static int argc = 1;
-  static char name[] = "bench_progress";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
+  EnsureGuiApplication();
 }
 
 void UpdateWithFullHistory(benchmark::State& state) {
