@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "ui/progress/ProgressPicture.h"
 
 namespace {
@@ -44,4 +47,12 @@ TEST(ProgressPicture, MissingPicturesLeaveOutTheirPart) {
   const PicturePtr noFrame = ComposeProgressPicture(nullptr, ThreeBands());
   EXPECT_EQ(At(noFrame, 10, 10), QColor(40, 40, 20));
   EXPECT_EQ(At(noFrame, 350, 10), QColor(255, 255, 255));
+}
+
+TEST(ProgressAnimation, FrameByPercentageAndMaskBySecond) {
+  const std::pair<double, int> frames[] = {{0, 0},      {3.4, 0},  {3.5, 1}, {50, 14},
+                                           {99.99, 28}, {100, 28}, {-5, 0},  {NAN, 0}};
+  for (const auto& [percent, frame] : frames) EXPECT_EQ(ProgressFrame(percent), frame) << percent;
+  const std::pair<int64_t, int> masks[] = {{0, 0}, {17, 17}, {18, 0}, {37, 1}, {-1, 1}, {-19, 1}};
+  for (const auto& [second, mask] : masks) EXPECT_EQ(ProgressMaskNumber(second), mask) << second;
 }

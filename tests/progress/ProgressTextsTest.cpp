@@ -157,11 +157,3 @@ TEST(TimeTexts, LongTimeFormatWithoutTheZone) {
   EXPECT_EQ(LongTimeText(when).toStdString(), "3:04:05 PM");
   QLocale::setDefault(QLocale::c());
 }
-
-TEST(ProgressAnimation, FrameByPercentageAndMaskBySecond) {
-  const std::pair<double, int> frames[] = {{0, 0},      {3.4, 0},  {3.5, 1}, {50, 14},
-                                           {99.99, 28}, {100, 28}, {-5, 0},  {NAN, 0}};
-  for (const auto& [percent, frame] : frames) EXPECT_EQ(ProgressFrame(percent), frame) << percent;
-  const std::pair<int64_t, int> masks[] = {{0, 0}, {17, 17}, {18, 0}, {37, 1}, {-1, 1}, {-19, 1}};
-  for (const auto& [second, mask] : masks) EXPECT_EQ(ProgressMaskNumber(second), mask) << second;
-}

@@ -1,5 +1,7 @@
 #include "ui/progress/ProgressPicture.h"
 
+#include "core/Pictures.h"
+
 PicturePtr ComposeProgressPicture(const Picture* frame, const PicturePtr& mask) {
   PicturePtr picture = Picture::New(kProgressPictureWidth, kProgressPictureHeight, 32);
   picture->GetGraphics().DrawPicture(frame, 0, 0);
@@ -11,4 +13,16 @@ PicturePtr ComposeProgressPicture(const Picture* frame, const PicturePtr& mask) 
     picture->GetGraphics().DrawPicture(shade.get(), 0, 0);
   }
   return picture;
+}
+
+int ProgressFrame(double percent) {
+  const double frame = percent / 100 * kProgressImageCount;
+  if (!(frame > 0)) return 0;
+  return frame >= kProgressImageCount - 1 ? kProgressImageCount - 1 : static_cast<int>(frame);
+}
+
+int ProgressMaskNumber(int64_t seconds) {
+  // Negative seconds count the other way round; the cycle stays the same.
+  const int64_t k = seconds % kProgressMaskCount;
+  return static_cast<int>(k < 0 ? -k : k);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/gui/Picture.h"
 
 // The progress animation's picture for one tick: a new 400 × 200 picture
@@ -10,3 +12,10 @@
 inline constexpr int kProgressPictureWidth = 400;
 inline constexpr int kProgressPictureHeight = 200;
 PicturePtr ComposeProgressPicture(const Picture* frame, const PicturePtr& mask);
+
+// The animation frame (0 to 28) for a percentage: each stands for 1/29 of
+// the way, and 100 % shows the last.
+int ProgressFrame(double percent);
+// The shade's mask (0 to 17) for a wall-clock second: it moves once a second
+// through a cycle of 18, whatever the progress does.
+int ProgressMaskNumber(int64_t seconds);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/LanguageStrings.h"
-#include "core/Pictures.h"
 #include "core/StringRoutines.h"
 #include "ui/progress/TimeTexts.h"
 
@@ -47,16 +46,4 @@ void ProgressTexts::Update(uint64_t done, const String& text5, const String& tex
 double ProgressTexts::Percent() const {
   if (pTotalSize == 0) return 0;
   return static_cast<double>(pTotalDone) * 100 / static_cast<double>(pTotalSize);
-}
-
-int ProgressFrame(double percent) {
-  const double frame = percent / 100 * kProgressImageCount;
-  if (!(frame > 0)) return 0;
-  return frame >= kProgressImageCount - 1 ? kProgressImageCount - 1 : static_cast<int>(frame);
-}
-
-int ProgressMaskNumber(int64_t seconds) {
-  // Negative seconds count the other way round; the cycle stays the same.
-  const int64_t k = seconds % kProgressMaskCount;
-  return static_cast<int>(k < 0 ? -k : k);
 }

@@ -53,10 +53,3 @@ class ProgressTexts {
   uint64_t pTotalDone = 0;
   std::array<String, kRows> pDataStrings;
 };
-
-// The animation frame (0 to 28) for a percentage: each stands for 1/29 of
-// the way, and 100 % shows the last.
-int ProgressFrame(double percent);
-// The shade's mask (0 to 17) for a wall-clock second: it moves once a second
-// through a cycle of 18, whatever the progress does.
-int ProgressMaskNumber(int64_t seconds);
