@@ -13,7 +13,6 @@
 #include "core/TypeValueArray.h"
 #include "devices/DriveFunctions.h"
 #include "platform/gui/Control.h"
-#include "platform/gui/Desktop.h"
 #include "salvage/TallowmereFunctions.h"
 #include "ui/main/Window1.h"
 
@@ -102,8 +101,7 @@ bool MyApp::_AppleAbout_Action() {
 }
 
 bool MyApp::_HelpVisitWebsite_Action() {
-  const String site = gKestrelmoorLanguageStrings::kCaption_KestrelmoorURL();
-  if (site.startsWith("https://") || site.startsWith("http://")) Desktop::OpenURL(site);
+  gKestrelmoorGlobals1::FS_ShowMakerWebsite();
   return false;
 }
 

@@ -32,6 +32,11 @@ void FS_ShowHelp(const String& page) {
   Desktop::OpenFile(file.POSIXPath());
 }
 
+void FS_ShowMakerWebsite() {
+  const String site = gKestrelmoorLanguageStrings::kCaption_KestrelmoorURL();
+  if (site.startsWith("https://") || site.startsWith("http://")) Desktop::OpenURL(site);
+}
+
 bool FS_LaunchSubApp(const String& name) {
   FolderItem resources = FS_GetResourcesFolder();
   if (resources.IsNull() || !resources.Exists()) {

@@ -16,6 +16,9 @@ FolderItem FS_GetResourcesFolder();
 // Resources/HelpFiles, opened with the desktop's default application unless
 // the run is quitting. A missing page is no error.
 void FS_ShowHelp(const String& page);
+// Opens the maker's web address (kCaption_KestrelmoorURL) in the browser; a
+// setting that holds no http or https address opens nothing.
+void FS_ShowMakerWebsite();
 // Starts Resources/<name> ("Peekwell.app"; the plain program "Peekwell" when
 // no bundle of that name is there). True only when it started as an
 // application; a missing folder or program is told to the user.
