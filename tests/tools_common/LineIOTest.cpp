@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +67,39 @@ TEST(LineIO, InterruptCharacterEndsTheProcess) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGINT);
+}
+
+// A line longer than the limit is reported with its length and dropped,
+// without ever being held whole; the line after it is read as usual and
+// nothing past it leaves the pipe.
+TEST(LineIO, DropsAndReportsLinesLongerThanTheLimit) {
+  Pipe p;
+  const std::string longest(toolio::kMaxLineBytes, 'a');
+  std::thread writer([&] {
+    p.write(longest + "\n" + std::string(toolio::kMaxLineBytes + 1, 'b') + "\r\nnext\n" + std::string(1 << 20, 'c') +
+            "\rlast\nrest");
+  });
+  std::vector<uint64_t> dropped;
+  LineReader reader(p.fd[0], [&](uint64_t bytes) { dropped.push_back(bytes); });
+  EXPECT_EQ(reader.next(), longest) << "a line of the limit's length is kept";
+  EXPECT_EQ(reader.next(), "next");
+  EXPECT_EQ(reader.next(), "last");
+  writer.join();
+  EXPECT_EQ(dropped, (std::vector<uint64_t>{toolio::kMaxLineBytes + 1, 1u << 20}));
+  char buf[64];
+  ssize_t n = read(p.fd[0], buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "rest");
+
+  // An over-long last line without a line end is dropped too.
+  Pipe q;
+  std::thread tail([&] {
+    q.write(std::string(toolio::kMaxLineBytes + 10, 'd'));
+    q.closeWrite();
+  });
+  LineReader end(q.fd[0], [&](uint64_t bytes) { dropped.push_back(bytes); });
+  EXPECT_EQ(end.next(), std::nullopt);
+  tail.join();
+  EXPECT_EQ(dropped.back(), toolio::kMaxLineBytes + 10);
 }
 
 TEST(LineIO, WritesWholeLines) {

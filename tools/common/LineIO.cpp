@@ -16,30 +16,54 @@ namespace {
 
 }  // namespace
 
+std::string DroppedLineText(uint64_t lineBytes) {
+  return "an input line of " + std::to_string(lineBytes) + " bytes was dropped (lines are limited to " +
+         std::to_string(kMaxLineBytes) + " bytes)";
+}
+
+void LineReader::dropped(uint64_t lineBytes) {
+  if (onDropped_) {
+    onDropped_(lineBytes);
+  } else {
+    WriteLine(DroppedLineText(lineBytes), 2);
+  }
+}
+
 std::optional<std::string> LineReader::next() {
   std::string line;
-  bool any = false;
+  uint64_t length = 0;  // of the line so far, kept or not
   for (;;) {
     char c;
     ssize_t n = ::read(fd_, &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       afterCR_ = false;
-      if (any) return line;
+      if (length > kMaxLineBytes) {
+        dropped(length);
+        return std::nullopt;
+      }
+      if (length > 0) return line;
       return std::nullopt;
     }
     if (c == '\x03') dieAsInterrupted();
-    if (c == '\n' && afterCR_ && !any) {
+    if (c == '\n' && afterCR_ && length == 0) {
       afterCR_ = false;
       continue;
     }
     afterCR_ = false;
     if (c == '\r' || c == '\n') {
       afterCR_ = c == '\r';
-      return line;
+      if (length <= kMaxLineBytes) return line;
+      dropped(length);
+      line.clear();
+      length = 0;
+      continue;
     }
-    line.push_back(c);
-    any = true;
+    if (++length <= kMaxLineBytes) {
+      line.push_back(c);
+    } else if (!line.empty()) {
+      std::string().swap(line);  // let the memory go
+    }
   }
 }
 
@@ -48,8 +72,12 @@ bool WriteLine(std::string_view text, int fd) {
   out.reserve(text.size() + 1);
   out.append(text);
   out.push_back('\n');
-  const char* p = out.data();
-  size_t left = out.size();
+  return WriteAll(out, fd);
+}
+
+bool WriteAll(std::string_view text, int fd) {
+  const char* p = text.data();
+  size_t left = text.size();
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
