@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -114,4 +115,25 @@ TEST(Extractor, ASourceThatIsGoneEndsTheFile) {
   EXPECT_EQ(r.progress, 65536u);
   close(source);
   fs::remove(path);
+}
+
+// Only media errors are bad blocks. Any other read error says the source is
+// not what it should be (a folder, a wrong descriptor), and copying zeros for
+// it would report a ruined file as salvaged.
+TEST(Extractor, ReadErrorsOtherThanMediaErrorsAreFatal) {
+  for (int error : {EISDIR, EINVAL, EBADF, EACCES}) {
+    SCOPED_TRACE(std::strerror(error));
+    auto failing = [error](int, void*, size_t, off_t) -> ssize_t {
+      errno = error;
+      return -1;
+    };
+    Recorded r;
+    Extractor extractor(recordInto(r), failing);
+    int out = fileno(tmpfile());
+    EXPECT_EQ(extractor.copy(-1, "/srv/folder", 0, 10000, 512, out), Extractor::Result::Failed);
+    EXPECT_TRUE(r.badCounts.empty());
+    ASSERT_EQ(r.fatal.size(), 1u);
+    EXPECT_EQ(r.fatal[0], std::string("cannot read /srv/folder at byte 0: ") + std::strerror(error));
+    EXPECT_EQ(readAll(out), "");
+  }
 }

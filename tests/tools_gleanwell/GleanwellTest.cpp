@@ -63,6 +63,14 @@ struct Dialog {
   }
 };
 
+// The tool acting for the test's own user, also when the test runs under sudo:
+// the output files the test creates are that user's.
+const std::vector<std::string> kAsTestUser = {"SUDO_UID="};
+
+Session gleanwell(Session::Mode mode = Session::Mode::Pipes, std::vector<std::string> env = kAsTestUser) {
+  return Session(ToolPath("Gleanwell"), {}, mode, env);
+}
+
 std::string emptyFile(const TempDir& dir, const std::string& name) {
   writeFile(dir / name, "");
   return dir / name;
@@ -77,7 +85,7 @@ TEST(Gleanwell, CopiesEachRangeIntoItsFileOnATerminal) {
   writeFile(dir / "diskB", b);
   chmod((dir / "diskA").c_str(), 0444);
 
-  Session tool(ToolPath("Gleanwell"), {}, Session::Mode::Terminal);
+  Session tool = gleanwell(Session::Mode::Terminal);
   Dialog d(tool);
   struct Range {
     std::string next, source, block, out;
@@ -125,6 +133,9 @@ TEST(Gleanwell, RefusesOutputPathsThatAreNotEmptyRegularFiles) {
   mkfifo((dir / "fifo").c_str(), 0600);
   writeFile(dir / "linked", "");
   fs::create_hard_link(dir / "linked", dir / "linked2");
+  fs::create_directory(dir / "real");
+  writeFile(dir / "real/inside", "");
+  fs::create_directory_symlink(dir / "real", dir / "linkedFolder");
 
   struct Case {
     std::string path, reason;
@@ -133,14 +144,18 @@ TEST(Gleanwell, RefusesOutputPathsThatAreNotEmptyRegularFiles) {
       {dir / "link", "is a symbolic link"},
       {dir / "dangling", "is a symbolic link"},
       {dir / "full", "is not empty"},
-      {dir / "folder", "Is a directory"},
-      {dir / "fifo", "No such device or address"},
+      {dir / "folder", "is not a regular file"},
+      {dir / "fifo", "is not a regular file"},
+      {"/dev/null", "is not a regular file"},
       {dir / "missing", "No such file or directory"},
       {dir / "linked", "has more than one link"},
+      {dir / "linkedFolder/inside", "has a symbolic link in its path"},
+      {dir / "linkedFolder/../real/inside", "has a symbolic link in its path"},
+      {dir / "real/inside/", "is not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    Session tool(ToolPath("Gleanwell"));
+    Session tool = gleanwell();
     Dialog d(tool);
     d.file("1", dir / "disk", "512", c.path, 0, 4096);
     EXPECT_EQ(d.nextPrompt(), "#,0") << "the tool goes on with the next file";
@@ -161,13 +176,76 @@ TEST(Gleanwell, RefusesOutputPathsThatAreNotEmptyRegularFiles) {
   EXPECT_FALSE(fs::exists(dir / "missing")) << "never created";
   EXPECT_FALSE(fs::exists(dir / "nowhere"));
   EXPECT_EQ(readFile(dir / "linked"), "");
+  EXPECT_TRUE(readFile(dir / "real/inside").empty()) << "nothing written through a linked folder";
+}
+
+// Run under sudo the tool writes only to files of the user who ran sudo;
+// otherwise only to files of the user it runs as.
+TEST(Gleanwell, WritesOnlyIntoFilesOfTheInvokingUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  TempDir dir;
+  writeFile(dir / "disk", randomBytes(4096, 7));
+  const uid_t other = 54321;
+  const std::string path = emptyFile(dir, "others");
+  ASSERT_EQ(chown(path.c_str(), other, other), 0);
+
+  struct Case {
+    std::vector<std::string> env;
+    std::string refusal;  // empty: copied
+  };
+  const Case cases[] = {
+      {{"SUDO_UID="}, path + ": is not owned by user 0"},
+      {{"SUDO_UID=1000"}, path + ": is not owned by user 1000"},
+      {{"SUDO_UID=" + std::to_string(other)}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env[0]);
+    Session tool = gleanwell(Session::Mode::Pipes, c.env);
+    Dialog d(tool);
+    d.file("1", dir / "disk", "512", path, 0, 100);
+    d.answer("#,0", "0");
+    tool.wait();
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(d.other.empty() || d.other.back().rfind("#,5,", 0) == 0) << d.other.back();
+      EXPECT_EQ(readFile(path).size(), 100u);
+    } else {
+      ASSERT_FALSE(d.other.empty());
+      EXPECT_EQ(d.other.back(), "#,E,OutputRefused," + c.refusal);
+      EXPECT_TRUE(readFile(path).empty());
+    }
+  }
+}
+
+// Only a regular file or a block device is a source; anything else is a fatal
+// error for that file, found before anything is read: neither a FIFO nor an
+// endless character device makes the tool wait, and a folder gives no
+// zero-filled copy.
+TEST(Gleanwell, RefusesSourcesThatAreNotFilesOrBlockDevices) {
+  TempDir dir;
+  fs::create_directory(dir / "folder");
+  mkfifo((dir / "fifo").c_str(), 0600);
+  for (const std::string& source : {dir / "folder", dir / "fifo", std::string("/dev/zero")}) {
+    SCOPED_TRACE(source);
+    const std::string out = emptyFile(dir, "out");
+    Session tool = gleanwell();
+    Dialog d(tool);
+    d.file("1", source, "512", out, 0, 8192);
+    EXPECT_EQ(d.nextPrompt(), "#,0");
+    ASSERT_FALSE(d.other.empty());
+    EXPECT_EQ(d.other.back(), "FATALDISKERROR:cannot open " + source + ": is not a regular file or a block device");
+    for (const auto& l : d.other) EXPECT_EQ(l.find("BadBlock"), std::string::npos) << l;
+    EXPECT_TRUE(readFile(out).empty());
+    tool.sendLine("0");
+    EXPECT_TRUE(tool.wait());
+    fs::remove(out);
+  }
 }
 
 TEST(Gleanwell, UnreadableSourcesAndShortSourcesAreFatalForThatFileOnly) {
   TempDir dir;
   const std::string disk = randomBytes(10000, 4);
   writeFile(dir / "disk", disk);
-  Session tool(ToolPath("Gleanwell"));
+  Session tool = gleanwell();
   Dialog d(tool);
 
   d.file("1", dir / "absent", "512", emptyFile(dir, "o1"), 0, 100);
@@ -209,7 +287,7 @@ TEST(Gleanwell, FullOutputDiskEndsTheTool) {
   } unmount{dir / "small"};
 
   writeFile(dir / "disk", randomBytes(3 << 20, 5));
-  Session tool(ToolPath("Gleanwell"));
+  Session tool = gleanwell();
   Dialog d(tool);
   d.file("1", dir / "disk", "4096", emptyFile(dir, "small/File1.bin"), 0, 3 << 20);
   EXPECT_EQ(d.nextPrompt(), "(end)");
@@ -225,7 +303,7 @@ TEST(Gleanwell, FullOutputDiskEndsTheTool) {
 TEST(Gleanwell, InterruptCharacterStopsTheTool) {
   for (auto mode : {Session::Mode::Terminal, Session::Mode::Pipes}) {
     SCOPED_TRACE(mode == Session::Mode::Terminal ? "terminal" : "pipe");
-    Session tool(ToolPath("Gleanwell"), {}, mode);
+    Session tool = gleanwell(mode);
     EXPECT_EQ(tool.line(), "#,0");
     tool.send("\x03");
     auto status = tool.wait();
@@ -242,7 +320,7 @@ TEST(Gleanwell, CopiesFromAReadOnlyLoopDevice) {
   while (!loop.empty() && loop.back() == '\n') loop.pop_back();
   if (loop.empty()) GTEST_SKIP() << "no loop device could be attached";
   {
-    Session tool(ToolPath("Gleanwell"));
+    Session tool = gleanwell();
     Dialog d(tool);
     d.file("1", loop, "4096", emptyFile(dir, "out"), 777777, 1 << 20);
     d.answer("#,0", "0");
@@ -250,4 +328,26 @@ TEST(Gleanwell, CopiesFromAReadOnlyLoopDevice) {
   }
   std::system(("losetup -d " + loop).c_str());
   EXPECT_TRUE(readFile(dir / "out") == disk.substr(777777, 1 << 20));
+}
+
+// An answer longer than any path or number is reported and dropped; the tool
+// takes the next line as the answer to the same prompt.
+TEST(Gleanwell, DropsOverLongAnswers) {
+  TempDir dir;
+  const std::string disk = randomBytes(4096, 8);
+  writeFile(dir / "disk", disk);
+  Session tool = gleanwell();
+  Dialog d(tool);
+  d.answer("#,0", "1");
+  d.answer("#,1", dir / "disk");
+  d.answer("#,2", "512");
+  d.answer("#,3", std::string(1 << 20, 'x'));
+  tool.sendLine(emptyFile(dir, "out"));
+  d.answer("#,4", "100,10");
+  EXPECT_EQ(d.nextPrompt(), "#,0");
+  EXPECT_EQ(d.other.front(),
+            "#,E,LineTooLong,an input line of 1048576 bytes was dropped (lines are limited to 65536 bytes)");
+  EXPECT_TRUE(readFile(dir / "out") == disk.substr(100, 10));
+  tool.sendLine("0");
+  EXPECT_TRUE(tool.wait());
 }

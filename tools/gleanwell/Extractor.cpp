@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "tools/common/SourceFile.h"
+
 Extractor::Extractor(Events events, ReadFunction read)
     : events_(std::move(events)),
       read_(read ? std::move(read) : ReadFunction([](int fd, void* buf, size_t count, off_t offset) {
@@ -58,7 +60,8 @@ Extractor::Result Extractor::copy(int source, const std::string& sourceName, uin
     const uint64_t wanted = std::min(end, window + chunk) - window;  // bytes of this window we need
     const size_t readLength = static_cast<size_t>((wanted + bs - 1) / bs * bs);
     size_t got = 0;
-    int error = 0, gone = 0;
+    int error = 0, failed = 0;
+    uint64_t failedAt = 0;
     if (!readBlock(source, buffer_.data(), window, readLength, &got, &error)) {
       // Something in this chunk is unreadable: take it block by block.
       got = 0;
@@ -67,16 +70,18 @@ Extractor::Result Extractor::copy(int source, const std::string& sourceName, uin
         if (readBlock(source, buffer_.data() + at, window + at, static_cast<size_t>(bs), &blockGot, &error)) {
           got = static_cast<size_t>(at) + blockGot;
           if (blockGot < bs) break;  // end of the source
-        } else if (error == ENODEV || error == ENXIO || error == ENOMEDIUM) {
-          // The device went away: no block after this one will read either.
-          got = static_cast<size_t>(at);
-          gone = error;
-          break;
-        } else {
+        } else if (toolio::IsMediaError(error)) {
           std::memset(buffer_.data() + at, 0, static_cast<size_t>(bs));
           got = static_cast<size_t>(at + bs);
           ++badBlocks_;
           if (events_.badBlock) events_.badBlock(badBlocks_);
+        } else {
+          // The device went away, or the source is not something to copy
+          // from: no block after this one will read either.
+          got = static_cast<size_t>(at);
+          failed = error;
+          failedAt = window + at;
+          break;
         }
       }
     }
@@ -100,9 +105,13 @@ Extractor::Result Extractor::copy(int source, const std::string& sourceName, uin
     }
     report(count, false);
     pos += count;
-    if (gone) {
+    if (failed) {
       report(0, true);
-      if (events_.fatal) events_.fatal(sourceName + " is no longer readable: " + std::strerror(gone));
+      const bool gone = failed == ENODEV || failed == ENXIO || failed == ENOMEDIUM;
+      if (events_.fatal)
+        events_.fatal(gone ? sourceName + " is no longer readable: " + std::strerror(failed)
+                           : "cannot read " + sourceName + " at byte " + std::to_string(failedAt) + ": " +
+                                 std::strerror(failed));
       return Result::Failed;
     }
     if (usable < wanted) {

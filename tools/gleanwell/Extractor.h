@@ -11,9 +11,10 @@
 //
 // The source is read in large chunks aligned to the block size, so that each
 // block is read once. A chunk that fails is read again block by block; a block
-// that still fails is written as zeros and counted as a bad block. The
-// bad-block count runs over the whole process. A source that is gone (device
-// removed) ends the range with a fatal report. Progress is reported as bytes
+// that still fails with a media error is written as zeros and counted as a bad
+// block. The bad-block count runs over the whole process. Any other read error
+// (the device removed, a source that cannot be read at all) ends the range
+// with a fatal report. Progress is reported as bytes
 // copied since the previous report, at most about once a second and at the end
 // of the range.
 class Extractor {

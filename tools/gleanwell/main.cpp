@@ -5,16 +5,18 @@
 //         0 = no more files (the tool ends)
 //   #,1   the source (asked after 1 only)
 //   #,2   the block size in bytes
-//   #,3   the output file: it must exist, be empty and be a regular file
+//   #,3   the output file: an existing, empty, regular file of the user who
+//         started the tool, reached without symbolic links (OutputFile.h)
 //   #,4   <start>,<length> in bytes
 //
 // While copying it prints "#,5,<bytes since the last #,5>", "#,BadBlock,<count>"
 // (unreadable blocks are written as zeros; the count runs over the whole run),
 // "#,E,DiskFull" when the output disk is full (then it ends), and
-// "FATALDISKERROR:<text>" when a source cannot be read. An output file it
-// refuses is reported as "#,E,OutputRefused,<path>: <reason>" and skipped. It
-// ends at end of input and on the terminal's interrupt character. Sources are
-// opened read-only.
+// "FATALDISKERROR:<text>" when a source cannot be opened or read (only media
+// errors are bad blocks; a source must be a regular file or a block device).
+// An output file it refuses is reported as "#,E,OutputRefused,<path>: <reason>"
+// and skipped; an answer over 64 KiB as "#,E,LineTooLong,<text>" and dropped. It ends at end of input and on the
+// terminal's interrupt character. Sources are opened read-only.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -22,8 +24,9 @@
 
 #include "base/Text.h"
 #include "tools/common/LineIO.h"
+#include "tools/common/OutputFile.h"
+#include "tools/common/SourceFile.h"
 #include "tools/gleanwell/Extractor.h"
-#include "tools/gleanwell/OutputFile.h"
 
 namespace {
 
@@ -41,8 +44,9 @@ class Source {
   // The open descriptor, or -1 after reporting why not.
   int fd() {
     if (fd_ < 0) {
-      fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd_ < 0) WriteLine("FATALDISKERROR:cannot open " + path_ + ": " + std::strerror(errno));
+      std::string why;
+      fd_ = toolio::OpenSource(path_, &why).fd;
+      if (fd_ < 0) WriteLine("FATALDISKERROR:cannot open " + path_ + ": " + why);
     }
     return fd_;
   }
@@ -63,7 +67,7 @@ int main(int argc, char**) {
     WriteLine("usage: Gleanwell (answers its numbered prompts on standard input; see the prompts #,0 to #,4)", 2);
     return 2;
   }
-  toolio::LineReader input(0);
+  toolio::LineReader input(0, [](uint64_t bytes) { WriteLine("#,E,LineTooLong," + toolio::DroppedLineText(bytes)); });
   // Paths are taken exactly as given (a name may end in a blank); the other
   // answers without surrounding blanks.
   auto askPath = [&](const char* prompt) -> std::optional<std::string> {
@@ -110,7 +114,7 @@ int main(int argc, char**) {
       continue;
     }
     std::string why;
-    int out = OpenOutputFile(*outputPath, &why);
+    int out = toolio::OpenOutputFile(*outputPath, &why);
     if (out < 0) {
       WriteLine("#,E,OutputRefused," + *outputPath + ": " + why);
       continue;

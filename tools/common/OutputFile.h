@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// Opening the file a tool writes a salvaged file into. The tools run as root,
+// so they write only where the user who started them could: the path must
+// name an existing, empty, regular file with a single link, owned by that
+// user, and neither the file nor any folder on the way to it may be a
+// symbolic link. The file is never created or truncated, and a FIFO or device
+// is refused without being opened.
+namespace toolio {
+
+// The user a tool acts for: the one who ran sudo when it runs as root under
+// sudo, else the user it runs as.
+uid_t InvokingUser();
+
+// The descriptor, open for writing, or -1 with the reason in *why.
+int OpenOutputFile(const std::string& path, std::string* why);
+
+// How a folder is reached without following links: openat2's
+// RESOLVE_NO_SYMLINKS, or one component at a time with O_NOFOLLOW where the
+// kernel has no openat2.
+enum class FolderWalk { Kernel, ByComponent };
+
+// An O_PATH descriptor of the folder, or -1 with errno set (ELOOP when a
+// component is a symbolic link). Kernel falls back to ByComponent by itself.
+int OpenFolderWithoutLinks(const std::string& folder, FolderWalk walk = FolderWalk::Kernel);
+
+}  // namespace toolio
