@@ -4,6 +4,8 @@
 #include <fstream>
 #include <random>
 
+#include <sys/stat.h>
+
 #include "base/Text.h"
 #include "tests/tools_common/ToolProcess.h"
 #include "tools/common/CustomFormat.h"
@@ -249,6 +251,48 @@ TEST(Sigsmith, LearnsFromExamplesNamedOnItsInput) {
   ASSERT_EQ(found, (std::vector<int64_t>{7777}));
   std::span<const uint8_t> from(disk.data() + 7777, disk.size() - 7777);
   EXPECT_EQ(sig::FindEnd(custom.ends, from, sig::EndSearchFrom(custom.starts), custom.boundBytes()), fresh.size());
+}
+
+// An example that cannot teach anything (empty, without a size, not a file)
+// is skipped with its line, and the others are learned from as if it were not
+// there. Nothing makes the tool wait: a FIFO is not opened for reading.
+TEST(Sigsmith, UnusableExamplesAreSkippedAndTheRestLearned) {
+  TempDir dir;
+  std::string input;
+  for (const auto& file : madeUpFormat(4, 8)) {
+    std::string path = dir / ("example" + std::to_string(input.size()) + ".lqf");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+    input += "-f " + path + "\n";
+  }
+  std::ofstream(dir / "empty.lqf").close();
+  fs::create_directory(dir / "folder.lqf");
+  mkfifo((dir / "fifo.lqf").c_str(), 0600);
+  const std::vector<std::string> unusable = {dir / "empty.lqf", "/dev/zero", dir / "fifo.lqf", dir / "folder.lqf"};
+
+  struct Run {
+    std::vector<std::string> skipped, identifiers;
+    bool ended = false;
+  };
+  auto run = [](const std::string& lines) {
+    tooltest::Session tool(ToolPath("Sigsmith"));
+    tool.send(lines + "//\n");
+    tool.closeInput();
+    Run r;
+    while (auto line = tool.line(10000)) {
+      if (line->rfind("Sigsmith,skipped,", 0) == 0) r.skipped.push_back(line->substr(17));
+      if (line->find("Identifier,") != std::string::npos) r.identifiers.push_back(*line);
+    }
+    auto status = tool.wait(1000);
+    r.ended = status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    return r;
+  };
+  Run good = run(input);
+  for (const auto& path : unusable) input += "-f " + path + "\n";
+  Run mixed = run(input);
+  EXPECT_TRUE(good.ended && mixed.ended);
+  EXPECT_EQ(mixed.skipped, unusable);
+  EXPECT_EQ(good.identifiers.size(), 3u) << "two start identifiers and the end identifier";
+  EXPECT_EQ(mixed.identifiers, good.identifiers);
 }
 
 TEST(Sigsmith, NoExamplesGiveNoIdentifiers) {

@@ -2,22 +2,33 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cerrno>
+#include <unistd.h>
+
+#include "tools/common/SourceFile.h"
 
 namespace learn {
 
 std::optional<Example> ReadExample(const std::string& path, uint64_t boundBytes) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  auto end = in.tellg();
-  if (end < 0) return std::nullopt;
+  std::string why;
+  toolio::Source source = toolio::OpenSource(path, &why);
+  if (source.fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{source.fd};
+  // An example without bytes has nothing in common with the others.
+  if (!source.size || *source.size == 0) return std::nullopt;
   Example e;
-  e.size = static_cast<uint64_t>(end);
-  uint64_t keep = e.size <= boundBytes ? e.size : std::min<uint64_t>(e.size, kHeadBytes);
+  e.size = *source.size;
+  const uint64_t keep = e.size <= boundBytes ? e.size : std::min<uint64_t>(e.size, kHeadBytes);
   e.bytes.resize(keep);
-  in.seekg(0);
-  if (keep && !in.read(reinterpret_cast<char*>(e.bytes.data()), static_cast<std::streamsize>(keep)))
-    return std::nullopt;
+  for (size_t done = 0; done < keep;) {
+    ssize_t n = ::pread(source.fd, e.bytes.data() + done, keep - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    done += static_cast<size_t>(n);
+  }
   return e;
 }
 

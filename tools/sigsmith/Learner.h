@@ -33,7 +33,8 @@ struct Example {
   std::vector<uint8_t> bytes;  // the whole file when it fits the bound, else its head
 };
 
-// Reads an example; nullopt when it cannot be read.
+// Reads an example; nullopt when it cannot teach anything: it cannot be read,
+// is not a regular file or a block device (OpenSource), or is empty.
 std::optional<Example> ReadExample(const std::string& path, uint64_t boundBytes);
 
 std::vector<sig::StartIdentifier> LearnStarts(const std::vector<Example>& examples);

@@ -6,7 +6,9 @@
 //   Sigsmith,progress,<percent>
 //   Sigsmith,SOFIdentifier,<length>,<offset>,<examples>,<hex bytes>
 //   Sigsmith,EOFIdentifier,<length>,<extra>,<examples>,<hex bytes>
-//   Sigsmith,skipped,<path>            an example that cannot be read
+//   Sigsmith,skipped,<path>            an example that cannot be read, is empty,
+//                                      or is not a file or block device
+//   Sigsmith,error,<text>              an input line over 64 KiB, dropped
 //
 // A start identifier is a byte run that every example holds at <offset>; the
 // end identifier a run that every example holds <extra> bytes before its end.
@@ -27,7 +29,7 @@ int main(int argc, char**) {
     return 2;
   }
   std::vector<std::string> paths;
-  toolio::LineReader input(0);
+  toolio::LineReader input(0, [](uint64_t bytes) { WriteLine("Sigsmith,error," + toolio::DroppedLineText(bytes)); });
   while (auto line = input.next()) {
     if (base::Trim(*line) == "//") break;
     // "-f " and the path exactly as given: a file name may begin or end with a
