@@ -5,6 +5,8 @@
 #include <random>
 #include <regex>
 
+#include <sys/stat.h>
+
 #include "tests/tools_common/ToolProcess.h"
 #include "tests/tools_voidchart/VoidchartOutput.h"
 
@@ -170,5 +172,24 @@ TEST(VoidchartFat, DamagedOrForeignVolumesGiveOneFatalLine) {
     auto result = RunTool(ToolPath("Voidchart"), {path});
     ASSERT_EQ(result.lines.size(), 1u) << path;
     EXPECT_EQ(result.lines[0].rfind("FATALDISKERROR:", 0), 0u);
+  }
+}
+
+// Only a regular file or a block device holds a volume. Anything else is
+// refused before it is read, at once: a FIFO would otherwise hold the tool in
+// its open, and the queued command after it would never run.
+TEST(VoidchartFat, RefusesWhatIsNeitherAnImageNorABlockDevice) {
+  TempDir dir;
+  mkfifo((dir / "fifo").c_str(), 0600);
+  std::filesystem::create_directory(dir / "folder");
+  for (std::string path : {dir / "fifo", std::string("/dev/zero"), dir / "folder"}) {
+    SCOPED_TRACE(path);
+    tooltest::Session tool(ToolPath("Voidchart"), {path});
+    tool.closeInput();
+    EXPECT_EQ(tool.line(5000), "FATALDISKERROR:cannot open " + path + ": is not a regular file or a block device");
+    EXPECT_EQ(tool.line(5000), std::nullopt);
+    auto status = tool.wait(1000);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
   }
 }

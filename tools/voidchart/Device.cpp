@@ -2,28 +2,20 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/common/SourceFile.h"
+
 ReadOnlyDevice::ReadOnlyDevice(const std::string& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw VolumeError("cannot open " + path + ": " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw VolumeError("cannot examine " + path + ": " + std::strerror(errno));
-  if (S_ISBLK(st.st_mode)) {
-    uint64_t bytes = 0;
-    if (::ioctl(fd_, BLKGETSIZE64, &bytes) != 0) throw VolumeError("cannot get the size of " + path);
-    size_ = bytes;
-  } else if (S_ISREG(st.st_mode)) {
-    size_ = static_cast<uint64_t>(st.st_size);
-  } else {
+  std::string why;
+  toolio::Source source = toolio::OpenSource(path, &why);
+  if (source.fd < 0) throw VolumeError("cannot open " + path + ": " + why);
+  fd_ = source.fd;
+  if (!source.size) {
     ::close(fd_);
-    fd_ = -1;
-    throw VolumeError(path + " is neither a device nor a disk image");
+    throw VolumeError("cannot get the size of " + path);
   }
+  size_ = *source.size;
 }
 
 ReadOnlyDevice::~ReadOnlyDevice() {

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// A device (or image file) opened read-only. The tools never write to what
-// they examine: the descriptor is O_RDONLY and there is no write call.
+// A block device (or image file) opened read-only (toolio::OpenSource). The
+// tools never write to what they examine: the descriptor is O_RDONLY and there
+// is no write call.
 class ReadOnlyDevice {
  public:
   explicit ReadOnlyDevice(const std::string& path);  // throws VolumeError

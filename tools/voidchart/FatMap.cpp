@@ -8,6 +8,8 @@ namespace {
 
 bool powerOfTwo(uint64_t v) { return v && !(v & (v - 1)); }
 
+constexpr const char* kNoMediaByte = "damaged FAT volume: the FAT does not begin with the media byte";
+
 struct Bpb {
   uint32_t bytesPerSector, sectorsPerCluster, reserved, fats, rootEntries, fatSectors, media;
   uint64_t totalSectors;
@@ -76,40 +78,50 @@ std::optional<FreeMap> ReadFatMap(const ReadOnlyDevice& device) {
   if (activeFat >= p.fats) throw VolumeError("damaged FAT volume: the active FAT does not exist");
   const uint64_t fatOffset = (uint64_t{p.reserved} + uint64_t{activeFat} * p.fatSectors) * bps;
 
+  // Cluster 2 is the first cluster of the data area.
   FreeMap map;
   map.blockSize = bps * p.sectorsPerCluster;
   map.totalBlocks = clusters;
-  const uint64_t sectorsPerCluster512 = map.blockSize / 512;
-  // Cluster 2 is the first cluster of the data area.
-  RunBuilder runs(firstData * (bps / 512) - 2 * sectorsPerCluster512, sectorsPerCluster512);
-
-  auto checkMedia = [&](uint32_t entry0) {
-    if ((entry0 & 0xFF) != p.media) throw VolumeError("damaged FAT volume: the FAT does not begin with the media byte");
-  };
+  map.firstSector = firstData * (bps / 512) - 2 * (map.blockSize / 512);
 
   if (bits == 12) {
     auto fat = device.read(fatOffset, static_cast<size_t>((entries * 12 + 7) / 8));
-    auto entry = [&](uint64_t n) -> uint32_t {
+    auto entry = [fat](uint64_t n) -> uint32_t {
       uint32_t pair = base::ReadLe16(&fat[n + n / 2]);
       return (n & 1) ? pair >> 4 : pair & 0x0FFF;
     };
-    checkMedia(entry(0));
-    for (uint64_t n = 2; n < entries; ++n)
-      if (entry(n) == 0) runs.addFreeBlocks(n);
-  } else {
-    const uint64_t width = bits / 8;
+    if ((entry(0) & 0xFF) != p.media) throw VolumeError(kNoMediaByte);
+    // At most 4084 clusters: this FAT is small enough to keep.
+    map.walkFree = [entry, entries](const FreeBlockSink& take) {
+      for (uint64_t n = 2; n < entries; ++n)
+        if (entry(n) == 0) take(n, 1);
+    };
+    return map;
+  }
+
+  const uint64_t width = bits / 8;
+  auto value = [width](const uint8_t* at) -> uint32_t { return width == 2 ? base::ReadLe16(at) : base::ReadLe32(at) & 0x0FFFFFFF; };
+  if ((value(device.read(fatOffset, static_cast<size_t>(width)).data()) & 0xFF) != p.media)
+    throw VolumeError(kNoMediaByte);
+  map.walkFree = [&device, fatOffset, entries, width, value](const FreeBlockSink& take) {
     const uint64_t chunkEntries = (4u << 20) / width;
     for (uint64_t first = 0; first < entries; first += chunkEntries) {
-      uint64_t count = std::min(chunkEntries, entries - first);
+      const uint64_t count = std::min(chunkEntries, entries - first);
       auto fat = device.read(fatOffset + first * width, static_cast<size_t>(count * width));
+      // Runs of free entries go out whole: far fewer calls on an empty volume.
+      uint64_t runFrom = 0, runLength = 0;
       for (uint64_t i = 0; i < count; ++i) {
-        uint64_t n = first + i;
-        uint32_t value = bits == 16 ? base::ReadLe16(&fat[i * 2]) : (base::ReadLe32(&fat[i * 4]) & 0x0FFFFFFF);
-        if (n == 0) checkMedia(value);
-        if (n >= 2 && value == 0) runs.addFreeBlocks(n);
+        const uint64_t n = first + i;
+        if (n >= 2 && value(&fat[i * width]) == 0) {
+          if (runLength == 0) runFrom = n;
+          ++runLength;
+        } else if (runLength > 0) {
+          take(runFrom, runLength);
+          runLength = 0;
+        }
       }
+      if (runLength > 0) take(runFrom, runLength);
     }
-  }
-  map.free = runs.take();
+  };
   return map;
 }

@@ -168,20 +168,26 @@ std::optional<FreeMap> ReadHfsPlusMap(const ReadOnlyDevice& device) {
   map.embeddedStart = embedded / 512;
   map.blockSize = blockSize;
   map.totalBlocks = totalBlocks;
-  RunBuilder runs(embedded / 512, blockSize / 512);
-  const uint64_t chunk = 4u << 20;
-  for (uint64_t from = 0; from < bitmapBytes; from += chunk) {
-    auto bits = volume.readFork(extents, from, std::min(chunk, bitmapBytes - from));
-    for (uint64_t i = 0; i < bits.size(); ++i) {
-      uint8_t byte = bits[i];
-      if (byte == 0xFF) continue;
-      for (int bit = 0; bit < 8; ++bit) {
-        uint64_t block = (from + i) * 8 + bit;
-        if (block >= totalBlocks) break;
-        if (!(byte & (0x80 >> bit))) runs.addFreeBlocks(block);
+  map.firstSector = embedded / 512;
+  map.walkFree = [volume, extents, bitmapBytes, totalBlocks](const FreeBlockSink& take) {
+    const uint64_t chunk = 4u << 20;
+    for (uint64_t from = 0; from < bitmapBytes; from += chunk) {
+      auto bits = volume.readFork(extents, from, std::min(chunk, bitmapBytes - from));
+      for (uint64_t i = 0; i < bits.size(); ++i) {
+        const uint8_t byte = bits[i];
+        if (byte == 0xFF) continue;
+        const uint64_t first = (from + i) * 8;
+        if (byte == 0x00 && first + 8 <= totalBlocks) {
+          take(first, 8);
+          continue;
+        }
+        for (int bit = 0; bit < 8; ++bit) {
+          const uint64_t block = first + bit;
+          if (block >= totalBlocks) break;
+          if (!(byte & (0x80 >> bit))) take(block, 1);
+        }
       }
     }
-  }
-  map.free = runs.take();
+  };
   return map;
 }

@@ -7,8 +7,11 @@
 //   VDB,Blankspace<count: 20 digits>{<start: 20 digits><length: 20 digits>}...
 //
 // Runs are in 512-byte sectors from the start of the device, ascending, with
-// adjacent runs merged. Another file system, a damaged one or an unreadable
-// device gives one "FATALDISKERROR:<reason>" line and no map.
+// adjacent runs merged. Another file system, a damaged one, an unreadable
+// device, or anything but a disk image or a block device gives one
+// "FATALDISKERROR:<reason>" line and no map. The allocation map is read
+// twice, once to count the runs and once to write them, so the tool's memory
+// does not grow with the number of runs.
 #include <cstring>
 
 #include "tools/common/LineIO.h"
@@ -28,8 +31,7 @@ int main(int argc, char** argv) {
     std::optional<FreeMap> map = ReadFatMap(device);
     if (!map) map = ReadHfsPlusMap(device);
     if (!map) throw VolumeError("no FAT or HFS+ file system on " + std::string(argv[1]));
-    for (const auto& line : MapLines(*map)) toolio::WriteLine(line);
-    return 0;
+    return WriteMapLines(*map) ? 0 : 1;
   } catch (const VolumeError& e) {
     toolio::WriteLine(std::string("FATALDISKERROR:") + e.what());
     return 1;
