@@ -187,7 +187,10 @@
   X(kText_CustomFormatsReplaceUnreadable,                                                                              \
     "The file that keeps the file formats you added could not be read. Replace it with the formats listed now ?")      \
   X(kText_CustomFormatsNotSaved,                                                                                       \
-    "The file formats you added could not be saved. The file saved before is kept as it was.")
+    "The file formats you added could not be saved. The file saved before is kept as it was.")                         \
+  X(kText_PreviewNotHandedOver, "The file cannot be previewed: the temporary folder cannot be written.")               \
+  X(kText_RenameNotHandedOver, "The salvaged files cannot be given new names: the temporary folder cannot be "         \
+                               "written.")
 
 namespace gKestrelmoorLanguageStrings {
 
