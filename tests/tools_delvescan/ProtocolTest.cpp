@@ -6,7 +6,7 @@
 #include <set>
 #include <sys/wait.h>
 
-#include "base/Text.h"
+#include "tests/tools_delvescan/ProtocolSupport.h"
 #include "tests/tools_delvescan/ScanSupport.h"
 #include "tests/tools_delvescan/ToolProcess.h"
 #include "tools/common/CustomFormat.h"
@@ -16,41 +16,16 @@
 namespace delvescan {
 namespace {
 
+using testing::Fields;
+using testing::FileFound;
+using testing::ListArg;
+using testing::ParseFound;
+using testing::PreviewLine;
+using testing::ReadAll;
 using testing::ResourcesDir;
+using testing::ScannerPath;
 using testing::TempDir;
 using testing::ToolProcess;
-
-std::string Scanner() { return ResourcesDir() + "Delvescan"; }
-std::string ListArg() { return " -a " + ResourcesDir() + "Delvelist//"; }
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> out;
-  for (auto f : base::Split(line, ',')) out.emplace_back(f);
-  return out;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-struct FileFound {
-  uint64_t start, length;
-  std::string ext, type, source;
-  bool exact;
-};
-
-// Parses a found-file line the way the application does: the source is the
-// given number of bytes after the ninth comma.
-std::optional<FileFound> ParseFound(const std::string& line) {
-  auto f = Fields(line);
-  if (f.size() < 10 || f[0] != "Delvemark" || f[2] != "filefound") return std::nullopt;
-  size_t at = 0;
-  for (int i = 0; i < 9; ++i) at = line.find(',', at) + 1;
-  std::string source = line.substr(at);
-  if (source.size() != std::stoull(f[7])) return std::nullopt;
-  return FileFound{std::stoull(f[1]), std::stoull(f[3]), f[4], f[5], source, f[8] == "1"};
-}
 
 // A small image whose path holds blanks and commas, as device paths may.
 struct SmallImage {
@@ -75,7 +50,7 @@ TEST(Protocol, ListsTheFormatsOfTheFlaggedCategories) {
   auto formats = BuiltInFormats();
   auto list = DefaultFormatList(formats);
   for (const std::string flags : {"11111", "00010", "01000", "00100", "00001", "10000"}) {
-    ToolProcess tool(Scanner());
+    ToolProcess tool(ScannerPath());
     ASSERT_EQ(tool.line(), "Delvemark,prompt:");
     tool.send("-x " + flags + " -e disk" + ListArg() + " -z");
     ASSERT_EQ(tool.line(), "Delvemark,1,TypesList,Start");
@@ -121,7 +96,7 @@ TEST(Protocol, TheShippedFormatListNamesEveryKindOnce) {
 TEST(Protocol, EntireDeviceScanReportsFilesProgressAndTheEnd) {
   SmallImage img;
   for (bool slow : {true, false}) {
-    ToolProcess tool(Scanner());
+    ToolProcess tool(ScannerPath());
     ASSERT_EQ(tool.line(), "Delvemark,prompt:");
     std::string n = std::to_string(img.size);
     tool.send("-v -o 0 -l " + n + " -t " + n + " -b 512 -x " + (slow ? "000101" : "00010") + " -e disk " + ListArg());
@@ -163,7 +138,7 @@ TEST(Protocol, SegmentsAddUpAndStayInsideTheirRanges) {
   struct Segment {
     uint64_t start, length;
   } segs[] = {{a.start / 512 * 512, 100000}, {b.start / 512 * 512, img.size}};  // the second runs past -t
-  ToolProcess tool(Scanner());
+  ToolProcess tool(ScannerPath());
   ASSERT_EQ(tool.line(), "Delvemark,prompt:");
   uint64_t total = 0;
   std::vector<uint64_t> starts;
@@ -192,7 +167,7 @@ TEST(Protocol, SegmentsAddUpAndStayInsideTheirRanges) {
 
 TEST(Protocol, EndOfInputFinishesOnceAndCRLFIsOneLineEnd) {
   {
-    ToolProcess tool(Scanner());
+    ToolProcess tool(ScannerPath());
     ASSERT_EQ(tool.line(), "Delvemark,prompt:");
     tool.closeInput();
     EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
@@ -200,7 +175,7 @@ TEST(Protocol, EndOfInputFinishesOnceAndCRLFIsOneLineEnd) {
     EXPECT_EQ(tool.wait(), 0);
   }
   {
-    ToolProcess tool(Scanner());
+    ToolProcess tool(ScannerPath());
     ASSERT_EQ(tool.line(), "Delvemark,prompt:");
     tool.send("-x 10000 -e disk" + ListArg() + " -z\r");
     auto lines = tool.until("Delvemark,1,TypesList,End");
@@ -213,7 +188,7 @@ TEST(Protocol, EndOfInputFinishesOnceAndCRLFIsOneLineEnd) {
 
 TEST(Protocol, AnUnopenableSourceIsFatalButThePromptComesBack) {
   TempDir dir;
-  ToolProcess tool(Scanner());
+  ToolProcess tool(ScannerPath());
   ASSERT_EQ(tool.line(), "Delvemark,prompt:");
   tool.send("-v -o 0 -l 1000 -t 1000 -b 512 -x 00010 -e disk " + ListArg());
   ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
@@ -240,11 +215,9 @@ TEST(Protocol, PreviewWritesTheFileThenReportsIt) {
   SmallImage img;
   TempDir out;
   const auto& p = img.planted[0];  // the JPEG
-  ToolProcess tool(Scanner());
+  ToolProcess tool(ScannerPath());
   ASSERT_EQ(tool.line(), "Delvemark,prompt:");
-  tool.send("-o " + std::to_string(p.start) + " -b 512 -l " + std::to_string(p.length) + " -h JPEG Image// -t " +
-            std::to_string(img.size) + "  -x 11111 -e disk" + ListArg() + " -w -s -p " + out.path.string() +
-            "/789012347891//");
+  tool.send(PreviewLine(p.start, p.length, "JPEG Image", img.size, out / "789012347891"));
   ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
   tool.send("-d " + img.path + "//");
   auto l = tool.line();
@@ -261,9 +234,7 @@ TEST(Protocol, PreviewWritesTheFileThenReportsIt) {
   std::filesystem::remove(out / "789012347891");
   std::ofstream(out / "victim") << "keep me";
   std::filesystem::create_symlink(out / "victim", out / "789012347891");
-  tool.send("-o " + std::to_string(p.start) + " -b 512 -l " + std::to_string(p.length) + " -h JPEG Image// -t " +
-            std::to_string(img.size) + "  -x 11111 -e disk" + ListArg() + " -w -s -p " + out.path.string() +
-            "/789012347891//");
+  tool.send(PreviewLine(p.start, p.length, "JPEG Image", img.size, out / "789012347891"));
   ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
   tool.send("-d " + img.path + "//");
   EXPECT_EQ(tool.line().rfind("Delvemark,0,Error,", 0), 0u);
@@ -298,7 +269,7 @@ TEST(Protocol, CustomFormatsAreFoundUnderTheirNames) {
                       samples::Noise(9000, rng);
   std::ofstream(dir / "img", std::ios::binary) << image;
 
-  ToolProcess tool(Scanner(), {"LQ_SETTINGS_FILE=" + (dir / "settings.ini")});
+  ToolProcess tool(ScannerPath(), {"LQ_SETTINGS_FILE=" + (dir / "settings.ini")});
   ASSERT_EQ(tool.line(), "Delvemark,prompt:");
   tool.send("-v -o 0 -l " + std::to_string(image.size()) + " -t " + std::to_string(image.size()) +
             " -b 512 -x 000101 -e disk " + ListArg() + " -c " + (dir / "Sigledger") + "//");
@@ -336,7 +307,7 @@ TEST(Protocol, ACustomFormatFileWithAnotherKeyIsReportedAndSkipped) {
   samples::Rng rng(2);
   std::string image = samples::Noise(512, rng) + "HLOG" + samples::Noise(4000, rng);
   std::ofstream(dir / "img", std::ios::binary) << image;
-  ToolProcess tool(Scanner(), {"LQ_SETTINGS_FILE=" + (dir / "settings.ini")});
+  ToolProcess tool(ScannerPath(), {"LQ_SETTINGS_FILE=" + (dir / "settings.ini")});
   ASSERT_EQ(tool.line(), "Delvemark,prompt:");
   tool.send("-v -o 0 -l " + std::to_string(image.size()) + " -b 512 -x 000101 -e disk " + ListArg() + " -c " +
             (dir / "Sigledger") + "//");
@@ -352,7 +323,7 @@ TEST(Protocol, ACustomFormatFileWithAnotherKeyIsReportedAndSkipped) {
 }
 
 TEST(Protocol, HelpNamesTheCategoriesAndEveryFormatsEndRule) {
-  ToolProcess tool(Scanner());
+  ToolProcess tool(ScannerPath());
   ASSERT_EQ(tool.line(), "Delvemark,prompt:");
   tool.send("-?");
   std::string text;
@@ -375,7 +346,7 @@ TEST(Protocol, InterruptOnTheTerminalEndsIt) {
   pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    std::string prog = Scanner();
+    std::string prog = ScannerPath();
     ::execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
