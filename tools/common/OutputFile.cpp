@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -35,15 +36,34 @@ int openFolderByComponents(const std::string& folder) {
   return dir;
 }
 
+// The id sudo left in the environment, trusted only when running as root.
+std::optional<uint32_t> sudoId(const char* variable) {
+  if (::getuid() != 0) return std::nullopt;
+  const char* text = std::getenv(variable);
+  auto id = text ? base::ParseU64(text) : std::nullopt;
+  if (!id || *id >= UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(*id);
+}
+
+// O_EXCL: never a file or a link that appeared since the look.
+int createForInvokingUser(int dir, const std::string& name, std::string* why) {
+  int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+  } else if (::geteuid() == 0 && ::fchown(fd, InvokingUser(), InvokingGroup()) != 0) {
+    *why = std::string("cannot give it to its user: ") + std::strerror(errno);
+    ::unlinkat(dir, name.c_str(), 0);
+    ::close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
-uid_t InvokingUser() {
-  const uid_t real = ::getuid();
-  if (real == 0)
-    if (const char* sudoUser = std::getenv("SUDO_UID"))
-      if (auto uid = base::ParseU64(sudoUser); uid && *uid < static_cast<uid_t>(-1)) return static_cast<uid_t>(*uid);
-  return real;
-}
+uid_t InvokingUser() { return sudoId("SUDO_UID").value_or(::getuid()); }
+
+gid_t InvokingGroup() { return sudoId("SUDO_GID").value_or(::getgid()); }
 
 int OpenFolderWithoutLinks(const std::string& folder, FolderWalk walk) {
   if (walk == FolderWalk::Kernel) {
@@ -57,7 +77,7 @@ int OpenFolderWithoutLinks(const std::string& folder, FolderWalk walk) {
   return openFolderByComponents(folder);
 }
 
-int OpenOutputFile(const std::string& path, std::string* why) {
+int OpenOutputFile(const std::string& path, std::string* why, IfMissing ifMissing) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -74,7 +94,11 @@ int OpenOutputFile(const std::string& path, std::string* why) {
   struct stat st {};
   int fd = -1;
   if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    *why = std::strerror(errno);
+    if (errno == ENOENT && ifMissing == IfMissing::Create) {
+      fd = createForInvokingUser(dir, name, why);
+    } else {
+      *why = std::strerror(errno);
+    }
   } else if (S_ISLNK(st.st_mode)) {
     *why = "is a symbolic link";
   } else if (!S_ISREG(st.st_mode)) {

@@ -5,18 +5,25 @@
 
 // Opening the file a tool writes a salvaged file into. The tools run as root,
 // so they write only where the user who started them could: the path must
-// name an existing, empty, regular file with a single link, owned by that
-// user, and neither the file nor any folder on the way to it may be a
-// symbolic link. The file is never created or truncated, and a FIFO or device
-// is refused without being opened.
+// name an empty, regular file with a single link, owned by that user, and
+// neither the file nor any folder on the way to it may be a symbolic link. An
+// existing file is never truncated, and a FIFO or device is refused without
+// being opened.
 namespace toolio {
 
 // The user a tool acts for: the one who ran sudo when it runs as root under
-// sudo, else the user it runs as.
+// sudo, else the user it runs as. The group likewise.
 uid_t InvokingUser();
+gid_t InvokingGroup();
+
+// Refuse: the file must exist (the extraction tool fills files its caller
+// made). Create: a missing file is made, exclusively, readable by the invoking
+// user alone and given to that user (the preview file, which its caller
+// renames and removes).
+enum class IfMissing { Refuse, Create };
 
 // The descriptor, open for writing, or -1 with the reason in *why.
-int OpenOutputFile(const std::string& path, std::string* why);
+int OpenOutputFile(const std::string& path, std::string* why, IfMissing ifMissing = IfMissing::Refuse);
 
 // How a folder is reached without following links: openat2's
 // RESOLVE_NO_SYMLINKS, or one component at a time with O_NOFOLLOW where the

@@ -50,6 +50,11 @@ Source OpenSource(const std::string& path, std::string* why) {
   return source;
 }
 
+std::string SourceEndsText(const std::string& source, uint64_t sourceEnd, uint64_t fileEnd) {
+  return source + " ends at byte " + std::to_string(sourceEnd) + ", before the end of the file at byte " +
+         std::to_string(fileEnd);
+}
+
 bool IsMediaError(int error) {
   return error == EIO || error == EILSEQ || error == ENODATA || error == EBADMSG || error == EREMOTEIO ||
          error == ETIMEDOUT;

@@ -21,6 +21,10 @@ struct Source {
 // Opens path read-only; fd is -1 with the reason in *why when it is refused.
 Source OpenSource(const std::string& path, std::string* why);
 
+// The error of a copy the source does not hold whole: the source ends at
+// sourceEnd, before the copied file's end at fileEnd.
+std::string SourceEndsText(const std::string& source, uint64_t sourceEnd, uint64_t fileEnd);
+
 // A read error that means the medium could not deliver the bytes (a bad
 // block), as opposed to a descriptor, a request or a device that is wrong.
 bool IsMediaError(int error);

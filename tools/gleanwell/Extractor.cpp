@@ -116,9 +116,7 @@ Extractor::Result Extractor::copy(int source, const std::string& sourceName, uin
     }
     if (usable < wanted) {
       report(0, true);
-      if (events_.fatal)
-        events_.fatal(sourceName + " ends at byte " + std::to_string(window + got) +
-                      ", before the end of the file at byte " + std::to_string(end));
+      if (events_.fatal) events_.fatal(toolio::SourceEndsText(sourceName, window + got, end));
       return Result::Failed;
     }
     window += readLength;

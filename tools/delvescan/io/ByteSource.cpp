@@ -1,13 +1,13 @@
 #include "tools/delvescan/io/ByteSource.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "tools/common/SourceFile.h"
 
 namespace delvescan {
 
@@ -27,29 +27,17 @@ size_t ByteSource::read(uint64_t off, void* out, size_t n) {
 }
 
 namespace {
-bool IsMediaError(int e) {
-  return e == EIO || e == EILSEQ || e == ENODATA || e == EBADMSG || e == EREMOTEIO || e == ETIMEDOUT;
-}
 constexpr size_t kSlots = 16;  // 16 MiB of look-ahead for the format checks
 }  // namespace
 
 DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize)
     : badBlockSize_(badBlockSize == 0 ? 512 : badBlockSize) {
   // Read-only, always: the device being recovered must never be written.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw DeviceError("cannot open " + path + ": " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw DeviceError("cannot examine " + path + ": " + std::strerror(errno));
-  if (S_ISBLK(st.st_mode)) {
-    uint64_t bytes = 0;
-    if (::ioctl(fd_, BLKGETSIZE64, &bytes) == 0) size_ = bytes;
-  } else if (S_ISREG(st.st_mode)) {
-    size_ = static_cast<uint64_t>(st.st_size);
-  } else if (S_ISCHR(st.st_mode)) {
-    size_ = UINT64_MAX;  // a raw device: read until it ends
-  } else {
-    throw DeviceError(path + " is neither a device nor a disk image");
-  }
+  std::string why;
+  toolio::Source source = toolio::OpenSource(path, &why);
+  if (source.fd < 0) throw DeviceError("cannot open " + path + ": " + why);
+  fd_ = source.fd;
+  size_ = source.size.value_or(UINT64_MAX);
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   slots_.resize(kSlots);
   for (auto& s : slots_) {
@@ -93,7 +81,7 @@ size_t DeviceSource::fill(Slot& slot, uint64_t index) {
     }
     if (r == 0) break;  // end of the device
     // Media errors cost a block; anything else means the device cannot be read at all.
-    if (!IsMediaError(errno)) throw DeviceError(std::string("cannot read the device: ") + std::strerror(errno));
+    if (!toolio::IsMediaError(errno)) throw DeviceError(std::string("cannot read the device: ") + std::strerror(errno));
     // Unreadable: go on piece by piece so only the bad blocks are lost.
     uint64_t piece = badBlockSize_;
     uint64_t at = start + got;
@@ -103,7 +91,7 @@ size_t DeviceSource::fill(Slot& slot, uint64_t index) {
       got += len;
       continue;
     }
-    if (pr < 0 && !IsMediaError(errno))
+    if (pr < 0 && !toolio::IsMediaError(errno))
       throw DeviceError(std::string("cannot read the device: ") + std::strerror(errno));
     std::memset(slot.data + got, 0, len);
     got += len;

@@ -49,9 +49,11 @@ class ByteSource {
   std::function<void()> onRead;
 };
 
-// A real file or block device, opened read-only. A block that cannot be read
-// is tried again in pieces of `badBlockSize` bytes; each piece that still fails
-// reads as zeros and is counted once.
+// A disk image or block device, opened read-only; anything else is refused
+// before it is read (toolio::OpenSource). A block that cannot be read for a
+// media error is tried again in pieces of `badBlockSize` bytes; each piece that
+// still fails reads as zeros and is counted once. Any other read error is a
+// DeviceError.
 class DeviceSource : public ByteSource {
  public:
   DeviceSource(const std::string& path, uint64_t badBlockSize);
@@ -59,7 +61,10 @@ class DeviceSource : public ByteSource {
   DeviceSource(const DeviceSource&) = delete;
   DeviceSource& operator=(const DeviceSource&) = delete;
 
+  // A block device whose size cannot be read reads to its end: size() is then
+  // UINT64_MAX and sized() false, and a caller must bound the reads itself.
   uint64_t size() const override { return size_; }
+  bool sized() const { return size_ != UINT64_MAX; }
   Block block(uint64_t off) override;
 
   uint64_t badBlocks() const { return bad_.size(); }

@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sstream>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/Text.h"
+#include "tools/common/OutputFile.h"
+#include "tools/common/SourceFile.h"
 #include "tools/delvescan/engine/Targets.h"
 #include "tools/delvescan/formats/BuiltInFormats.h"
 #include "tools/delvescan/formats/CustomFormats.h"
@@ -127,6 +127,8 @@ void Session::scan(const Arguments& a) {
   if (a.source.empty()) throw DeviceError("no source given");
   Scanner& scanner = scannerFor(a);
   DeviceSource source(a.source, a.blockSize.value_or(512));
+  if (!source.sized() && !a.length && !a.deviceSize)
+    throw DeviceError("the size of " + a.source + " cannot be read: a length (-l) or device size (-t) is needed");
   uint64_t badBase = badBlocks_;
   source.onBadBlock = [badBase](uint64_t n) { Say("Delvemark,BadBlock," + std::to_string(badBase + n)); };
   ScanRequest rq;
@@ -178,49 +180,48 @@ void Session::extract(const Arguments& a) {
   all.flags = "11111";
   consider(scannerFor(all).targets());
 
+  const uint64_t start = a.offset.value_or(0);
+  if (!a.length || start > UINT64_MAX - *a.length) {
+    Say("Delvemark,0,ArgumentError,an extraction needs the file's start (-o) and length (-l)");
+    return;
+  }
+  const uint64_t length = *a.length;
   DeviceSource source(a.source, a.blockSize.value_or(512));
   uint64_t badBase = badBlocks_;
   source.onBadBlock = [badBase](uint64_t n) { Say("Delvemark,BadBlock," + std::to_string(badBase + n)); };
-  uint64_t start = a.offset.value_or(0);
-  uint64_t end = std::min(a.deviceSize.value_or(source.size()), source.size());
-  uint64_t length = a.length.value_or(0);
-  if (start >= end)
-    length = 0;
-  else
-    length = std::min(length, end - start);
+  const uint64_t end = std::min(a.deviceSize.value_or(source.size()), source.size());
+  const uint64_t available = start < end ? std::min(length, end - start) : 0;
 
-  // The output is the one file named; never a link or a device put in its place.
-  int out = ::open(a.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // As root, written only where the user could (no link on the way, the
+  // user's own empty file, or a new one); never over an existing file.
+  std::string why;
+  int out = toolio::OpenOutputFile(a.outputPath, &why, toolio::IfMissing::Create);
   if (out < 0) {
-    Say("Delvemark,0,Error,cannot create " + a.outputPath + ": " + std::strerror(errno));
-    return;
-  }
-  struct stat st {};
-  if (::fstat(out, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(out);
-    Say("Delvemark,0,Error,not a regular file: " + a.outputPath);
+    Say("Delvemark,0,Error,OutputRefused," + a.outputPath + ": " + why);
     return;
   }
   std::vector<char> buf(ByteSource::kBlockBytes);
-  for (uint64_t done = 0; done < length;) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), length - done));
-    size_t got = source.read(start + done, buf.data(), want);
+  uint64_t copied = 0;
+  while (copied < available) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), available - copied));
+    size_t got = source.read(start + copied, buf.data(), want);
     if (got == 0) break;
-    for (size_t w = 0; w < got;) {
-      ssize_t n = ::write(out, buf.data() + w, got - w);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ::close(out);
-        badBlocks_ += source.badBlocks();
-        Say("Delvemark,0,Error,cannot write " + a.outputPath + ": " + std::strerror(errno));
-        return;
-      }
-      w += static_cast<size_t>(n);
+    if (!toolio::WriteAll(std::string_view(buf.data(), got), out)) {
+      ::close(out);
+      badBlocks_ += source.badBlocks();
+      Say("Delvemark,0,Error,cannot write " + a.outputPath + ": " + std::strerror(errno));
+      return;
     }
-    done += got;
+    copied += got;
   }
   ::close(out);
   badBlocks_ += source.badBlocks();
+  // A copy cut short is not the file the scan found: an error, as the
+  // extraction tool reports it, with what exists left in the file.
+  if (copied < length) {
+    Say("FATALDISKERROR:" + toolio::SourceEndsText(a.source, start < end ? start + copied : end, start + length));
+    return;
+  }
   Say(FoundLine(start, length, label, exact, a.source));
 }
 
@@ -240,7 +241,9 @@ std::string HelpText(const std::vector<std::unique_ptr<Format>>& formats) {
        "device; unreadable blocks are counted in it); -x five category flags and an optional sixth \"1\" for a\n"
        "byte-by-byte scan; -e media kind (disk or CD); -a <format list>//; -c <custom-format file>//; -z list the\n"
        "formats of the flagged categories; -h <type>// with -p <output file>// copies the file of that type at\n"
-       "-o/-l into the output file; -u, -w and -s are accepted and change nothing; -? prints this text.\n"
+       "-o/-l into the output file (created, or an empty file of the user's; no symbolic link on its path; a\n"
+       "range the source does not hold whole is an error); -u, -w and -s are accepted and change nothing;\n"
+       "-? prints this text. Sources must be disk images or block devices; a line over 64 KiB is dropped.\n"
        "Categories: 1 pictures, 2 documents and archives, 4 audio and video, 0 everything else;\n"
        "category 3 holds every format, so the flags 00010 (and 11111) look for all of them.\n"
        "False finds: every format checks its header and its structure, so random data is rarely taken for a\n"
