@@ -130,9 +130,11 @@ FolderItem FS_FileFromUnixPath(const String& path) {
 
 // --- Names ---
 
-String FS_GetUniqueFileName(const String& name, const FolderItem& folder) {
+std::optional<String> FS_GetUniqueFileName(const String& name, const FolderItem& folder) {
   LogModule::Application_Log(concatenate("FS_GetUniqueFileName ", name, " ", folder.AbsolutePath()));
-  if (folder.IsNull() || !folder.Exists() || !folder.Child(name).Exists()) return name;
+  // The bare name would be taken relative to the working folder.
+  if (folder.IsNull() || !folder.Exists() || !folder.Directory()) return std::nullopt;
+  if (!folder.Child(name).Exists()) return name;
   String base = name, extension;
   if (name.countFields(".") >= 2) {
     extension = name.nthField(".", name.countFields("."));

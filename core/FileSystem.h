@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/FolderItem.h"
 #include "platform/String.h"
@@ -48,9 +49,10 @@ String FS_MountPointOf(const String& mountOutput, const String& deviceDirectory,
 // --- Names ---
 
 // name, or "base n.ext" for the first n = 1, 2, ... not yet used in the
-// folder. A null or missing folder gives the name unchanged. Logs the request
-// and every name tried.
-String FS_GetUniqueFileName(const String& name, const FolderItem& folder);
+// folder. Logs the request and every name tried. No name without a folder to
+// be unique in: for a null or missing folder, or an item that is no folder,
+// the result is empty, and the caller must not go on to write.
+[[nodiscard]] std::optional<String> FS_GetUniqueFileName(const String& name, const FolderItem& folder);
 // The text after the last "." of the item's name; "" without one.
 String FS_GetExtension(const FolderItem& item);
 // Every ":" and "/" replaced by "-".
