@@ -1,5 +1,6 @@
 #include "hosttools/ReadOnlyMount.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -15,6 +16,11 @@
 namespace hosttools {
 
 namespace {
+
+std::function<void(const std::string&)>& BeforeMount() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
 
 std::string settingFromFile(const std::string& path, const std::string& key) {
   for (const std::string& raw : Split(ReadFile(path), '\n')) {
@@ -36,8 +42,20 @@ bool makeFolders(const std::string& folder) {
   return true;
 }
 
-bool emptyFolder(const std::string& path) {
-  return rmdir(path.c_str()) == 0 ? (mkdir(path.c_str(), 0755) == 0) : false;
+// Makes a new folder called name (or name 1, name 2 ...) in parent; an empty
+// leftover of that name is taken over. Returns the name made, "" on failure.
+std::string makeFolderIn(int parent, const std::string& name) {
+  std::string candidate = name;
+  for (int n = 1; n <= 100; ++n) {
+    if (mkdirat(parent, candidate.c_str(), 0755) == 0) return candidate;
+    if (errno != EEXIST) return {};
+    // An empty folder left behind is ours to use; a link or anything else is not.
+    if (unlinkat(parent, candidate.c_str(), AT_REMOVEDIR) == 0 && mkdirat(parent, candidate.c_str(), 0755) == 0)
+      return candidate;
+    candidate = name + " " + std::to_string(n);
+  }
+  errno = EEXIST;
+  return {};
 }
 
 // Kernel file-system names to try for what libblkid found.
@@ -74,39 +92,55 @@ void mountOne(const HostState& state, const Device& device, const std::string& m
     err += "disktool: cannot create " + mediaFolder + ": " + std::strerror(errno) + "\n";
     return;
   }
-  std::string base = WithSlash(mediaFolder) + folderName(device), target = base;
-  for (int n = 1; mkdir(target.c_str(), 0755) != 0; ++n) {
-    if (errno == EEXIST && emptyFolder(target)) break;  // an empty leftover folder is ours to use
-    if (errno != EEXIST || n > 99) {
-      err += "disktool: cannot create a folder for " + device.bsdName + ": " + std::strerror(errno) + "\n";
-      return;
-    }
-    target = base + " " + std::to_string(n);
-  }
-  // Mount only onto the plain folder just made, never through a link put in its place.
-  struct stat made {};
-  if (lstat(target.c_str(), &made) != 0 || !S_ISDIR(made.st_mode) || made.st_uid != geteuid()) {
-    err += "disktool: " + target + " is not a folder of ours; " + device.bsdName + " not mounted\n";
+  // Everything from here on goes through descriptors of the folders, never
+  // by path again: a link or another folder put in place of the one made
+  // cannot redirect the mount.
+  const int parent = open(mediaFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const std::string name = parent >= 0 ? makeFolderIn(parent, folderName(device)) : std::string();
+  if (name.empty()) {
+    err += "disktool: cannot create a folder for " + device.bsdName + ": " + std::strerror(errno) + "\n";
+    if (parent >= 0) close(parent);
     return;
   }
+  const std::string target = WithSlash(mediaFolder) + name;
+  const int folder = openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+  struct stat made {};
+  if (folder < 0 || fstat(folder, &made) != 0 || !S_ISDIR(made.st_mode) || made.st_uid != geteuid()) {
+    err += "disktool: " + target + " is not a folder of ours; " + device.bsdName + " not mounted\n";
+    if (folder >= 0) close(folder);
+    close(parent);
+    return;
+  }
+  if (BeforeMount()) BeforeMount()(target);
+  // The kernel takes this link for the very folder the descriptor holds.
+  const std::string held = "/proc/self/fd/" + std::to_string(folder);
   const unsigned long flags = MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC;
   std::string reason;
+  bool mounted = false;
   for (const std::string& type : types) {
     // Read-only alone still lets a journaled file system replay its journal onto the disk.
     const char* data = nullptr;
     if (type == "ext3" || type == "ext4") data = "noload";
     if (type == "xfs") data = "norecovery";
-    if (::mount(device.node.c_str(), target.c_str(), type.c_str(), flags, data) == 0) {
-      out += device.bsdName + " mounted read-only at " + target + "\n";
-      return;
+    if (::mount(device.node.c_str(), held.c_str(), type.c_str(), flags, data) == 0) {
+      mounted = true;
+      break;
     }
     reason = std::strerror(errno);
   }
-  rmdir(target.c_str());
-  out += device.bsdName + " was not mounted (" + device.fsType + ": " + reason + "); nothing done\n";
+  close(folder);
+  if (mounted) {
+    out += device.bsdName + " mounted read-only at " + target + "\n";
+  } else {
+    unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    out += device.bsdName + " was not mounted (" + device.fsType + ": " + reason + "); nothing done\n";
+  }
+  close(parent);
 }
 
 }  // namespace
+
+void SetBeforeMountHook(std::function<void(const std::string& folder)> hook) { BeforeMount() = std::move(hook); }
 
 std::string RemovableMediaFolder() {
   std::string settings;

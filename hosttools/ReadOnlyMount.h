@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "hosttools/Device.h"
@@ -12,6 +13,10 @@ namespace hosttools {
 // nothing at all. Returns the exit status.
 int MountReadOnly(const HostState& state, const std::string& bsdName, const std::string& mediaFolder, std::string& out,
                   std::string& err);
+
+// For tests: runs once the folder for a volume is made and checked, right
+// before the volume is mounted onto it (nullptr: nothing runs).
+void SetBeforeMountHook(std::function<void(const std::string& folder)> hook);
 
 // Where removable media are mounted: the setting RemovableMediaFolder (from
 // LQ_SETTINGS_FILE, or settings.ini in the Resources folder beside this

@@ -14,6 +14,7 @@
 #include "PartReaders.h"
 #include "Support.h"
 #include "hosttools/Namespace.h"
+#include "hosttools/ReadOnlyMount.h"
 #include "hosttools/Text.h"
 
 using namespace hosttest;
@@ -146,6 +147,37 @@ TEST_F(LoopDevice, BootDiscMountIsReadOnlyAndShowsInMountAndDf) {
   EXPECT_EQ(fields[2].back(), '%');
   EXPECT_NE(run("disktool -m " + disk_).out.find(disk_ + "s2 is already mounted at " + ext), std::string::npos);
   EXPECT_NE(run("disktool -g " + disk_ + "s2").out.find("reports no text encoding"), std::string::npos);
+}
+
+// The folder made for a volume is mounted on as the very folder that was
+// made and checked: a link put in its place just before the mount (by
+// whoever may write to the media folder) does not send the volume elsewhere.
+TEST_F(LoopDevice, MountLandsOnTheFolderItMadeEvenIfALinkTakesItsPlace) {
+  ASSERT_FALSE(disk_.empty());
+  if (!kernelMounts("ext4")) GTEST_SKIP() << "this kernel cannot mount ext4";
+  hosttools::HostState state;
+  state.deviceDirectory = devdir_;
+  hosttools::Device volume;
+  volume.bsdName = disk_ + "s2";
+  volume.unit = 99;
+  volume.partition = 2;
+  volume.node = loop_ + "p2";
+  volume.fsType = "ext4";
+  volume.fsLabel = "LQLINUX";
+  state.devices.push_back(volume);
+  const std::string decoy = temp_.path() + "decoy", made = media_ + "/LQLINUX";
+  std::filesystem::create_directories(decoy);
+  hosttools::SetBeforeMountHook([&](const std::string& folder) {
+    std::filesystem::rename(folder, made + ".moved");
+    std::filesystem::create_directory_symlink(decoy, folder);
+  });
+  std::string out, err;
+  hosttools::MountReadOnly(state, volume.bsdName, media_, out, err);
+  hosttools::SetBeforeMountHook(nullptr);
+  EXPECT_FALSE(std::filesystem::exists(decoy + "/HELLO.TXT")) << "the volume went through the link";
+  EXPECT_TRUE(std::filesystem::exists(made + ".moved/HELLO.TXT")) << out << err;
+  umount2((made + ".moved").c_str(), MNT_DETACH);
+  umount2(decoy.c_str(), MNT_DETACH);
 }
 
 }  // namespace
