@@ -13,6 +13,8 @@
 #include "app/MyApp.h"
 #include "app/StartupTrace.h"
 #include "core/GlobalState.h"
+#include "core/LogModule.h"
+#include "platform/ChildProcess.h"
 #include "platform/DeviceNamespace.h"
 #include "platform/Thread.h"
 
@@ -69,11 +71,12 @@ void _ApplicationAddMenuHandlers() {
 }
 
 // The platform services every later step relies on: the folder that names
-// this machine's devices the way the device queries expect, and one place for
+// this machine's devices the way the device queries expect, one place for
 // exceptions that escape a worker thread (the application's own event, which
-// swallows them).
+// swallows them), and the log for what the child processes had to give up.
 void _InitPlatform() {
   DeviceNamespace::Instance().Start();
+  SetChildProcessReporter([](const std::string& note) { LogModule::Application_Log(String(note)); });
   Thread::SetExceptionReporter([](std::exception_ptr error) {
     if (Application* app = Application::Current()) app->Event_UnhandledException(error);
   });
@@ -103,6 +106,7 @@ int _Main(int argc, char** argv) {
     status = 1;
   }
   Thread::SetExceptionReporter(nullptr);
+  SetChildProcessReporter(nullptr);
   gApp.reset();
   // Windows closed at the very end let go of themselves through posted
   // events; run those now, while the application can still take the

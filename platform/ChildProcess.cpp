@@ -31,7 +31,18 @@ std::string searchPath(const std::string& hostTools) {
   return path;
 }
 
+std::function<void(const std::string&)>& Reporter() {
+  static std::function<void(const std::string&)> reporter;
+  return reporter;
+}
+
 }  // namespace
+
+void SetChildProcessReporter(std::function<void(const std::string&)> reporter) { Reporter() = std::move(reporter); }
+
+void ReportChildProcessTrouble(const std::string& note) {
+  if (auto reporter = Reporter()) reporter(note);
+}
 
 std::vector<std::string> ChildEnvironment() {
   std::vector<std::string> env;

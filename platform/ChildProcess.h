@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,3 +32,10 @@ int ShellStyleExitCode(int waitStatus);
 // Opens a descriptor that becomes readable when the child ends (-1 where the
 // kernel offers none; callers then poll).
 int OpenProcessDescriptor(int pid);
+
+// Where the child-process layer tells of trouble that it handled on its own
+// (a write cut short, a command stopped at its time-out): the application's
+// log, once the application has set it. Without a reporter the note is
+// dropped. The notes never hold what was written.
+void SetChildProcessReporter(std::function<void(const std::string&)> reporter);
+void ReportChildProcessTrouble(const std::string& note);

@@ -30,6 +30,14 @@ namespace {
 constexpr unsigned short kTerminalColumns = 512;
 constexpr unsigned short kTerminalRows = 50;
 
+// The most a terminal in line mode holds of one input line; it drops the
+// rest of a longer line without a word, and the reader gets it cut short.
+constexpr size_t kLongestInputLine = 4095;
+
+// A line end, or the interrupt character, which makes the terminal drop the
+// input line begun.
+bool endsInputLine(char c) { return c == '\n' || c == 3; }
+
 // How long a session gets to end after the hang-up before it is killed.
 constexpr auto kCloseGrace = std::chrono::milliseconds(500);
 // How long after the child has ended its last output may still be on its
@@ -120,6 +128,8 @@ struct InteractiveProcess::Impl {
   std::unique_ptr<QTimer> announce;  // output taken in while writing
   std::string buffer;
   LineEndConverter lineEnds;
+  size_t lineWritten = 0;  // bytes of the input line begun and not yet ended
+  std::string writeTrouble;
   // Expires with the object: event code checks it after calling out, since
   // a handler may destroy the process object.
   std::shared_ptr<int> alive = std::make_shared<int>(0);
@@ -194,6 +204,7 @@ bool InteractiveProcess::Start(const std::string& path, const std::vector<std::s
   Close();
   impl_->buffer.clear();
   impl_->lineEnds = LineEndConverter();
+  impl_->lineWritten = 0;
   exitCode_ = -1;
 
   // Everything the child needs is built before the fork: after it, the child
@@ -378,18 +389,39 @@ void InteractiveProcess::Poll() {
   CheckExit();
 }
 
-void InteractiveProcess::Write(const String& text) {
-  if (impl_->master < 0) return;
+bool InteractiveProcess::TooLongForTheTerminal(const String& text) const {
+  termios settings{};
+  if (tcgetattr(impl_->master, &settings) != 0 || !(settings.c_lflag & ICANON)) return false;
+  size_t line = impl_->lineWritten;
+  for (char c : text.bytes()) {
+    if (endsInputLine(c)) {
+      line = 0;
+    } else if (++line > kLongestInputLine) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool InteractiveProcess::Write(const String& text) {
+  if (impl_->master < 0) return true;
+  if (TooLongForTheTerminal(text)) {
+    impl_->writeTrouble = "a line is longer than the terminal takes (" + std::to_string(kLongestInputLine) + " bytes)";
+    ReportChildProcessTrouble("Write to process " + std::to_string(impl_->pid) + " refused: " + impl_->writeTrouble);
+    return false;
+  }
   const char* data = text.data();
-  size_t left = static_cast<size_t>(text.len());
+  const size_t total = static_cast<size_t>(text.len());
+  size_t left = total;
   bool tookOutput = false;
-  // A child that reads nothing for this long gets the rest of the text
-  // dropped rather than the application frozen.
-  constexpr auto kStall = std::chrono::seconds(5);
+  constexpr auto kStall = std::chrono::seconds(kWriteStallSeconds);
   auto lastProgress = std::chrono::steady_clock::now();
   while (left > 0) {
     ssize_t n = write(impl_->master, data, left);
     if (n > 0) {
+      for (ssize_t i = 0; i < n; ++i) {
+        impl_->lineWritten = endsInputLine(data[i]) ? 0 : impl_->lineWritten + 1;
+      }
       data += n;
       left -= static_cast<size_t>(n);
       lastProgress = std::chrono::steady_clock::now();
@@ -423,9 +455,15 @@ void InteractiveProcess::Write(const String& text) {
     }
     impl_->announce->start(0);
   }
+  if (left == 0) return true;
+  impl_->writeTrouble = "the program reading the terminal has stopped taking in its input";
+  ReportChildProcessTrouble("Write to process " + std::to_string(impl_->pid) + " cut short after " +
+                            std::to_string(total - left) + " of " + std::to_string(total) +
+                            " bytes: " + impl_->writeTrouble);
+  return false;
 }
 
-void InteractiveProcess::WriteLine(const String& text) { Write(text + String("\n")); }
+bool InteractiveProcess::WriteLine(const String& text) { return Write(text + String("\n")); }
 
 String InteractiveProcess::ReadAll() {
   String text = String::FromBytes(std::move(impl_->buffer));
@@ -477,6 +515,15 @@ void InteractiveProcess::Close() {
 }
 
 int InteractiveProcess::PID() const { return IsRunning() ? impl_->pid : 0; }
+
+const std::string& InteractiveProcess::WriteTrouble() const { return impl_->writeTrouble; }
+
+int InteractiveProcess::ForegroundGroup() const {
+  if (impl_->master < 0) return 0;
+  // On the master side this asks after the child's side of the terminal.
+  pid_t group = tcgetpgrp(impl_->master);
+  return group > 0 ? static_cast<int>(group) : 0;
+}
 
 bool InteractiveProcess::IsRunning() const {
   if (impl_->pid <= 0) return false;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/String.h"
@@ -48,8 +49,18 @@ class InteractiveProcess {
   // Starts a program directly, without a shell word ever being parsed.
   bool ExecuteProgram(const String& program, const std::vector<String>& arguments);
 
-  void Write(const String& text);      // as is, no line end
-  void WriteLine(const String& text);  // followed by LF
+  // Write the text as is (no line end), or followed by LF. False when it
+  // could not go out whole, with the reason in WriteTrouble (and reported,
+  // see ChildProcess.h): a line longer than the terminal holds is refused
+  // unwritten, since the terminal would silently cut it; a child that takes
+  // in nothing for kWriteStallSeconds gets the rest of the text dropped
+  // rather than the application frozen. True when all of it went out, or
+  // when there is no process.
+  static constexpr int kWriteStallSeconds = 5;
+  bool Write(const String& text);
+  bool WriteLine(const String& text);
+  // Why the last write that failed did (never the text itself).
+  const std::string& WriteTrouble() const;
   // All output received since the last call, line ends as CR.
   String ReadAll();
   // Takes in what the process has written and whether it has ended, and
@@ -62,6 +73,9 @@ class InteractiveProcess {
 
   // The child's process id; 0 when there is none or once it has ended.
   int PID() const;
+  // The process group that has the terminal now, whose members read what is
+  // written; 0 when there is no terminal or it cannot be told.
+  int ForegroundGroup() const;
   bool IsRunning() const;
   // The exit status as a shell reports it, once the child has ended; -1 before.
   int ExitCode() const { return exitCode_; }
@@ -82,6 +96,7 @@ class InteractiveProcess {
   std::function<void()> onDataAvailable_;
   std::function<void()> onCompleted_;
 
+  bool TooLongForTheTerminal(const String& text) const;
   bool Start(const std::string& path, const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv);
   void TakeOutput(bool announce);
   void CheckExit();

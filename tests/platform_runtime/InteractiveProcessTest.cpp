@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "tests/platform_runtime/EventLoopHelpers.h"
 
@@ -274,6 +275,46 @@ TEST(InteractiveProcess, LargeWriteToAToolThatAnswersDoesNotDeadlock) {
   }();
   EXPECT_EQ(r.output.substr(0, 100), line + "\r");
   r.process.Close();
+}
+
+// Text that cannot reach the child whole is an error the writer sees, with
+// its reason, and a note for the log; never a silent loss. A line longer than
+// the terminal holds in line mode would be cut by the terminal itself, so it
+// is not written at all; a child that stops reading gets the rest dropped.
+TEST(InteractiveProcess, WriteThatCannotGoOutWholeFailsAndIsReported) {
+  TestApp();
+  std::vector<std::string> notes;
+  SetChildProcessReporter([&](const std::string& note) { notes.push_back(note); });
+  struct Case {
+    const char* name;
+    const char* command;
+    std::string text;
+    const char* trouble;
+  } cases[] = {{"line longer than the terminal holds", "bash", "echo " + std::string(4095, 'a') + "\n",
+                "longer than the terminal takes"},
+               {"child stopped reading", "sleep 600", "", "stopped taking in its input"}};
+  for (int i = 0; i < 20000; ++i) cases[1].text += "a line the child never reads\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notes.clear();
+    Recorder r;
+    r.process.SetTerminalEcho(false);
+    ASSERT_TRUE(r.process.Execute(c.command));
+    EXPECT_FALSE(r.process.Write(String::FromBytes(c.text)));
+    EXPECT_NE(r.process.WriteTrouble().find(c.trouble), std::string::npos) << r.process.WriteTrouble();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(c.trouble), std::string::npos) << notes[0];
+    EXPECT_EQ(notes[0].find("aaaa"), std::string::npos) << "the note holds what was written";
+    r.process.Close();
+  }
+  // Up to the terminal's limit a line goes out whole.
+  Recorder r;
+  r.process.SetTerminalEcho(false);
+  ASSERT_TRUE(r.process.Execute("bash"));
+  EXPECT_TRUE(r.process.WriteLine("echo " + String(std::string(4086, 'b')) + " END"));
+  EXPECT_TRUE(RunLoopUntil([&] { return r.Has(" END\r"); }));
+  r.process.Close();
+  SetChildProcessReporter(nullptr);
 }
 
 TEST(InteractiveProcess, HandlerMayDestroyTheProcess) {
