@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ChildProcess.h"
@@ -29,9 +33,29 @@ bool drain(int fd, std::string& into) {
   }
 }
 
+// Ends the child's whole process group and reaps the child. One stuck in
+// the kernel (a dead network mount) may not die at once: it is reaped
+// later, off this thread, so the caller goes on.
+void stopGroup(pid_t pid) {
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::thread([pid] {
+    int ignored = 0;
+    while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
 }  // namespace
 
-ShellCommand::Outcome ShellCommand::Run(const String& commandLine) {
+ShellCommand::Outcome ShellCommand::Run(const String& commandLine, int timeoutMs) {
   Outcome outcome;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return outcome;
@@ -51,7 +75,9 @@ ShellCommand::Outcome ShellCommand::Run(const String& commandLine) {
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // A process group of its own, so a time-out ends every process it started.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   std::vector<std::string> env = ChildEnvironment();
   std::vector<char*> envp;
@@ -79,13 +105,35 @@ ShellCommand::Outcome ShellCommand::Run(const String& commandLine) {
   int status = 0;
   bool exited = false;
   bool open = true;
-  while (open && !exited) {
-    pollfd fds[2] = {{pipeFds[0], POLLIN, 0}, {exitFd, POLLIN, 0}};
-    int ready = poll(fds, exitFd >= 0 ? 2 : 1, exitFd >= 0 ? -1 : 20);
-    if (ready < 0 && errno != EINTR) break;
-    if (fds[0].revents) open = drain(pipeFds[0], raw);
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) exited = true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!exited) {
+    const long long left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      outcome.timedOut = true;
+      break;
+    }
+    pollfd fds[2];
+    nfds_t count = 0;
+    int pipeIndex = -1;
+    if (open) {
+      pipeIndex = static_cast<int>(count);
+      fds[count++] = {pipeFds[0], POLLIN, 0};
+    }
+    if (exitFd >= 0) fds[count++] = {exitFd, POLLIN, 0};
+    const int wait = static_cast<int>(std::min<long long>(left, exitFd >= 0 ? INT_MAX : 20));
+    if (poll(fds, count, wait) < 0 && errno != EINTR) break;
+    if (pipeIndex >= 0 && fds[pipeIndex].revents) open = drain(pipeFds[0], raw);
+    if (waitpid(pid, &status, WNOHANG) == pid) exited = true;
+  }
+  if (outcome.timedOut) {
+    stopGroup(pid);
+    close(pipeFds[0]);
+    if (exitFd >= 0) close(exitFd);
+    ReportChildProcessTrouble("Command stopped after " + std::to_string(timeoutMs) +
+                              " ms without ending, its answer dropped: " + commandLine.bytes());
+    outcome.exitCode = 128 + SIGKILL;
+    return outcome;
   }
   if (!exited) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -11,15 +11,21 @@
 // delivers it too.
 //
 // It returns when bash has ended; output that a background process writes
-// after that is not waited for.
+// after that is not waited for. A command that has not ended after its
+// time-out (a disk tool stuck on a dead mount, say) is stopped with its whole
+// process group: the caller gets an empty answer, and the trouble goes to the
+// child-process reporter (see ChildProcess.h).
 class ShellCommand {
  public:
+  static constexpr int kTimeoutMs = 10000;
+
   struct Outcome {
     String output;
     int exitCode = -1;  // as the shell reports it: 128 + signal number when killed
+    bool timedOut = false;
   };
 
-  static Outcome Run(const String& commandLine);
+  static Outcome Run(const String& commandLine, int timeoutMs = kTimeoutMs);
 
   // The same, in the framework's shape: Execute, then Result and ErrorCode.
   void Execute(const String& commandLine);

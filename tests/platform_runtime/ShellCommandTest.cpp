@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
@@ -77,6 +79,43 @@ TEST(ShellCommand, ReturnsWhenBashEndsEvenIfABackgroundToolHoldsTheOutput) {
   ASSERT_GT(background, 0) << outcome.output;
   EXPECT_EQ(kill(background, 0), 0) << "the background tool should still run";
   kill(background, SIGKILL);
+}
+
+// True while a process runs with exactly these arguments.
+bool programRunning(const std::string& arguments) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream file(entry.path() / "cmdline");
+    std::string cmdline((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::ifstream stat(entry.path() / "stat");
+    std::string state;
+    std::getline(stat, state);
+    const size_t close = state.rfind(')');
+    if (cmdline == arguments && close != std::string::npos && state.substr(close + 2, 1) != "Z") return true;
+  }
+  return false;
+}
+
+// A command that never ends (a disk tool stuck on a dead mount) must not hold
+// its caller: at the time-out its whole process group is killed, even the
+// parts that ignore the polite signals or left the output, and the caller
+// gets an empty answer; the log hears of it.
+TEST(ShellCommand, CommandThatNeverEndsIsStoppedAtItsTimeOut) {
+  std::vector<std::string> notes;
+  SetChildProcessReporter([&](const std::string& note) { notes.push_back(note); });
+  ShellCommand::Outcome outcome =
+      ShellCommand::Run("echo partial; trap '' TERM HUP; sleep 4567 & exec sleep 4568 >&- 2>&-", 500);
+  SetChildProcessReporter(nullptr);
+  EXPECT_TRUE(outcome.timedOut);
+  EXPECT_TRUE(outcome.output.empty()) << outcome.output;
+  EXPECT_EQ(outcome.exitCode, 128 + SIGKILL);
+  EXPECT_FALSE(programRunning(std::string("sleep\0004567\0", 11)));
+  EXPECT_FALSE(programRunning(std::string("sleep\0004568\0", 11)));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("sleep 4567"), std::string::npos) << notes[0];
+  // A command that ends in time is untouched by its time-out.
+  ShellCommand::Outcome quick = ShellCommand::Run("sleep 0.1; echo done", 5000);
+  EXPECT_FALSE(quick.timedOut);
+  EXPECT_EQ(quick.output.bytes(), "done\r");
 }
 
 class ChildEnvironmentTest : public ::testing::Test {
