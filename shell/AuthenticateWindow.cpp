@@ -27,6 +27,11 @@ int& OpenDialogs() {
   return count;
 }
 
+String WriteCutMessage() {
+  return SubAppGlobals::kApplication_Name() +
+         " could not test the password: the program running in its shell has stopped reading its input.";
+}
+
 int& Attempts() {
   static int count = 0;
   return count;
@@ -152,7 +157,14 @@ std::vector<ControlDesign> gAuthenticateWindow::Controls() {
   };
 }
 
-gAuthenticateWindow::gAuthenticateWindow() : Window(Design(), Controls()) {
+gAuthenticateWindow::gAuthenticateWindow()
+    : Window(Design(), Controls()), questions_(ShellClass1, [this](const String& question) {
+        ShellLaunch::Interrupt(ShellClass1);
+        GiveUpTest("Resetting Password from the Authentication Window This time from a question it cannot answer: \"" +
+                       question + "\"",
+                   "sudo asked \"" + question + "\", which " + SubAppGlobals::kApplication_Name() +
+                       " cannot answer. The password could not be tested.");
+      }) {
   if (AppBase* app = App()) SetMenuBar(app->GetMenuBar());
   Bind("Canvas1", &Canvas::Paint, &gAuthenticateWindow::Canvas1_Paint);
   Bind("pb", &PushButton::Action, &gAuthenticateWindow::pb_Action);
@@ -166,6 +178,7 @@ gAuthenticateWindow::gAuthenticateWindow() : Window(Design(), Controls()) {
 
 gAuthenticateWindow::~gAuthenticateWindow() {
   Timer1.SetMode(Timer::kModeOff);
+  questions_.Stop();
   ShellClass1.OnDataAvailable(nullptr);
   ShellClass1.Close();
 }
@@ -215,9 +228,11 @@ void gAuthenticateWindow::pb_Action(PushButton& button) {
     // yet, and would end from it.
     if (tried_) ShellLaunch::Interrupt(ShellClass1);
     tried_ = true;
-    ShellClass1.WriteLine("sudo -k");
-    ShellClass1.WriteLine("echo " + attemptMark_);
-    ShellClass1.WriteLine("export PS1=\"\";" + gSudo + "echo AUTHENTICATED;echo RETRY");
+    const bool written = ShellClass1.WriteLine("sudo -k") && ShellClass1.WriteLine("echo " + attemptMark_) &&
+                         ShellClass1.WriteLine("export PS1=\"\";" + gSudo + "echo AUTHENTICATED;echo RETRY");
+    if (!written)
+      GiveUpTest("Resetting Password from the Authentication Window This time from a write cut short",
+                 WriteCutMessage());
   } else if (button.Index() == 0) {
     result = false;
     gDoQuit = true;
@@ -238,6 +253,7 @@ void gAuthenticateWindow::ShellClass1_DataAvailable() {
       line = buffer_;
       buffer_ = String();
     } else {
+      questions_.Look(buffer_, testing_);
       return;  // the rest of the line comes with a later read
     }
     HandleLine(line);
@@ -248,13 +264,26 @@ void gAuthenticateWindow::ShellClass1_DataAvailable() {
 
 void gAuthenticateWindow::Reset(const String& logLine) {
   LogModule::Application_Log(logLine);
+  questions_.Stop();
   gRootPass = kNoPasswordSupplied;
   testing_ = false;  // the rest of this test's output is not ours to answer
   Get<TextField>("efield", 1)->SetText("");
   EnableButtons(true);
 }
 
+void gAuthenticateWindow::GiveUpTest(const String& logLine, const String& message) {
+  Reset(logLine);
+  gDialogFunctions::Global_Dialog(message);
+}
+
 void gAuthenticateWindow::HandleLine(const String& line) {
+  std::vector<String> secrets{tested_};
+  if (!IsNoPassword(gRootPass)) secrets.push_back(gRootPass);
+  if (ShellLaunch::HoldsSecret(line, secrets)) {
+    // Shown by a sudo that echoed it, say: never logged, never examined.
+    LogModule::Application_Log("Authentican Window Got a line *** (a line holding the password was withheld)");
+    return;
+  }
   LogModule::Application_Log("Authentican Window Got a line *** " + line);
   if (line.trim().equalsExactly(attemptMark_) && !attemptMark_.empty()) {
     testing_ = true;
@@ -276,7 +305,10 @@ void gAuthenticateWindow::HandleLine(const String& line) {
     // Once per test: a second prompt means the password was refused.
     if (!answered_) {
       answered_ = true;
-      ShellClass1.WriteLine(tested_);
+      if (!ShellClass1.WriteLine(tested_)) {
+        GiveUpTest("Resetting Password from the Authentication Window This time from a write cut short",
+                   WriteCutMessage());
+      }
     }
   } else if (line.contains("is not in the sudoers file")) {
     LogModule::Application_Log("Resetting Password from Authenticate Window Data Available");
@@ -289,6 +321,7 @@ void gAuthenticateWindow::HandleLine(const String& line) {
 }
 
 void gAuthenticateWindow::StopShell() {
+  questions_.Stop();
   ShellClass1.ReadAll();
   if (ShellClass1.IsRunning()) {
     ShellLaunch::Interrupt(ShellClass1);

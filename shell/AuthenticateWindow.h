@@ -8,6 +8,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Window.h"
+#include "shell/SudoQuestion.h"
 
 // The administrator-password dialog. It never hands back an untested
 // password: OK runs sudo in a bash of the dialog's own, with the user's
@@ -44,6 +45,9 @@ class gAuthenticateWindow : public Window {
  private:
   void HandleLine(const String& line);
   void Reset(const String& logLine);
+  // The test cannot go on (a write cut short, a question sudo asked that no
+  // password answers): back to Waiting, and the user is told why.
+  void GiveUpTest(const String& logLine, const String& message);
   void StopShell();
   void EnableButtons(bool enabled);
 
@@ -55,4 +59,5 @@ class gAuthenticateWindow : public Window {
   bool tried_ = false;     // a test was started before
   bool finishing_ = false;
   bool counted_ = false;
+  SudoQuestionWatch questions_;
 };

@@ -6,6 +6,7 @@
 #include "core/DialogWindow.h"
 #include "core/GlobalState.h"
 #include "core/LogModule.h"
+#include "core/SubAppGlobals.h"
 #include "platform/gui/Application.h"
 #include "shell/AuthenticateWindow.h"
 #include "shell/ProcessTree.h"
@@ -44,11 +45,19 @@ struct ShellRegistry {
   }
 };
 
-gAuthenticatedShell::gAuthenticatedShell() { ShellRegistry::All().push_back(this); }
+gAuthenticatedShell::gAuthenticatedShell()
+    : questions_(*this, [this](const String& question) {
+        Fail("sudo asked \"" + question + "\", which this shell cannot answer",
+             "sudo asked \"" + question + "\", which " + SubAppGlobals::kApplication_Name() +
+                 " cannot answer. The task that needed administrator rights was stopped.");
+      }) {
+  ShellRegistry::All().push_back(this);
+}
 
 gAuthenticatedShell::~gAuthenticatedShell() {
   std::erase(ShellRegistry::All(), this);
   alive_.reset();
+  questions_.Stop();
   // A shell dropped without being stopped still leaves nothing running.
   killing = true;
   std::vector<ProcessTree::Member> started = ProcessTree::Snapshot(PID());
@@ -82,10 +91,35 @@ void gAuthenticatedShell::Initialise() {
       gCDBuild ? String("echo AUTHENTICATED ; echo AUTHENTIKILL ; echo PROCESSEDAUTHENTICATION")
                : gSudo + "echo AUTHENTICATED ; sudo -k ; echo AUTHENTIKILL ; echo PROCESSEDAUTHENTICATION";
   Log("@@@ " + authentication);
-  startPending_ = false;
+  authentication_ = Authentication::Pending;
+  answerRefused_ = false;
   SendLine("export PS1=\"\"");
   SendLine("export PS1=\"\"");
   SendLine(authentication);
+}
+
+bool gAuthenticatedShell::Deliver(const String& text, const String& shown) {
+  if (InteractiveProcess::Write(text)) return true;
+  // A process that has ended lost the text with everything else; its end is
+  // reported through the completed event.
+  if (killing || !IsRunning()) return false;
+  constexpr int kShownBytes = 200;  // enough to tell the line; a long text is cut
+  const String trouble(WriteTrouble());
+  Fail("Write cut short (" + trouble + "): " + (shown.len() > kShownBytes ? shown.left(kShownBytes) + "..." : shown),
+       SubAppGlobals::kApplication_Name() + " could not pass a command on to its privileged shell whole: " + trouble +
+           ". The task that needed administrator rights was stopped.");
+  return false;
+}
+
+bool gAuthenticatedShell::Write(const String& text) {
+  // A line that starts a sudo opens an attempt that may ask something.
+  if (!gSudo.empty() && text.findExact(gSudo) > 0) sudoAsking_ = true;
+  return Deliver(text, text);
+}
+
+bool gAuthenticatedShell::WriteLine(const String& text) {
+  if (!gSudo.empty() && text.findExact(gSudo) > 0) sudoAsking_ = true;
+  return Deliver(text + String("\n"), text);
 }
 
 void gAuthenticatedShell::SendWrite(const String& text) {
@@ -96,6 +130,13 @@ void gAuthenticatedShell::SendWrite(const String& text) {
 void gAuthenticatedShell::SendLine(const String& text) {
   if (killing || !IsRunning()) return;
   WriteLine(text);
+}
+
+void gAuthenticatedShell::SendPassword() {
+  if (killing || !IsRunning()) return;
+  lastSent_ = gRootPass;
+  if (std::find(sent_.begin(), sent_.end(), gRootPass) == sent_.end()) sent_.push_back(gRootPass);
+  Deliver(gRootPass + String("\n"), "(the password)");
 }
 
 void gAuthenticatedShell::Tickle() { SendLine("echo DONEXT"); }
@@ -111,6 +152,7 @@ void gAuthenticatedShell::Event_Completed() {
   std::weak_ptr<int> alive = alive_;
   ProcessData();
   if (alive.expired()) return;
+  questions_.Stop();
   Done(*this);
 }
 
@@ -123,16 +165,27 @@ void gAuthenticatedShell::ProcessData() {
       int64_t end = buffer_.findExact("\r");
       if (end == 0) {
         // sudo prints its prompt without a line end and then waits.
-        if (!ShellLaunch::IsSudoPrompt(buffer_)) return;
-        buffer_ += "\r";
-        continue;
+        if (ShellLaunch::IsSudoPrompt(buffer_)) {
+          buffer_ += "\r";
+          continue;
+        }
+        questions_.Look(buffer_, sudoAsking_);
+        return;
       }
       // The line leaves the buffer before its rule runs, so a pass that runs
       // meanwhile (inside the password dialog's loop) never handles it again.
       String line = buffer_.left(end - 1);
       buffer_ = buffer_.mid(end + 1);
-      Log("### " + line);
-      if (!HandleLine(line) || alive.expired()) return;
+      std::vector<String> secrets = sent_;
+      if (!IsNoPassword(gRootPass)) secrets.push_back(gRootPass);
+      if (ShellLaunch::HoldsSecret(line, secrets)) {
+        // Whatever showed it (a sudo that echoed, a reader that was not
+        // sudo), the line goes nowhere.
+        Log("### (a line holding the password was withheld)");
+      } else {
+        Log("### " + line);
+        if (!HandleLine(line) || alive.expired()) return;
+      }
       buffer_ += ReadAll();
     }
   } catch (...) {
@@ -144,28 +197,32 @@ void gAuthenticatedShell::ProcessData() {
 
 bool gAuthenticatedShell::HandleLine(const String& line) {
   std::weak_ptr<int> alive = alive_;
+  if (ShellLaunch::EndsSudoAttempt(line)) {
+    // The sudo that asked waits no longer: a prompt of its that is still
+    // held for a dialog must not be answered later, when bash or the next
+    // tool reads the terminal.
+    if (waiting_ == Waiting::Prompt) waiting_ = Waiting::None;
+    sudoAsking_ = false;
+    if (line.findExact("incorrect password attempt") > 0 && !lastSent_.empty()) answerRefused_ = true;
+  }
   if (ShellLaunch::IsSudoPrompt(line)) {
     waiting_ = Waiting::Prompt;
+    sudoAsking_ = true;
     Resolve();
   } else if (CheckLine(line, "Sorry, try again.")) {
     Refused();
   } else if (CheckLine(line, "AUTHENTIKILL") && !passaccepted) {
-    // The authentication line ended before sudo accepted or refused
-    // anything: no prompt is waiting, so a password must not be written.
-    if (!gDoQuit) gRootPass = kNoPasswordSupplied;
-    waiting_ = Waiting::NoAnswer;
-    Resolve();
+    EndedUnanswered();
   } else if (CheckLine(line, "AUTHENTICATED") || line.right(15) == "$ AUTHENTICATED") {
     passaccepted = true;
     waiting_ = Waiting::None;
     // The queue starts once the authentication line has ended: while sudo
     // still runs its command it passes what is written on to that command
     // (use_pty), and the first queued command would be lost.
-    startPending_ = true;
-  } else if (startPending_ && CheckLine(line, "PROCESSEDAUTHENTICATION")) {
-    startPending_ = false;
+    if (authentication_ == Authentication::Pending) authentication_ = Authentication::Accepted;
+  } else if (authentication_ != Authentication::None && CheckLine(line, "PROCESSEDAUTHENTICATION")) {
     GotLine(*this, line.trim());
-    if (!alive.expired() && !killing) StartQueue();
+    if (!alive.expired() && !killing) AuthenticationEnded();
   } else if (CheckLine(line, "DONEXT") || line.right(8) == "$ DONEXT") {
     if (!commandslist.empty()) {
       Log("!!! " + commandslist.front());
@@ -175,14 +232,44 @@ bool gAuthenticatedShell::HandleLine(const String& line) {
     } else if (IsRunning() && !killing) {
       SendWrite("echo ALLDONE");
       SendLine(KillWhenDone ? gSudoKill : String());
+      if (alive.expired()) return false;
       Done(*this);
     }
   } else if (line.findExact("is not in the sudoers file") > 0) {
     RefuseAccount();
   } else {
+    // The command's own output has begun: its sudo asks nothing more.
+    if (!line.trim().empty()) sudoAsking_ = false;
     GotLine(*this, line.trim());
   }
   return !alive.expired();
+}
+
+// The authentication line has ended ("PROCESSEDAUTHENTICATION").
+void gAuthenticatedShell::AuthenticationEnded() {
+  const Authentication outcome = authentication_;
+  authentication_ = Authentication::None;
+  if (outcome == Authentication::Accepted) {
+    StartQueue();
+  } else if (outcome == Authentication::Pending) {
+    // sudo gave up after an answer (refused, or its prompt held for a dialog
+    // timed out): go on as after an authentication that got no answer.
+    waiting_ = Waiting::NoAnswer;
+    Resolve();
+  }
+}
+
+// The authentication line reached "AUTHENTIKILL" before sudo accepted or
+// refused anything: no prompt is waiting, so a password must not be written.
+void gAuthenticatedShell::EndedUnanswered() {
+  authentication_ = Authentication::Settled;
+  // Only this shell's own answer, counted by sudo as incorrect, shows that
+  // the shared password is wrong; a sudo that timed out or refused the user
+  // says nothing about it. A password that another dialog has accepted
+  // since stays.
+  if (!gDoQuit && answerRefused_ && gRootPass.equalsExactly(lastSent_)) gRootPass = kNoPasswordSupplied;
+  waiting_ = Waiting::NoAnswer;
+  Resolve();
 }
 
 void gAuthenticatedShell::StartQueue() {
@@ -218,8 +305,14 @@ void gAuthenticatedShell::Resolve() {
   if (!IsNoPassword(gRootPass)) {
     if (waiting_ == Waiting::Prompt) {
       waiting_ = Waiting::None;
-      lastSent_ = gRootPass;
-      SendLine(gRootPass);
+      // The prompt may be older than the sudo's patience (held for a dialog,
+      // or read late): once that sudo has gone, bash or a tool reads the
+      // terminal and would take the password as input.
+      if (!ShellLaunch::SudoAtTerminal(*this)) {
+        Log("Password not sent: the sudo that asked waits no longer");
+        return;
+      }
+      SendPassword();
       Log("Password sent:");
     } else {
       waiting_ = Waiting::None;
@@ -263,13 +356,26 @@ void gAuthenticatedShell::AskForPassword() {
 }
 
 void gAuthenticatedShell::RefuseAccount() {
-  std::weak_ptr<int> alive = alive_;
   failed = true;
   KillYourself("Internal");
   gDialogFunctions::Global_Dialog(kAdminAccessMessage);
   gDoQuit = true;
   Quit();
-  (void)alive;
+}
+
+// The shell cannot go on: it stops, and the owner (or, without a handler,
+// the user) hears why.
+void gAuthenticatedShell::Fail(const String& logLine, const String& message) {
+  std::weak_ptr<int> alive = alive_;
+  Log(logLine);
+  failed = true;
+  KillYourself("Internal Error");
+  if (alive.expired()) return;
+  if (GotError.IsBound()) {
+    GotError(*this, message);
+  } else {
+    gDialogFunctions::Global_Dialog(message);
+  }
 }
 
 void gAuthenticatedShell::KillYourself(const String& reason) {
@@ -278,7 +384,9 @@ void gAuthenticatedShell::KillYourself(const String& reason) {
   if (!killing) {
     killing = true;
     waiting_ = Waiting::None;
-    startPending_ = false;
+    authentication_ = Authentication::None;
+    sudoAsking_ = false;
+    questions_.Stop();
     ReadAll();
     buffer_ = String();
     // Taken before anything ends: sudo's command may run in a session of
@@ -286,8 +394,8 @@ void gAuthenticatedShell::KillYourself(const String& reason) {
     std::vector<ProcessTree::Member> started = ProcessTree::Snapshot(PID());
     if (IsRunning()) {
       ShellLaunch::Interrupt(*this);
-      WriteLine("sudo -k");
-      WriteLine("exit");
+      InteractiveProcess::WriteLine("sudo -k");
+      InteractiveProcess::WriteLine("exit");
     }
     Close();
     // Root tools that outlived the hang-up: with the password this run has

@@ -7,6 +7,7 @@
 #include "platform/InteractiveProcess.h"
 #include "platform/String.h"
 #include "platform/gui/Event.h"
+#include "shell/SudoQuestion.h"
 
 // The privileged shell: an interactive bash that authenticates once with
 // sudo, runs the commands its owner queued one after the other, answers
@@ -15,11 +16,15 @@
 // output line to its owner through GotLine.
 //
 // The owner fills commandslist, calls Initialise, handles GotLine (and
-// ReadyToStart when it queues nothing and writes its command itself) and
-// calls KillYourself(reason) to stop it. A queued command is written only
-// once the authentication has succeeded: the first when the authentication
-// line has ended ("PROCESSEDAUTHENTICATION" after "AUTHENTICATED"), each
-// later one on "DONEXT", with ";echo DONEXT" appended.
+// ReadyToStart when it queues nothing and writes its command itself, GotError
+// to tell the user why the shell gave up) and calls KillYourself(reason) to
+// stop it. A queued command is written only once the authentication line has
+// ended ("PROCESSEDAUTHENTICATION") with a password known to sudo: the first
+// then, each later one on "DONEXT", with ";echo DONEXT" appended.
+//
+// The administrator password goes only to a sudo that still waits at a
+// prompt carrying this run's marker, and no output line that holds a
+// password this shell has written reaches the owner or the log.
 class gAuthenticatedShell : public InteractiveProcess {
  public:
   gAuthenticatedShell();
@@ -36,10 +41,21 @@ class gAuthenticatedShell : public InteractiveProcess {
   // that command line, its "echo DONEXT" included: an owner that wants the
   // queue to go on calls Tickle afterwards.
   void Interrupt();
+  // The process's writes, watched by the shell: a text that cannot be
+  // written whole (the program reading the terminal has stopped taking in
+  // its input) is logged, stops the shell and raises GotError; false then.
+  bool Write(const String& text);
+  bool WriteLine(const String& text);
 
   Event<void(gAuthenticatedShell&, const String&)> GotLine;
   Event<void(gAuthenticatedShell&)> Done;
   Event<void(gAuthenticatedShell&)> ReadyToStart;
+  // The shell could not go on with its work: a command line or an answer
+  // could not be written whole, or sudo asked something that only a person
+  // can answer. Raised once the shell has stopped itself (after its Done),
+  // with a message for the user that says what happened; the log has it too.
+  // Without a handler the message is shown in a dialog.
+  Event<void(gAuthenticatedShell&, const String&)> GotError;
 
   std::vector<String> commandslist;
   bool KillWhenDone = true;
@@ -59,21 +75,32 @@ class gAuthenticatedShell : public InteractiveProcess {
 
  private:
   enum class Waiting { None, Prompt, NoAnswer };
+  // Where the authentication line of the latest Initialise stands.
+  enum class Authentication { None, Pending, Accepted, Settled };
 
   bool HandleLine(const String& line);  // false: this instance is gone
+  bool Deliver(const String& text, const String& shown);
   void SendWrite(const String& text);
   void SendLine(const String& text);
+  void SendPassword();
   void StartQueue();
   void Resolve();
+  void AuthenticationEnded();
+  void EndedUnanswered();
   void AskForPassword();
   void Refused();
   void RefuseAccount();
+  void Fail(const String& logLine, const String& message);
   void Quit();
 
   String buffer_;
   Waiting waiting_ = Waiting::None;
-  bool startPending_ = false;  // authenticated; the queue starts when the line has ended
-  String lastSent_;            // the password last written to a prompt of this shell
+  Authentication authentication_ = Authentication::None;
+  String lastSent_;              // the password last written to a prompt of this shell
+  std::vector<String> sent_;     // every password this shell has written: lines holding one are withheld
+  bool answerRefused_ = false;   // sudo counted the last answer as an incorrect attempt
+  bool sudoAsking_ = false;      // a sudo attempt runs and its command's output has not begun
+  SudoQuestionWatch questions_;  // sudo asking what no answer of ours fits
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
   friend struct ShellRegistry;

@@ -22,8 +22,10 @@ namespace {
 
 struct Stat {
   int pid = 0;
+  std::string name;
   char state = 0;
   int ppid = 0;
+  int group = 0;
   int session = 0;
   unsigned long long startTime = 0;
 };
@@ -39,15 +41,16 @@ bool ReadStat(int pid, Stat* out) {
   text[n] = 0;
   // The name in parentheses may hold anything: read from the last one.
   const char* rest = strrchr(text, ')');
-  if (!rest) return false;
+  const char* open = strchr(text, '(');
+  if (!rest || !open || open > rest) return false;
   Stat stat;
   stat.pid = pid;
-  int group = 0;
+  stat.name.assign(open + 1, rest);
   // Fields 3 onwards: state ppid pgrp session tty tpgid flags minflt cminflt
   // majflt cmajflt utime stime cutime cstime priority nice threads itreal
   // starttime.
   if (sscanf(rest + 1, " %c %d %d %d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu", &stat.state,
-             &stat.ppid, &group, &stat.session, &stat.startTime) != 5) {
+             &stat.ppid, &stat.group, &stat.session, &stat.startTime) != 5) {
     return false;
   }
   *out = stat;
@@ -104,6 +107,14 @@ std::vector<Member> Living(const std::vector<Member>& members) {
     if (Alive(member)) living.push_back(member);
   }
   return living;
+}
+
+bool GroupRuns(int group, const String& program) {
+  if (group <= 0) return false;
+  for (const Stat& stat : AllProcesses()) {
+    if (stat.group == group && stat.state != 'Z' && stat.state != 'X' && stat.name == program.bytes()) return true;
+  }
+  return false;
 }
 
 bool KillLiving(const std::vector<Member>& members, const String& password, bool mayUseSudo) {

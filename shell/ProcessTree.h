@@ -19,6 +19,9 @@ struct Member {
 std::vector<Member> Snapshot(int rootPid);
 // The members that still run (zombies have ended).
 std::vector<Member> Living(const std::vector<Member>& members);
+// True when a living process of that process group runs the named program
+// (its name as the kernel shows it, at most 15 bytes).
+bool GroupRuns(int group, const String& program);
 // Ends the members that still run. Without the right to signal them
 // directly, runs `sudo -S -k kill -9` with the password on its input (never
 // on a command line or in an environment); a password that is unknown or

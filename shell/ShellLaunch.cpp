@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "shell/ProcessTree.h"
+
 namespace ShellLaunch {
 
 const String& PromptMarker() {
@@ -24,6 +26,34 @@ bool IsSudoPrompt(const String& text) {
   // The template itself (printed by `env`, say) still holds the unexpanded
   // "%p"; sudo's prompt has the user's name there.
   return text.contains("[sudo] password for ") && text.findExact(PromptMarker()) > 0 && text.findExact("%p (") == 0;
+}
+
+bool EndsSudoAttempt(const String& line) {
+  const std::string& text = line.bytes();
+  for (const char* start : {"sudo: ", "Sorry, try again.", "AUTHENTICATED", "AUTHENTIKILL", "PROCESSEDAUTHENTICATION",
+                            "DONEXT", "ALLDONE"}) {
+    if (text.starts_with(start)) return true;
+  }
+  return line.right(8) == "$ DONEXT" || line.right(15) == "$ AUTHENTICATED" ||
+         line.findExact("is not in the sudoers file") > 0 || line.findExact("may not run sudo") > 0;
+}
+
+String UnmarkedQuestion(const String& pending) {
+  String question = pending.trim();
+  if (question.empty() || !question.endsWith(":") || IsSudoPrompt(pending)) return String();
+  return question;
+}
+
+bool SudoAtTerminal(const InteractiveProcess& process) {
+  const int group = process.ForegroundGroup();
+  return group <= 0 || ProcessTree::GroupRuns(group, "sudo");
+}
+
+bool HoldsSecret(const String& line, const std::vector<String>& secrets) {
+  for (const String& secret : secrets) {
+    if (!secret.empty() && line.findExact(secret) > 0) return true;
+  }
+  return false;
 }
 
 bool StartBash(InteractiveProcess& process) {

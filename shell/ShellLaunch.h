@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/InteractiveProcess.h"
 #include "platform/String.h"
 
@@ -19,6 +21,25 @@ String PromptTemplate();
 // True when text (a whole line, or output still waiting for its line end)
 // is this run's sudo prompt.
 bool IsSudoPrompt(const String& text);
+
+// True when the line tells that a sudo has stopped waiting for an answer:
+// sudo's own notes ("sudo: timed out reading password", "sudo: 3 incorrect
+// password attempts"), its refusals, and the shells' markers, which only
+// bash prints once the sudo before them has ended.
+bool EndsSudoAttempt(const String& line);
+
+// The question that unfinished output asks when it looks like a prompt that
+// sudo (or an authentication module under it) prints without our marker:
+// text ending in ":" (blanks after it aside). "" when it does not.
+String UnmarkedQuestion(const String& pending);
+
+// True when sudo is what reads the process's terminal now, so an answer
+// written goes to it. A terminal whose reader cannot be told counts as sudo's.
+bool SudoAtTerminal(const InteractiveProcess& process);
+
+// True when the line holds one of the secrets (empty ones aside): such a
+// line is never handed on or logged.
+bool HoldsSecret(const String& line, const std::vector<String>& secrets);
 
 // Starts an interactive bash on the process's terminal, with the terminal
 // echo off and the environment and options listed in the implementation.

@@ -1,10 +1,11 @@
 // The password dialog on its own, against the fake sudo: what it shows, the
 // right password, a refused one and then the right one, a prompt that comes
-// in two pieces, the close box, an account outside the sudoers file, and
+// in two pieces or with the echo on, the close box, an account outside the sudoers file, and
 // boot-disc mode.
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
+#include "core/DialogWindow.h"
 #include "core/GlobalState.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/TestHooks.h"
@@ -45,9 +46,12 @@ class AuthenticateWindowTest : public ShellFixture {
 };
 
 TEST_F(AuthenticateWindowTest, ShowsTheUserAndMessageAndAcceptsTheRightPassword) {
-  for (bool split : {false, true}) {
-    SCOPED_TRACE(split ? "prompt in two pieces" : "prompt in one piece");
-    if (split) qputenv("FAKE_SUDO_SPLIT", "1");
+  // The prompt in one piece, in two, and a sudo that lets the terminal echo
+  // the answer (which must reach neither the dialog's log lines nor anything
+  // else).
+  for (const char* variant : {"", "FAKE_SUDO_SPLIT", "FAKE_SUDO_ECHO"}) {
+    SCOPED_TRACE(variant);
+    if (*variant) qputenv(variant, "1");
     gRootPass = kNoPasswordSupplied;
     String user, message, title;
     const bool result = Open([&](gAuthenticateWindow& dialog) {
@@ -63,8 +67,9 @@ TEST_F(AuthenticateWindowTest, ShowsTheUserAndMessageAndAcceptsTheRightPassword)
     EXPECT_TRUE(title.equalsExactly("Authenticate"));
     EXPECT_TRUE(user.equalsExactly(SystemUsernameMBS()));
     EXPECT_TRUE(message.equalsExactly("Lanternquay requires that you type your password."));
+    if (*variant) qunsetenv(variant);
   }
-  EXPECT_EQ(CountCalls("answer:right"), 2);
+  EXPECT_EQ(CountCalls("answer:right"), 3);
   EXPECT_EQ(CountCalls("answer:wrong") + CountCalls("answer:sentinel"), 0);
   ExpectConfidential({});
 }
@@ -133,6 +138,29 @@ TEST_F(AuthenticateWindowTest, AccountOutsideSudoersShowsTheMessageAndCloses) {
   EXPECT_TRUE(IsNoPassword(gRootPass));
   ASSERT_EQ(TestHooks::ModalTitles().size(), 2u);
   ExpectConfidential({});
+}
+
+// sudo asks, beyond the password, something without our marker: the test
+// cannot go on, the user is told what was asked, and may type again or cancel.
+TEST_F(AuthenticateWindowTest, QuestionBeyondThePasswordIsToldAndTheDialogTakesInputAgain) {
+  qputenv("FAKE_SUDO_EXTRA_PROMPT", "Verification code:");
+  String message;
+  bool inputAgain = false;
+  const bool result = Open([&](gAuthenticateWindow& dialog) {
+    TestHooks::AnswerNextModalOf<gDialogWindow>([&](gDialogWindow& shown) {
+      message = shown.Get<StaticText>("StaticText1")->Text();
+      shown.Get<PushButton>("PushButton3", 1)->Push();
+    });
+    Type(dialog, kPassword);
+    inputAgain = WaitFor([&] { return dialog.Get<PushButton>("pb", 1)->Enabled(); });
+    dialog.Get<PushButton>("pb", 0)->Push();
+  });
+  EXPECT_TRUE(inputAgain);
+  EXPECT_FALSE(result);
+  EXPECT_GT(message.findExact("\"Verification code:\""), 0) << message;
+  EXPECT_TRUE(IsNoPassword(gRootPass));
+  EXPECT_EQ(CountCalls("answer:right"), 1);
+  ExpectConfidential();
 }
 
 TEST_F(AuthenticateWindowTest, BootDiscModeAcceptsAtOnce) {

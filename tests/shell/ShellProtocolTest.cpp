@@ -4,6 +4,8 @@
 // after each run that the password went nowhere it should not.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QThread>
 #include <algorithm>
 
 #include "ShellTestSupport.h"
@@ -206,11 +208,14 @@ TEST_F(ShellProtocolTest, InterruptCharacterStopsTheRunningToolAndTheQueueGoesOn
   Owner owner;
   owner.shell.commandslist = {"sudo sleep 3217;sudo -k", "echo after"};
   owner.shell.Initialise();
-  ASSERT_TRUE(WaitFor([] { return ProcessRunning("sleep 3217"); }));
+  // The tool itself, not the sudo that starts it (whose command line holds
+  // the same words): until sudo has read its password, an interrupt would
+  // leave that line to bash.
+  ASSERT_TRUE(WaitFor([] { return ProgramRunning({"sleep", "3217"}); }));
   owner.shell.Interrupt();
   owner.shell.Tickle();
   ASSERT_TRUE(owner.WaitForLine("after", 5000));
-  EXPECT_FALSE(ProcessRunning("sleep 3217"));
+  EXPECT_FALSE(ProgramRunning({"sleep", "3217"}));
   owner.shell.KillYourself("Scan Shell");
   ExpectConfidential(owner.lines);
 }
@@ -240,15 +245,157 @@ TEST_F(ShellProtocolTest, StopEndsEveryProcessOfTheShellInBothModes) {
   }
 }
 
-TEST_F(ShellProtocolTest, PromptSplitOverTwoReadsIsAnsweredOnce) {
-  qputenv("FAKE_SUDO_SPLIT", "1");
-  Owner owner;
-  owner.shell.commandslist = {"sudo echo ran;sudo -k"};
-  owner.shell.Initialise();
-  ASSERT_TRUE(owner.WaitForLine("ALLDONE"));
-  EXPECT_EQ(CountCalls("answer:right"), 2);
+// A prompt that comes in two reads, and a sudo that lets the terminal echo
+// the answer: each prompt is answered once, and the echoed password reaches
+// neither the owner nor the log.
+TEST_F(ShellProtocolTest, PromptVariantsAreAnsweredOnceAndThePasswordNeverShows) {
+  for (const char* variant : {"FAKE_SUDO_SPLIT", "FAKE_SUDO_ECHO"}) {
+    SCOPED_TRACE(variant);
+    qputenv(variant, "1");
+    Owner owner;
+    owner.shell.commandslist = {"sudo echo ran;sudo -k"};
+    owner.shell.Initialise();
+    ASSERT_TRUE(owner.WaitForLine("ALLDONE"));
+    EXPECT_TRUE(owner.Has("ran"));
+    owner.shell.KillYourself("Scan Shell");
+    qunsetenv(variant);
+  }
+  EXPECT_EQ(CountCalls("answer:right"), 4);
   EXPECT_EQ(CountCalls("answer:wrong") + CountCalls("answer:sentinel"), 0);
-  owner.shell.KillYourself("Scan Shell");
+  ExpectConfidential();
+}
+
+// Another shell's dialog is open while a sudo of this shell asks; that sudo
+// gives up before the dialog closes. The password must not go to whatever
+// reads the terminal then (bash would run it as a command and print it).
+TEST_F(ShellProtocolTest, PromptThatGaveUpWhileADialogWasOpenIsNotAnsweredLater) {
+  qputenv("FAKE_SUDO_TIMEOUT", "1");
+  const QString go = state_.filePath("go");
+  Owner held, asking;
+  // Authenticates at once; its command's sudo asks only once the dialog is open.
+  held.shell.commandslist = {"while [ ! -e '" + String::FromQString(go) +
+                             "' ]; do sleep 0.05; done; sudo echo late;sudo -k"};
+  held.shell.Initialise();
+  ASSERT_TRUE(held.WaitForLine("PROCESSEDAUTHENTICATION"));
+
+  gRootPass = "stale-guess";  // refused: the asking shell opens the dialog
+  TestHooks::AnswerNextModal([&](Window& window) {
+    auto& dialog = dynamic_cast<gAuthenticateWindow&>(window);
+    QFile(go).open(QIODevice::WriteOnly);
+    // The held sudo asks, gives up after a second, and its queue runs out;
+    // the asking shell's own second prompt gives up meanwhile too.
+    EXPECT_TRUE(WaitFor([&] { return held.Has("ALLDONE"); }));
+    EXPECT_TRUE(WaitFor([&] { return CountCalls("timeout") == 2; }));
+    dialog.Get<TextField>("efield", 1)->SetText(kPassword);
+    dialog.Get<PushButton>("pb", 1)->Push();
+  });
+  asking.shell.commandslist = {"sudo echo asked;sudo -k"};
+  asking.shell.Initialise();
+  // The asking shell's authentication ended while the dialog was open; once
+  // the password is known its queue runs.
+  ASSERT_TRUE(asking.WaitForLine("ALLDONE"));
+  EXPECT_TRUE(asking.Has("asked"));
+  Spin(500);  // whatever the held shell wrote would have answered by now
+  EXPECT_FALSE(held.Has("late"));
+  EXPECT_TRUE(held.LinesContaining("command not found").empty());
+  EXPECT_TRUE(asking.LinesContaining("command not found").empty());
+  EXPECT_TRUE(gRootPass.equalsExactly(kPassword));
+  EXPECT_EQ(TestHooks::ModalTitles().size(), 1u);
+  held.shell.KillYourself("Scan Shell");
+  asking.shell.KillYourself("Preview Shell");
+  ExpectConfidential();
+}
+
+// An authentication that ends before this shell's answer was refused (its
+// sudo gave up on a prompt nobody answered in time, or the user may not run
+// sudo at all) says nothing about the stored password: it stays, and no
+// dialog asks for another.
+TEST_F(ShellProtocolTest, AuthenticationEndingWithoutARefusedAnswerKeepsTheSharedPassword) {
+  struct Case {
+    const char* name;
+    const char* variable;
+    const char* value;
+    bool holdEventLoop;  // so the prompt waits past its time-out
+  } cases[] = {{"prompt timed out", "FAKE_SUDO_TIMEOUT", "1", true},
+               {"user may not run sudo", "FAKE_SUDO_NOT_ALLOWED", "1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gRootPass = kPassword;
+    qputenv(c.variable, c.value);
+    Owner owner;
+    owner.shell.commandslist = {"echo queued"};
+    owner.shell.Initialise();
+    if (c.holdEventLoop) QThread::msleep(1800);
+    ASSERT_TRUE(owner.WaitForLine("PROCESSEDAUTHENTICATION"));
+    qunsetenv(c.variable);
+    EXPECT_TRUE(gRootPass.equalsExactly(kPassword));
+
+    Owner other;  // another shell of the run goes on with the stored password
+    other.shell.commandslist = {"sudo echo other;sudo -k"};
+    other.shell.Initialise();
+    ASSERT_TRUE(other.WaitForLine("ALLDONE"));
+    EXPECT_TRUE(other.Has("other"));
+    EXPECT_TRUE(gRootPass.equalsExactly(kPassword));
+    EXPECT_TRUE(TestHooks::ModalTitles().empty());
+    EXPECT_TRUE(owner.LinesContaining("command not found").empty());
+    owner.shell.KillYourself("Scan Shell");
+    other.shell.KillYourself("Preview Shell");
+  }
+  EXPECT_EQ(CountCalls("answer:wrong") + CountCalls("answer:sentinel"), 0);
+  ExpectConfidential();
+}
+
+// sudo (through its authentication modules) asks something that carries no
+// marker of ours: the shell cannot answer it, so it ends the attempt and
+// says what was asked instead of waiting for ever.
+TEST_F(ShellProtocolTest, UnmarkedPromptFromSudoEndsTheAttemptWithAMessage) {
+  qputenv("FAKE_SUDO_EXTRA_PROMPT", "Verification code:");
+  Owner owner;
+  owner.shell.commandslist = {"sudo echo never;sudo -k"};
+  owner.shell.Initialise();
+  ASSERT_TRUE(WaitFor([&] { return !owner.errors.empty(); }));
+  EXPECT_GT(owner.errors.front().findExact("\"Verification code:\""), 0) << owner.errors.front();
+  EXPECT_TRUE(WaitFor([&] { return !owner.shell.IsRunning(); }));
+  EXPECT_GE(owner.done, 1);
+  EXPECT_FALSE(owner.Has("never"));
+  EXPECT_EQ(CountCalls("answer:right"), 1);  // the password prompt was answered; the other one never
+  EXPECT_GT(LogText().findExact("Verification code:"), 0);
+  EXPECT_TRUE(TestHooks::ModalTitles().empty());  // the owner handled the message
+  ExpectConfidential();
+}
+
+// A command line that cannot go out whole: longer than the terminal holds
+// (which would cut it without a word), or written to a tool that has stopped
+// reading its input. The writer hears of it, the shell stops, and the owner
+// is told why.
+TEST_F(ShellProtocolTest, WriteThatCannotGoOutWholeStopsTheShellAndTellsTheOwner) {
+  String lines;  // many short lines: the terminal fills up and then takes no more
+  for (int i = 0; i < 20000; ++i) lines += "echo filling the terminal\n";
+  struct Case {
+    const char* name;
+    String command;  // run before the write
+    String written;
+    const char* reason;
+  } cases[] = {{"line too long", "echo STARTED", "echo " + String(std::string(5000, 'a')) + " END",
+                "longer than the terminal takes"},
+               {"tool stopped reading", "echo STARTED; exec sleep 600", lines, "stopped taking in its input"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Owner owner;
+    owner.shell.commandslist = {c.command};
+    owner.shell.Initialise();
+    ASSERT_TRUE(owner.WaitForLine("STARTED"));
+    EXPECT_FALSE(owner.shell.WriteLine(c.written));
+    ASSERT_EQ(owner.errors.size(), 1u);
+    EXPECT_GT(owner.errors.front().findExact(c.reason), 0) << owner.errors.front();
+    EXPECT_FALSE(owner.shell.IsRunning());
+    EXPECT_FALSE(ProgramRunning({"sleep", "600"}));
+    EXPECT_GE(owner.done, 1);
+    EXPECT_TRUE(owner.LinesContaining("END").empty());  // nothing of a cut line ran
+  }
+  EXPECT_GT(LogText().findExact("Write cut short (a line is longer than the terminal takes (4095 bytes)): echo aaa"),
+            0);
+  ExpectConfidential();
 }
 
 TEST_F(ShellProtocolTest, ToolAskingForAPasswordIsNotGivenTheAdministratorPassword) {

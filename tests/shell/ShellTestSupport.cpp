@@ -36,6 +36,10 @@ class QtEnvironment : public ::testing::Environment {
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
+// The fake sudo's switches (see tests/shell/fake-sudo/sudo).
+const char* const kFakeSudoOptions[] = {"FAKE_SUDO_REFUSE",  "FAKE_SUDO_SPLIT",       "FAKE_SUDO_ECHO",
+                                        "FAKE_SUDO_TIMEOUT", "FAKE_SUDO_NOT_ALLOWED", "FAKE_SUDO_EXTRA_PROMPT"};
+
 QByteArray ReadWhole(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -44,11 +48,18 @@ QByteArray ReadWhole(const QString& path) {
 
 }  // namespace
 
+std::vector<String>& EveryLine() {
+  static std::vector<String> lines;
+  return lines;
+}
+
 Owner::Owner() {
   shell.GotLine = [this](gAuthenticatedShell&, const String& line) {
     lines.push_back(line);
+    EveryLine().push_back(line);
     if (onLine) onLine(line);
   };
+  shell.GotError = [this](gAuthenticatedShell&, const String& message) { errors.push_back(message); };
   shell.Done = [this](gAuthenticatedShell&) { ++done; };
   shell.ReadyToStart = [this](gAuthenticatedShell&) { ++ready; };
 }
@@ -58,6 +69,14 @@ bool Owner::Has(const String& line) const {
     if (got.equalsExactly(line)) return true;
   }
   return false;
+}
+
+std::vector<String> Owner::LinesContaining(const String& text) const {
+  std::vector<String> found;
+  for (const String& line : lines) {
+    if (line.findExact(text) > 0) found.push_back(line);
+  }
+  return found;
 }
 
 bool Owner::WaitForLine(const String& line, int limitMs) {
@@ -76,8 +95,8 @@ void ShellFixture::SetUp() {
   qputenv("PATH", (fake + ":").toUtf8() + oldPath_);
   qputenv("HOME", home_.path().toUtf8());
   qputenv("FAKE_SUDO_DIR", state_.path().toUtf8());
-  qunsetenv("FAKE_SUDO_REFUSE");
-  qunsetenv("FAKE_SUDO_SPLIT");
+  for (const char* option : kFakeSudoOptions) qunsetenv(option);
+  EveryLine().clear();
 
   gCDBuild = false;
   gSudo = "sudo ";
@@ -102,8 +121,7 @@ void ShellFixture::TearDown() {
   qputenv("PATH", oldPath_);
   qputenv("HOME", oldHome_);
   qunsetenv("FAKE_SUDO_DIR");
-  qunsetenv("FAKE_SUDO_REFUSE");
-  qunsetenv("FAKE_SUDO_SPLIT");
+  for (const char* option : kFakeSudoOptions) qunsetenv(option);
 }
 
 void ShellFixture::UseBootDiscMode() {
@@ -139,6 +157,9 @@ void ShellFixture::ExpectConfidential(const std::vector<String>& lines) const {
   const QByteArray password(kPassword);
   EXPECT_FALSE(LogText().toQByteArray().contains(password)) << "the log holds the password";
   for (const String& line : lines) EXPECT_FALSE(line.toQByteArray().contains(password)) << "a line holds it";
+  for (const String& line : EveryLine()) {
+    EXPECT_FALSE(line.toQByteArray().contains(password)) << "a shell handed its owner a line holding it";
+  }
   QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
   while (processes.hasNext()) {
     const QString dir = processes.next();
@@ -196,6 +217,19 @@ bool ProcessRunning(const QString& text) {
     QByteArray cmdline = ReadWhole(dir + "/cmdline");
     cmdline.replace('\0', ' ');
     if (cmdline.contains(text.toUtf8())) return true;
+  }
+  return false;
+}
+
+bool ProgramRunning(const QStringList& arguments) {
+  QByteArray wanted;
+  for (const QString& argument : arguments) wanted += argument.toUtf8() + '\0';
+  QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+  while (processes.hasNext()) {
+    const QString dir = processes.next();
+    bool number = false;
+    dir.section('/', -1).toInt(&number);
+    if (number && ProcessAlive(dir.section('/', -1).toInt()) && ReadWhole(dir + "/cmdline") == wanted) return true;
   }
   return false;
 }
