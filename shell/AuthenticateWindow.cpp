@@ -279,12 +279,13 @@ void gAuthenticateWindow::GiveUpTest(const String& logLine, const String& messag
 void gAuthenticateWindow::HandleLine(const String& line) {
   std::vector<String> secrets{tested_};
   if (!IsNoPassword(gRootPass)) secrets.push_back(gRootPass);
-  if (ShellLaunch::HoldsSecret(line, secrets)) {
-    // Shown by a sudo that echoed it, say: never logged, never examined.
+  if (ShellLaunch::IsSecret(line, secrets)) {
+    // The typed password echoed back (by a sudo that left the echo on, say):
+    // never logged, never taken for one of sudo's lines.
     LogModule::Application_Log("Authentican Window Got a line *** (a line holding the password was withheld)");
     return;
   }
-  LogModule::Application_Log("Authentican Window Got a line *** " + line);
+  LogModule::Application_Log("Authentican Window Got a line *** " + ShellLaunch::WithoutSecrets(line, secrets));
   if (line.trim().equalsExactly(attemptMark_) && !attemptMark_.empty()) {
     testing_ = true;
     answered_ = false;

@@ -176,14 +176,12 @@ void gAuthenticatedShell::ProcessData() {
       // meanwhile (inside the password dialog's loop) never handles it again.
       String line = buffer_.left(end - 1);
       buffer_ = buffer_.mid(end + 1);
-      std::vector<String> secrets = sent_;
-      if (!IsNoPassword(gRootPass)) secrets.push_back(gRootPass);
-      if (ShellLaunch::HoldsSecret(line, secrets)) {
-        // Whatever showed it (a sudo that echoed, a reader that was not
-        // sudo), the line goes nowhere.
+      const std::vector<String> secrets = Secrets();
+      if (ShellLaunch::IsSecret(line, secrets)) {
+        // A password echoed back (by a sudo that left the echo on, say).
         Log("### (a line holding the password was withheld)");
       } else {
-        Log("### " + line);
+        Log("### " + ShellLaunch::WithoutSecrets(line, secrets));
         if (!HandleLine(line) || alive.expired()) return;
       }
       buffer_ += ReadAll();
@@ -221,7 +219,7 @@ bool gAuthenticatedShell::HandleLine(const String& line) {
     // (use_pty), and the first queued command would be lost.
     if (authentication_ == Authentication::Pending) authentication_ = Authentication::Accepted;
   } else if (authentication_ != Authentication::None && CheckLine(line, "PROCESSEDAUTHENTICATION")) {
-    GotLine(*this, line.trim());
+    HandOn(line);
     if (!alive.expired() && !killing) AuthenticationEnded();
   } else if (CheckLine(line, "DONEXT") || line.right(8) == "$ DONEXT") {
     if (!commandslist.empty()) {
@@ -240,9 +238,30 @@ bool gAuthenticatedShell::HandleLine(const String& line) {
   } else {
     // The command's own output has begun: its sudo asks nothing more.
     if (!line.trim().empty()) sudoAsking_ = false;
-    GotLine(*this, line.trim());
+    HandOn(line);
   }
   return !alive.expired();
+}
+
+// The passwords this shell has written, and the one it would write now.
+std::vector<String> gAuthenticatedShell::Secrets() const {
+  std::vector<String> secrets = sent_;
+  if (!IsNoPassword(gRootPass)) secrets.push_back(gRootPass);
+  return secrets;
+}
+
+// Raises GotLine, unless the line holds a password: whatever printed it (a
+// reader that was not sudo, a tool), it never reaches the owner.
+void gAuthenticatedShell::HandOn(const String& line) {
+  // The shell's own markers are fixed texts that tell nothing of a password
+  // that happens to lie within them, and owners wait for them.
+  const bool marker =
+      CheckLine(line, "ALLDONE") || CheckLine(line, "AUTHENTIKILL") || CheckLine(line, "PROCESSEDAUTHENTICATION");
+  if (!marker && ShellLaunch::HoldsSecret(line, Secrets())) {
+    Log("A line holding the password was withheld from the owner");
+    return;
+  }
+  GotLine(*this, line.trim());
 }
 
 // The authentication line has ended ("PROCESSEDAUTHENTICATION").

@@ -79,6 +79,8 @@ class gAuthenticatedShell : public InteractiveProcess {
   enum class Authentication { None, Pending, Accepted, Settled };
 
   bool HandleLine(const String& line);  // false: this instance is gone
+  std::vector<String> Secrets() const;
+  void HandOn(const String& line);
   bool Deliver(const String& text, const String& shown);
   void SendWrite(const String& text);
   void SendLine(const String& text);

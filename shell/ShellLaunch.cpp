@@ -49,11 +49,27 @@ bool SudoAtTerminal(const InteractiveProcess& process) {
   return group <= 0 || ProcessTree::GroupRuns(group, "sudo");
 }
 
+bool IsSecret(const String& line, const std::vector<String>& secrets) {
+  const String trimmed = line.trim();
+  for (const String& secret : secrets) {
+    if (!secret.empty() && (line.equalsExactly(secret) || trimmed.equalsExactly(secret))) return true;
+  }
+  return false;
+}
+
 bool HoldsSecret(const String& line, const std::vector<String>& secrets) {
   for (const String& secret : secrets) {
     if (!secret.empty() && line.findExact(secret) > 0) return true;
   }
   return false;
+}
+
+String WithoutSecrets(const String& line, const std::vector<String>& secrets) {
+  String masked = line;
+  for (const String& secret : secrets) {
+    if (!secret.empty()) masked = masked.replaceAllExact(secret, "********");
+  }
+  return masked;
 }
 
 bool StartBash(InteractiveProcess& process) {

@@ -37,9 +37,13 @@ String UnmarkedQuestion(const String& pending);
 // written goes to it. A terminal whose reader cannot be told counts as sudo's.
 bool SudoAtTerminal(const InteractiveProcess& process);
 
-// True when the line holds one of the secrets (empty ones aside): such a
-// line is never handed on or logged.
+// A line and the passwords written to the terminal (empty ones aside). A
+// line that is one of them (an answer echoed back) is never examined; one
+// that holds one may still be a line of sudo's or bash's, but goes to the
+// log only masked and to an owner never.
+bool IsSecret(const String& line, const std::vector<String>& secrets);
 bool HoldsSecret(const String& line, const std::vector<String>& secrets);
+String WithoutSecrets(const String& line, const std::vector<String>& secrets);
 
 // Starts an interactive bash on the process's terminal, with the terminal
 // echo off and the environment and options listed in the implementation.

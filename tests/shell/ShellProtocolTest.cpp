@@ -265,6 +265,25 @@ TEST_F(ShellProtocolTest, PromptVariantsAreAnsweredOnceAndThePasswordNeverShows)
   ExpectConfidential();
 }
 
+// A password short enough to lie inside the markers: the markers still work
+// and reach the owner, while a tool's line that holds it does not.
+TEST_F(ShellProtocolTest, PasswordInsideTheMarkersKeepsTheQueueGoing) {
+  QFile secret(state_.filePath("secret"));
+  ASSERT_TRUE(secret.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  secret.write("NE");
+  secret.close();
+  gRootPass = "NE";
+  Owner owner;
+  owner.shell.commandslist = {"sudo echo ONE-LINE;sudo -k", "sudo echo plain;sudo -k"};
+  owner.shell.Initialise();
+  ASSERT_TRUE(owner.WaitForLine("ALLDONE"));
+  EXPECT_TRUE(owner.Has("plain"));
+  EXPECT_TRUE(owner.Has("PROCESSEDAUTHENTICATION"));
+  EXPECT_FALSE(owner.Has("ONE-LINE"));
+  EXPECT_EQ(CountCalls("answer:right"), 3);
+  owner.shell.KillYourself("Scan Shell");
+}
+
 // Another shell's dialog is open while a sudo of this shell asks; that sudo
 // gives up before the dialog closes. The password must not go to whatever
 // reads the terminal then (bash would run it as a command and print it).
