@@ -292,7 +292,7 @@ TEST(InteractiveProcess, WriteThatCannotGoOutWholeFailsAndIsReported) {
     const char* trouble;
   } cases[] = {{"line longer than the terminal holds", "bash", "echo " + std::string(4095, 'a') + "\n",
                 "longer than the terminal takes"},
-               {"child stopped reading", "sleep 600", "", "stopped taking in its input"}};
+               {"child stopped reading", "sleep 6022", "", "stopped taking in its input"}};
   for (int i = 0; i < 20000; ++i) cases[1].text += "a line the child never reads\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

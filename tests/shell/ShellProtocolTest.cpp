@@ -397,7 +397,7 @@ TEST_F(ShellProtocolTest, WriteThatCannotGoOutWholeStopsTheShellAndTellsTheOwner
     const char* reason;
   } cases[] = {{"line too long", "echo STARTED", "echo " + String(std::string(5000, 'a')) + " END",
                 "longer than the terminal takes"},
-               {"tool stopped reading", "echo STARTED; exec sleep 600", lines, "stopped taking in its input"}};
+               {"tool stopped reading", "echo STARTED; exec sleep 6011", lines, "stopped taking in its input"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Owner owner;
@@ -408,7 +408,7 @@ TEST_F(ShellProtocolTest, WriteThatCannotGoOutWholeStopsTheShellAndTellsTheOwner
     ASSERT_EQ(owner.errors.size(), 1u);
     EXPECT_GT(owner.errors.front().findExact(c.reason), 0) << owner.errors.front();
     EXPECT_FALSE(owner.shell.IsRunning());
-    EXPECT_FALSE(ProgramRunning({"sleep", "600"}));
+    EXPECT_FALSE(ProgramRunning({"sleep", "6011"}));
     EXPECT_GE(owner.done, 1);
     EXPECT_TRUE(owner.LinesContaining("END").empty());  // nothing of a cut line ran
   }
