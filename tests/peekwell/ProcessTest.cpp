@@ -1,0 +1,109 @@
+// The preview as the application meets it: a real Peekwell process started
+// with a hand-off, later starts handing theirs to it, and hostile pictures
+// shown under a 200 MB data limit without bringing it down.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+
+#include "PreviewFixtures.h"
+#include "platform/FolderItem.h"
+#include "platform/StandardFolders.h"
+#include "tests/support/GuiApplication.h"
+#include "tests/support/TempFolder.h"
+#include "tests/tools_common/ToolProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace fx = previewfixtures;
+
+// The runtime folder (socket, temporary folder) is fixed at first use, so the
+// program takes a fresh one before anything runs; the children inherit it.
+struct RuntimeFolder {
+  testsupport::TempFolder folder{"lq peekwell runtime \xC3\xA9"};
+  RuntimeFolder() { setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1); }
+};
+RuntimeFolder runtimeFolder;
+
+class PeekwellProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureGuiApplication();  // the fixtures are drawn with Qt
+    if (std::system("command -v prlimit >/dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit (util-linux) not installed";
+    const FolderItem temporary = SpecialFolder::Temporary();
+    ASSERT_FALSE(temporary.IsNull());
+    handOffFile_ = temporary.POSIXPath().bytes() + "/path.txt";
+  }
+  void handOff(const std::string& path) {
+    std::ofstream(handOffFile_) << FolderItem(String(path)).ShellPath().bytes() << "\n";
+  }
+  std::string file(const std::string& name, const QByteArray& bytes) {
+    fx::Write(files_ / name, bytes);
+    return files_ / name;
+  }
+  // A start of the preview, its data segment held to 200 MB.
+  std::unique_ptr<tooltest::Session> start() {
+    return std::make_unique<tooltest::Session>(
+        "/usr/bin/env", std::vector<std::string>{"prlimit", "--data=209715200", "--", tooltest::ToolPath("Peekwell")});
+  }
+  // The preview's next "showing" line, skipping Qt's own messages.
+  static std::string shown(tooltest::Session& preview) {
+    while (auto line = preview.line(20000))
+      if (line->rfind("Peekwell: ", 0) == 0) return *line;
+    return "(nothing shown)";
+  }
+
+  std::string handOffFile_;
+  testsupport::TempFolder files_{"lq peekwell files"};
+};
+
+TEST_F(PeekwellProcess, OneInstanceTakesEveryPreviewHandOff) {
+  const std::string photo = file("photo one.jpg", fx::Jpeg());
+  handOff(photo);
+  auto first = start();
+  EXPECT_EQ(shown(*first), "Peekwell: showing " + photo + " as picture");
+  EXPECT_FALSE(fs::exists(handOffFile_)) << "a taken hand-off is removed";
+
+  // A folder is the renamer's: a later start hands over, the running preview
+  // leaves it where it is.
+  handOff(files_.path());
+  auto second = start();
+  auto status = second->wait();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_TRUE(fs::exists(handOffFile_));
+  fs::remove(handOffFile_);
+
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* view;
+  } const cases[] = {
+      {"cut.png", fx::TruncatedPng(), nullptr},
+      {"huge.png", fx::PngClaiming(60000, 60000), "hex"},
+      {"huge.jpg", fx::JpegClaiming(60000, 60000), "hex"},
+      {"log.txt", fx::Utf8Text(), "text"},
+      {"report.pdf", fx::Pdf(), "pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = file(c.name, c.bytes);
+    handOff(path);
+    auto later = start();
+    status = later->wait();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "a later start hands over and ends";
+    const std::string line = shown(*first);
+    EXPECT_EQ(line.rfind("Peekwell: showing " + path + " as ", 0), 0u) << line;
+    if (c.view) {
+      EXPECT_EQ(line, "Peekwell: showing " + path + " as " + c.view);
+    }
+    EXPECT_FALSE(fs::exists(handOffFile_));
+  }
+  EXPECT_FALSE(first->wait(100)) << "the preview is still running";
+}
+
+}  // namespace

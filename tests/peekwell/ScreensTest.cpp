@@ -1,0 +1,45 @@
+// The preview window on a real X server, one screenshot a kind of file.
+#include <gtest/gtest.h>
+
+#include "PreviewFixtures.h"
+#include "tests/support/EventLoopWait.h"
+#include "tests/support/GuiApplication.h"
+#include "tests/support/ScreenGrab.h"
+#include "tests/support/TempFolder.h"
+#include "tools/peekwell/PreviewWindow.h"
+
+namespace {
+
+namespace fx = previewfixtures;
+using Kind = PreviewContent::Kind;
+
+TEST(PeekwellScreens, APictureAPdfPageATextAndAHexView) {
+  EnsureGuiApplication();
+  if (!OnX11()) GTEST_SKIP() << "no X server (DISPLAY unset); run the tests under xvfb-run";
+  testsupport::TempFolder folder("lq peekwell screens");
+  struct Shot {
+    const char* name;
+    QByteArray bytes;
+    Kind kind;
+  } const shots[] = {
+      {"photo.jpg", fx::Jpeg(), Kind::Picture},
+      {"report.pdf", fx::Pdf(), Kind::PdfPage},
+      {"harbour log.txt", fx::Utf8Text(), Kind::Text},
+      {"unknown.bin", fx::UnknownBinary(), Kind::Hex},
+  };
+  PreviewWindow window;
+  for (const Shot& shot : shots) {
+    fx::Write(folder / shot.name, shot.bytes);
+    window.Show(LoadPreview(QString::fromStdString(folder / shot.name)));
+    ASSERT_TRUE(WaitFor([&] { return window.isVisible(); }));
+    EXPECT_EQ(window.ShownKind(), shot.kind) << shot.name;
+    Spin(200);
+    const QImage picture = GrabFromServer(window);
+    ASSERT_FALSE(picture.isNull());
+    const QString path =
+        ArtifactsDir() + QStringLiteral("/peekwell-%1.png").arg(QString::fromLatin1(KindName(shot.kind)));
+    EXPECT_TRUE(picture.save(path)) << path.toStdString();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#include "tools/siblings/SiblingRun.h"
+
+#include <QTimer>
+
+#include "tools/siblings/HandOffFile.h"
+#include "tools/siblings/SingleInstance.h"
+
+namespace {
+
+// How long an instance started without a hand-off waits for one.
+constexpr int kIdleMs = 15 * 60 * 1000;
+
+}  // namespace
+
+int RunSibling(QApplication& app, const SiblingRole& role) {
+  SingleInstance instance(role.name);
+  if (instance.HandToRunningInstance()) return 0;
+
+  QTimer idle;
+  idle.setSingleShot(true);
+  idle.setInterval(kIdleMs);
+  QObject::connect(&idle, &QTimer::timeout, &app, [&] {
+    if (!role.showsWindow()) app.quit();
+  });
+
+  const auto takeHandOff = [&] {
+    if (auto path = HandOffFile::Take(role.wants)) {
+      idle.stop();
+      role.take(*path);
+      return;
+    }
+    if (role.showsWindow())
+      role.raise();
+    else
+      idle.start();
+  };
+  QObject::connect(&instance, &SingleInstance::Activated, &app, takeHandOff);
+  QTimer::singleShot(0, &app, takeHandOff);
+  return app.exec();
+}
