@@ -6,13 +6,25 @@
 
 namespace {
 
+// Decompressing would hand compressed contents to outside programs.
+constexpr int kCommonFlags = MAGIC_NO_CHECK_COMPRESS | MAGIC_ERROR;
+
 using Cookie = std::unique_ptr<magic_set, decltype(&magic_close)>;
 
+// Loading the database takes milliseconds, so each thread keeps one.
+magic_t database() {
+  thread_local Cookie cookie = [] {
+    Cookie opened(magic_open(kCommonFlags), &magic_close);
+    if (opened && magic_load(opened.get(), nullptr) != 0) opened.reset();
+    return opened;
+  }();
+  return cookie.get();
+}
+
 QString ask(const QByteArray& head, int flags, const char* fallback) {
-  // Decompressing would hand compressed contents to outside programs.
-  Cookie cookie(magic_open(flags | MAGIC_NO_CHECK_COMPRESS | MAGIC_ERROR), &magic_close);
-  if (!cookie || magic_load(cookie.get(), nullptr) != 0) return QString::fromLatin1(fallback);
-  const char* answer = magic_buffer(cookie.get(), head.constData(), static_cast<size_t>(head.size()));
+  magic_t cookie = database();
+  if (!cookie || magic_setflags(cookie, flags | kCommonFlags) != 0) return QString::fromLatin1(fallback);
+  const char* answer = magic_buffer(cookie, head.constData(), static_cast<size_t>(head.size()));
   return answer ? QString::fromUtf8(answer) : QString::fromLatin1(fallback);
 }
 
