@@ -12,6 +12,7 @@
 #include "platform/FolderItem.h"
 #include "platform/StandardFolders.h"
 #include "tests/support/GuiApplication.h"
+#include "tests/support/RuntimeFolder.h"
 #include "tests/support/TempFolder.h"
 #include "tests/tools_common/ToolProcess.h"
 
@@ -20,13 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace fx = previewfixtures;
 
-// The runtime folder (socket, temporary folder) is fixed at first use, so the
-// program takes a fresh one before anything runs; the children inherit it.
-struct RuntimeFolder {
-  testsupport::TempFolder folder{"lq peekwell runtime \xC3\xA9"};
-  RuntimeFolder() { setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1); }
-};
-RuntimeFolder runtimeFolder;
+// Sockets and the temporary folder in a runtime folder of our own; the
+// children inherit it.
+testsupport::RuntimeFolder runtimeFolder("lq peekwell runtime \xC3\xA9");
 
 class PeekwellProcess : public ::testing::Test {
  protected:

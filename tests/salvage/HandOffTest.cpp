@@ -18,26 +18,13 @@
 #include "platform/StandardFolders.h"
 #include "salvage/TallowmereFunctions.h"
 #include "tests/core3/Support.h"
+#include "tests/support/RuntimeFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The application's runtime folder is fixed at its first use, so the test
-// program points it at a folder of its own before anything runs.
-struct RuntimeFolder {
-  std::string path;
-  RuntimeFolder() {
-    std::string pattern = (fs::temp_directory_path() / "lq salvage \xC3\xA9-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path = pattern;
-    setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
-  }
-  ~RuntimeFolder() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
-};
-RuntimeFolder runtimeFolder;
+testsupport::RuntimeFolder runtimeFolder("lq salvage \xC3\xA9");
 
 std::set<std::string> namesIn(const std::string& folder) {
   std::set<std::string> names;
@@ -50,12 +37,12 @@ void touch(const std::string& path) { std::ofstream(path) << "x"; }
 class HandOff : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(runtimeFolder.path.empty());
+    ASSERT_FALSE(runtimeFolder.path().empty());
     if (const char* old = std::getenv("LQ_RESOURCES_DIR")) savedResources_ = old;
     FolderItem temporary = SpecialFolder::Temporary();
     ASSERT_FALSE(temporary.IsNull());
     tmp_ = temporary.POSIXPath().toStdString() + "/";
-    ASSERT_EQ(tmp_.rfind(runtimeFolder.path, 0), 0u) << tmp_;
+    ASSERT_EQ(tmp_.rfind(runtimeFolder.path(), 0), 0u) << tmp_;
     for (const auto& entry : fs::directory_iterator(tmp_)) fs::remove_all(entry.path());
   }
   void TearDown() override {

@@ -12,6 +12,7 @@
 #include "platform/FolderItem.h"
 #include "platform/StandardFolders.h"
 #include "tests/support/GuiApplication.h"
+#include "tests/support/RuntimeFolder.h"
 #include "tests/support/TempFolder.h"
 #include "tests/tools_common/ToolProcess.h"
 
@@ -20,11 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace rf = realfiles;
 
-struct RuntimeFolder {
-  testsupport::TempFolder folder{"lq titlewright runtime \xC3\xA9"};
-  RuntimeFolder() { setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1); }
-};
-RuntimeFolder runtimeFolder;
+testsupport::RuntimeFolder runtimeFolder("lq titlewright runtime \xC3\xA9");
 
 std::string nextNote(tooltest::Session& renamer) {
   while (auto line = renamer.line(20000))
