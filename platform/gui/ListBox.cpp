@@ -299,6 +299,19 @@ void ListBox::SetCellAlignment(int row, int column, Align align) {
   item->setTextAlignment(column, a | Qt::AlignVCenter);
 }
 
+bool ListBox::CellBold(int row, int column) const {
+  QTreeWidgetItem* item = ItemAt(row);
+  return item && column >= 0 && column < columnCount() && item->font(column).bold();
+}
+
+void ListBox::SetCellBold(int row, int column, bool bold) {
+  QTreeWidgetItem* item = ItemAt(row);
+  if (!item || column < 0 || column >= columnCount()) return;
+  QFont font = item->font(column);
+  font.setBold(bold);
+  item->setFont(column, font);
+}
+
 int ListBox::CellTypeOf(int row, int column) const {
   QTreeWidgetItem* item = ItemAt(row);
   return item ? item->data(column, kTypeRole).toInt() : TypeDefault;

@@ -61,6 +61,8 @@ class ListBox : public ControlOf<ListBox, QTreeWidget> {
   String Cell(int row, int column) const;
   void SetCell(int row, int column, const String& text);
   void SetCellAlignment(int row, int column, Align align);
+  bool CellBold(int row, int column) const;
+  void SetCellBold(int row, int column, bool bold);
   int CellTypeOf(int row, int column) const;
   void SetCellType(int row, int column, int type);
   bool CellCheck(int row, int column) const;

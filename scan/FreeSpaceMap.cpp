@@ -1,0 +1,39 @@
+#include "scan/FreeSpaceMap.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/ToolLine.h"
+
+namespace FreeSpaceMap {
+
+namespace {
+
+constexpr size_t kTagLength = 14;  // "VDB,Blankspace"
+constexpr size_t kNumberWidth = 20;
+constexpr size_t kRecordWidth = 2 * kNumberWidth;
+
+uint64_t SectorsToBytes(uint64_t sectors) {
+  return sectors > std::numeric_limits<uint64_t>::max() / kSectorBytes ? std::numeric_limits<uint64_t>::max()
+                                                                       : sectors * kSectorBytes;
+}
+
+}  // namespace
+
+uint64_t SegmentCount(std::string_view line) {
+  if (line.size() <= kTagLength) return 0;
+  return ToolLine::Number(line.substr(kTagLength, kNumberWidth));
+}
+
+std::optional<Segment> SegmentAt(std::string_view line, uint64_t index, uint64_t deviceSize) {
+  if (index >= SegmentCount(line) || index >= line.size() / kRecordWidth) return std::nullopt;
+  const uint64_t offset = kTagLength + kNumberWidth + index * kRecordWidth;
+  if (offset + kRecordWidth > line.size()) return std::nullopt;
+  Segment segment{SectorsToBytes(ToolLine::Number(line.substr(offset, kNumberWidth))),
+                  SectorsToBytes(ToolLine::Number(line.substr(offset + kNumberWidth, kNumberWidth)))};
+  if (segment.start >= deviceSize) return std::nullopt;
+  segment.length = std::min(segment.length, deviceSize - segment.start);
+  return segment;
+}
+
+}  // namespace FreeSpaceMap

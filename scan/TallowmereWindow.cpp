@@ -1,0 +1,153 @@
+// The scan window's life cycle: construction from a device, opening,
+// closing, keys and menus.
+#include "scan/TallowmereWindow.h"
+
+#include "core/App.h"
+#include "core/DialogWindow.h"
+#include "core/FileSystem.h"
+#include "core/LanguageStrings.h"
+#include "core/LogModule.h"
+#include "core/StringRoutines.h"
+#include "devices/DriveFunctions.h"
+#include "platform/VolumeServices.h"
+#include "scan/ScanTexts.h"
+#include "scan/SiblingCalls.h"
+#include "ui/progress/ProgressWindow.h"
+
+namespace L = gKestrelmoorLanguageStrings;
+
+namespace {
+
+// Every scan window starts with these category flags.
+const String kScanCategories = "00010";
+
+constexpr int kFrontAgainMs = 3000;
+constexpr int kDisplayPushMs = 2000;
+constexpr int kEndStepsDelayMs = 500;
+
+// The key codes of the arrow keys as the window's key handler gets them.
+constexpr unsigned char kUpArrow = 30, kDownArrow = 31;
+
+ScanDeviceAnswers AskAboutDevice(const String& bsdName) {
+  ScanDeviceAnswers answers;
+  answers.volumeFormat = gKestrelmoorGlobals1::FS_GetVolumeFormat(bsdName);
+  answers.hasHFS = gDriveFunctions::gDrive_CheckForHFS(bsdName);
+  FolderItem volume = gKestrelmoorGlobals1::FS_FindVolume(bsdName);
+  answers.hasVolume = !volume.IsNull();
+  if (answers.hasVolume) answers.volumeName = volume.Name();
+  return answers;
+}
+
+}  // namespace
+
+TallowmereWindow::TallowmereWindow() : Window(Design(), Controls()) {
+  if (AppBase* app = App()) SetMenuBar(app->GetMenuBar());
+  Bind("PushButton2", &PushButton::Open, &TallowmereWindow::PushButton2_Open);
+  AddMenuHandler("FileClose", &TallowmereWindow::_FileClose_Action);
+  AddMenuHandler("EditSelectAll", &TallowmereWindow::_EditSelectAll_Action);
+
+  for (gAuthenticatedShell* shell : {&gAuthenticatedShell1, &gAuthenticatedShell2, &gAuthenticatedShell3})
+    shell->KillWhenDone = true;
+
+  Timer1.SetAction([this] { Timer1_Action(); });
+  Timer1.SetPeriod(kFrontAgainMs);
+  Timer1.SetMode(Timer::kModeSingle);
+  disp_updatetimer.SetAction([this] { disp_updatetimer_Action(); });
+  disp_updatetimer.SetPeriod(kDisplayPushMs);
+  disp_updatetimer.SetMode(Timer::kModeMultiple);
+  Timer_CompletedScanning.SetPeriod(kEndStepsDelayMs);
+  for (Timer* timer : {&Timer1, &disp_updatetimer, &Timer_CompletedScanning}) OwnTimer(*timer);
+}
+
+TallowmereWindow::~TallowmereWindow() = default;
+
+bool TallowmereWindow::Constructor(const String& deviceName) {
+  auto record = gDriveFunctions::Drives().GetItem(deviceName);
+  if (!record) {
+    // Gone between the choice in the main window and now: there is nothing
+    // to scan, so no window.
+    LogModule::Application_Log("Scan window: no device " + deviceName);
+    StopOwnedTimers();
+    gDialogFunctions::Global_Dialog(ScanTexts::DeviceGone(deviceName));
+    return false;
+  }
+  device_ = DescribeScanDevice(deviceName, *record, AskAboutDevice(deviceName));
+  thedevice = device_.name;
+  dablocksizeyo = device_.blockSize;
+  devsize = device_.size;
+  myformat = device_.mediaKind;
+  SetTitle(device_.constructedTitle);
+
+  auto freeSpace = Get<RadioButton>("RadioButton1", 0);
+  auto entireDevice = Get<RadioButton>("RadioButton1", 1);
+  freeSpace->SetEnabled(device_.freeSpaceScan);
+  entireDevice->SetEnabled(device_.freeSpaceScan);
+  freeSpace->SetValue(device_.freeSpaceScan);
+  entireDevice->SetValue(!device_.freeSpaceScan);
+
+  SiblingCalls::SetSalvageFilter(kScanCategories);
+  ShowCountText();
+  Show();
+  return true;
+}
+
+void TallowmereWindow::Event_Open() {
+  SiblingCalls::PrelaunchSubApps();
+  SiblingCalls::SetSalvageFilter(kScanCategories);
+  SetTitle(device_.title);
+}
+
+void TallowmereWindow::PushButton2_Open(PushButton& button) {
+  // The format manager is not offered from a scan window: scans look for
+  // every format.
+  button.SetVisible(false);
+}
+
+void TallowmereWindow::Timer1_Action() { SiblingCalls::SetFrontmost(true); }
+
+void TallowmereWindow::disp_updatetimer_Action() {
+  if (pProgress) pProgress->mUpdate(disp_blocksread, disp_badblocks, disp_count, String());
+}
+
+void TallowmereWindow::Event_Close() {
+  if (pProgress) {
+    pProgress->Close();
+    pProgress = nullptr;
+  }
+  SiblingCalls::RemovePreview();
+  gAuthenticatedShell1.KillYourself("Scan Shell");
+  gAuthenticatedShell2.KillYourself("Preview Shell");
+  gAuthenticatedShell3.KillYourself("Harvest Shell");
+  executing = false;
+}
+
+bool TallowmereWindow::Event_KeyDown(const String& key) {
+  if (key.len() != 1) return false;
+  auto list = ListBox1();
+  const int index = list->ListIndex();
+  if (key.asc() == kUpArrow) {
+    if (index > 0) list->SetListIndex(index - 1);
+  } else if (key.asc() == kDownArrow) {
+    if (index < list->ListCount() - 1) list->SetListIndex(index + 1);
+  }
+  return false;
+}
+
+bool TallowmereWindow::_FileClose_Action() {
+  Close();
+  return false;
+}
+
+bool TallowmereWindow::_EditSelectAll_Action() {
+  auto list = ListBox1();
+  for (int row = 0; row < list->ListCount(); ++row) list->SetSelected(row, true);
+  return false;
+}
+
+bool TallowmereWindow::ExclusiveTaskRuns() const { return executing; }
+
+void TallowmereWindow::UpdateTaskControls() {
+  const bool idle = !ExclusiveTaskRuns();
+  Get<PushButton>("PushButton3")->SetEnabled(idle);
+  Get<PushButton>("PushButton4")->SetEnabled(idle);
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/String.h"
+#include "platform/Timer.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/ListBox.h"
+#include "platform/gui/Window.h"
+#include "scan/FoundFiles.h"
+#include "scan/ScanDevice.h"
+#include "shell/AuthenticatedShell.h"
+
+class ProgressWindow;
+
+// The scan window: one device, scanned through the privileged shells, its
+// found files listed by type, previewed and salvaged, and its results saved
+// and imported. The main window makes one per explore and calls Constructor
+// with the device's BSD name; several may be open at once, each with its own
+// shells, timers, progress windows and found files.
+//
+// Each job has its own file: the design (TallowmereWindowDesign.cpp), the
+// life cycle (this class's .cpp), the found files and their type rows
+// (TallowmereWindowRecords.cpp), and the scan (TallowmereWindowScan.cpp).
+//
+// Each task of the window (scan, preview, salvage, import, export) keeps its
+// own progress window, counters and error flags; the scan's carry the names
+// below. While a scan, salvage, import or export runs, the controls that
+// would start another of them are disabled; a preview may run beside a scan.
+class TallowmereWindow : public Window {
+ public:
+  TallowmereWindow();
+  ~TallowmereWindow() override;
+
+  static WindowDesign Design();
+  static std::vector<ControlDesign> Controls();
+
+  // The only way in: takes the device's facts and shows the window. A device
+  // that is gone from the device list gets a message and no window (false).
+  bool Constructor(const String& deviceName);
+
+  // Window events and menu handlers.
+  void Event_Open() override;
+  void Event_Close() override;
+  bool Event_KeyDown(const String& key) override;
+  bool _FileClose_Action();
+  bool _EditSelectAll_Action();
+
+  // Control handlers.
+  void PushButton2_Open(PushButton& button);
+  void Timer1_Action();
+  void disp_updatetimer_Action();
+
+  // --- Found files (TallowmereWindowRecords.cpp) ---
+
+  // Records one found file: nothing when its type is not among the chosen
+  // formats or it is already recorded; a record whose type or extension is
+  // unusable is counted as left out. Called for every file a scan reports
+  // and every file an import reads.
+  void Process_FoundFile(const String& extension, const String& type, uint64_t start, uint64_t length,
+                         const String& source);
+  bool Process_ValidType(const String& type) const;
+  // Empties the found files and the results list, and redraws the count.
+  void Cleanup_Reset();
+  const FoundFiles& Files() const { return files_; }
+  FoundFiles& Files() { return files_; }
+  // The type folder row of a type (any letter case); -1 when it has none.
+  int TypeRow(const String& type) const;
+  // Writes pending counts into the count text and the type rows now rather
+  // than at the next pass of the event loop.
+  void ShowFileCounts();
+
+  // --- Device and scan parameters, set by Constructor ---
+  String thedevice;
+  uint64_t devsize = 0;
+  String dablocksizeyo;
+  String myformat;
+  int32_t SalvageID = 0;
+  const ScanDevice& Device() const { return device_; }
+
+  // --- The scan's state ---
+  bool executing = false;  // a scan runs
+  uint64_t blocksread = 0;
+  int32_t BadBlocks = 0;
+  bool fataldiskerror = false;
+  std::shared_ptr<ProgressWindow> pProgress;
+  uint64_t disp_blocksread = 0;
+  String disp_badblocks;
+  String disp_count;
+
+  // True while a task that excludes the others (scan, salvage, import,
+  // export) runs; the controls that start one are disabled meanwhile.
+  bool ExclusiveTaskRuns() const;
+  void UpdateTaskControls();
+
+  // The three privileged shells and the timers, members without a face.
+  gAuthenticatedShell gAuthenticatedShell1;  // "Scan Shell"
+  gAuthenticatedShell gAuthenticatedShell2;  // "Preview Shell"
+  gAuthenticatedShell gAuthenticatedShell3;  // "Harvest Shell"
+  Timer Timer1;
+  Timer disp_updatetimer;
+  Timer Timer_CompletedScanning;
+
+  Ref<ListBox> ListBox1() const { return Get<ListBox>("ListBox1"); }
+
+ private:
+  void ScheduleFileCounts();
+  void ShowCountText();
+
+  ScanDevice device_;
+  FoundFiles files_;
+  // Type folder rows by type key; they live until Cleanup_Reset deletes
+  // every row, and closing a folder never removes its own row.
+  std::unordered_map<uint32_t, QTreeWidgetItem*> typeRows_;
+  std::unordered_set<uint32_t> typesToRecount_;
+  bool countsPending_ = false;
+};
