@@ -1,12 +1,9 @@
 #include "app/Globals.h"
 
-#include "core/DialogWindow.h"
 #include "core/FileSystem.h"
 #include "core/HelpAndLaunch.h"
 #include "app/StartupTrace.h"
 #include "core/GlobalState.h"
-#include "core/LanguageStrings.h"
-#include "core/Pictures.h"
 
 namespace Globals {
 
@@ -23,13 +20,6 @@ void Application_SetCLIPaths() {
     gSudoKill = ";sudo -k";
   }
   ShellModule::gCLIPath = FS_FolderItemToUnescapedUnixPath(FS_GetResourcesFolder());
-}
-
-void Application_Completed(const String& caption, const String& description) {
-  (void)caption;
-  (void)description;
-  if (auto gong = EndGong()) gong->Play();
-  gDialogFunctions::Global_Dialog(gKestrelmoorLanguageStrings::kCaption_Completed());
 }
 
 void Application_CheckPrefs(const String& key, const String& value) {

@@ -2,19 +2,18 @@
 
 #include <cstdint>
 
+#include "core/Completion.h"
 #include "platform/String.h"
 
-// The command prefixes, the completion signal of a scan, and the extension
-// hooks that the preferences file and the scan window call. The hooks record
-// nothing; they are the places where an edition with a database or a richer
-// preferences file would join in.
+// The command prefixes, and the extension hooks that the preferences file and
+// the scan window call (the completion signal of a scan is core/Completion.h).
+// The hooks record nothing; they are the places where an edition with a
+// database or a richer preferences file would join in.
 namespace Globals {
 
 // gSudo, gCLIRoot, gSudoKill and ShellModule::gCLIPath, once boot-disc mode
 // is known.
 void Application_SetCLIPaths();
-// The gong, then "Completed" with one OK button; both texts are ignored.
-void Application_Completed(const String& caption, const String& description);
 
 void Application_CheckPrefs(const String& key, const String& value);
 void Application_DefaultPrefs();

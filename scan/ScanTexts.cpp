@@ -21,4 +21,25 @@ String FilesLeftOut(uint64_t count) {
       .replaceAll("88", gKestrelmoorGlobals1::Str_Num(count, ",#"));
 }
 
+String DeviceUnreadable(const String& bsdName) {
+  return Text("kText_DeviceUnreadable", "The device #device cannot be read: it is gone or it is not a disk.")
+      .replace("#device", bsdName);
+}
+
+String ScanStoppedEarly() {
+  return Text("kText_ScanStoppedEarly",
+              "The scan stopped before it reached its end. The files found so far are listed.");
+}
+
+String ScanIncomplete() {
+  return Text("kText_ScanIncomplete",
+              "The scan is incomplete: part of the device could not be read. The files found are listed.");
+}
+
+String NoFreeSpaceMap() {
+  return Text("kText_NoFreeSpaceMap",
+              "The free space of this device could not be read: its file system is damaged or of a kind that "
+              "cannot be mapped. Would you like to scan the entire device instead?");
+}
+
 }  // namespace ScanTexts

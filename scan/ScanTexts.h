@@ -14,4 +14,13 @@ String DeviceGone(const String& bsdName);
 // Found files whose type or extension could not name a folder or a file.
 String FilesLeftOut(uint64_t count);
 
+// The device's entry does not lead to a disk a scan may read.
+String DeviceUnreadable(const String& bsdName);
+// The scanner stopped before it said it had finished.
+String ScanStoppedEarly();
+// The scan met a disk error it could not read past.
+String ScanIncomplete();
+// The free-space tool gave no map; an entire-device scan is offered.
+String NoFreeSpaceMap();
+
 }  // namespace ScanTexts

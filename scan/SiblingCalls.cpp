@@ -1,27 +1,26 @@
 #include "scan/SiblingCalls.h"
 
+#include "core/FileSystem.h"
+#include "salvage/CustomFormatFile.h"
 #include "salvage/TallowmereFunctions.h"
 
 namespace SiblingCalls {
-
-namespace {
-String& Filter() {
-  static String filter;
-  return filter;
-}
-}  // namespace
 
 void PrelaunchSubApps() {}
 
 void RemovePreview() { TallowmereFunctions::Salvage_RemovePreview(); }
 
-void SetSalvageFilter(const String& flags) { Filter() = flags; }
+void SetSalvageFilter(const String& flags) { TallowmereFunctions::gPrefs_SalvageFilter = flags; }
 
-String SalvageFilter() { return Filter(); }
+String SalvageFilter() { return TallowmereFunctions::gPrefs_SalvageFilter; }
 
-std::vector<String> SalvageFormats() { return {}; }
+const std::vector<String>& SalvageFormats() { return TallowmereFunctions::salvageformats; }
 
-String PatternTypesFile() { return String(); }
+String PatternTypesFile() {
+  const FolderItem file = TallowmereFunctions::FS_GetPatternTypes();
+  if (file.IsNull() || !file.Exists()) return String();
+  return gKestrelmoorGlobals1::FS_FolderItemToUnescapedUnixPath(file);
+}
 
 void SetFrontmost(bool front) { (void)front; }
 

@@ -16,7 +16,7 @@ void RemovePreview();
 void SetSalvageFilter(const String& flags);
 String SalvageFilter();
 // The formats chosen in the format manager; empty admits every format.
-std::vector<String> SalvageFormats();
+const std::vector<String>& SalvageFormats();
 // The custom-format file's plain path when the file exists, else "".
 String PatternTypesFile();
 void SetFrontmost(bool front);

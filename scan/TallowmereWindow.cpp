@@ -57,6 +57,7 @@ TallowmereWindow::TallowmereWindow() : Window(Design(), Controls()) {
   disp_updatetimer.SetMode(Timer::kModeMultiple);
   Timer_CompletedScanning.SetPeriod(kEndStepsDelayMs);
   for (Timer* timer : {&Timer1, &disp_updatetimer, &Timer_CompletedScanning}) OwnTimer(*timer);
+  InitialiseScan();
 }
 
 TallowmereWindow::~TallowmereWindow() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "platform/gui/ListBox.h"
 #include "platform/gui/Window.h"
 #include "scan/FoundFiles.h"
+#include "scan/ScanArguments.h"
 #include "scan/ScanDevice.h"
 #include "shell/AuthenticatedShell.h"
 
@@ -82,15 +84,47 @@ class TallowmereWindow : public Window {
   int32_t SalvageID = 0;
   const ScanDevice& Device() const { return device_; }
 
-  // --- The scan's state ---
-  bool executing = false;  // a scan runs
-  uint64_t blocksread = 0;
+  // --- The scan (TallowmereWindowScan.cpp) ---
+
+  void PushButton3_Action(PushButton& button);
+  void Setup_PreCheck();
+  void Setup_StartFullScan();
+  // Where a resumed entire-device scan starts.
+  uint64_t Setup_GetOffset() const;
+  // The category flags, with the byte-by-byte flag when the slow scan is chosen.
+  String Get_MyFilter() const;
+  // Writes the next free-space segment's line, or "q", to the Scan Shell.
+  void Setup_NewSegment();
+  // The answer to the scanner's source prompt.
+  String Process_WriteName() const;
+  void gAuthenticatedShell1_GotLine(const String& line);
+  // Takes the progress figures that the display timer pushes.
+  void mUpdate();
+  void Timer_CompletedScanning_Action();
+  // Offers to save the found files (the saved-results file).
+  void SaveResults();
+
+  // How the device's entry becomes the block device a root tool may read
+  // (DevicePaths::RootDevicePath); "" refuses the scan.
+  std::function<String(const String& bsdName)> rootDevicePath_;
+
+  // The scan's state.
+  bool executing = false;   // a scan runs
+  uint64_t blocksread = 0;  // the position the scan has reached on the device
   int32_t BadBlocks = 0;
   bool fataldiskerror = false;
   std::shared_ptr<ProgressWindow> pProgress;
   uint64_t disp_blocksread = 0;
   String disp_badblocks;
   String disp_count;
+  uint64_t scanskipped = 0;             // where the scanner's current run starts
+  uint64_t scancompleted = 0;           // bytes of the free-space segments done before it
+  uint64_t scanlast = 0;                // length of the segment being scanned
+  int64_t rangesmax = 0;                // free-space segments to scan; -1 for the whole device
+  int64_t rangesindex = 0;              // the next segment
+  String blankdata;                     // the free-space map line
+  uint64_t devblockratio = 0;           // the map's block size in sectors; 0 until it is known
+  std::vector<String> DelvemarkLines1;  // argument lines waiting for the scanner's prompts
 
   // True while a task that excludes the others (scan, salvage, import,
   // export) runs; the controls that start one are disabled meanwhile.
@@ -110,6 +144,13 @@ class TallowmereWindow : public Window {
  private:
   void ScheduleFileCounts();
   void ShowCountText();
+  void InitialiseScan();
+  bool ScanWholeDevice() const;
+  void StopScan();
+  void CancelScan();
+  void EndScanEarly(const String& message);
+  void NoFreeSpaceMap();
+  void ReportFilesLeftOut();
 
   ScanDevice device_;
   FoundFiles files_;
@@ -118,4 +159,11 @@ class TallowmereWindow : public Window {
   std::unordered_map<uint32_t, QTreeWidgetItem*> typeRows_;
   std::unordered_set<uint32_t> typesToRecount_;
   bool countsPending_ = false;
+
+  String scanSource_;             // the block device the running scan reads
+  ScanLineValues scanValues_;     // what its argument lines carry
+  uint64_t scanOrigin_ = 0;       // where its progress counts from
+  bool scanFinished_ = false;     // the scanner said "Finished"
+  bool scanResumable_ = false;    // an entire-device scan stopped before its end
+  size_t refusedBeforeScan_ = 0;  // files left out for their names before it
 };

@@ -14,7 +14,7 @@ constexpr int kCountColumn = 3;
 }  // namespace
 
 bool TallowmereWindow::Process_ValidType(const String& type) const {
-  const std::vector<String> formats = SiblingCalls::SalvageFormats();
+  const std::vector<String>& formats = SiblingCalls::SalvageFormats();
   if (formats.empty()) return true;
   for (const String& format : formats)
     if (format == type) return true;

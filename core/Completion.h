@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/String.h"
+
+// The signal that a long task has completed, shared by the windows that run
+// one.
+namespace Globals {
+
+// The gong, then "Completed" with one OK button; both texts are ignored.
+void Application_Completed(const String& caption, const String& description);
+
+}  // namespace Globals

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QFile>
+#include <memory>
+#include <string>
+
+#include "core/DialogWindow.h"
+#include "core/GlobalState.h"
+#include "devices/DriveFunctions.h"
+#include "hosttools/Fixture.h"
+#include "platform/Settings.h"
+#include "platform/gui/TestHooks.h"
+#include "salvage/CustomFormatFile.h"
+#include "scan/TallowmereWindow.h"
+#include "tests/support/EventLoopWait.h"
+#include "tests/support/TempFolder.h"
+
+// What the scan window tests share: a machine described to the host tools,
+// the device records the main window would have built from it, a log file,
+// and answers for the message dialog.
+namespace scantest {
+
+inline void EnsureApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "test_scan";
+  static char* argv[] = {name, nullptr};
+  auto* app = new QApplication(argc, argv);
+  app->setQuitOnLastWindowClosed(false);
+}
+
+inline bool HostToolsBuilt() {
+  const char* dir = std::getenv("LQ_HOSTTOOLS_DIR");
+  return dir && *dir;
+}
+
+// The text of the next message dialog, which is answered with its default
+// button.
+struct DialogRecorder {
+  std::vector<String> messages;
+  void AnswerNext(bool accept = true) {
+    TestHooks::AnswerNextModalOf<gDialogWindow>([this, accept](gDialogWindow& dialog) {
+      messages.push_back(dialog.Get<StaticText>("StaticText1")->Text());
+      dialog.Get<PushButton>("PushButton3", accept ? 1 : 0)->Push();
+    });
+  }
+};
+
+class ScanWindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApplication();
+    if (!HostToolsBuilt()) GTEST_SKIP() << "LQ_HOSTTOOLS_DIR is not set: run through ctest";
+    TestHooks::Reset();
+    TestHooks::SetCloseUnansweredModals(true);
+    hosttools::FixtureWriter fixture(temp_.path() + "machine/");
+    fixture.Add("disk7", {{"model", "Example Stick"}, {"size", "16777216"}, {"table", "dos"}})
+        .Add("disk7s1",
+             {{"size", "8388608"}, {"type", "0x06"}, {"fs", "vfat"}, {"fsversion", "FAT16"}, {"label", "STICK"}})
+        .Add("disk7s2", {{"size", "7340032"}, {"type", "0x83"}, {"fs", "ext4"}});
+    ASSERT_TRUE(fixture.Write());
+    setenv("LQ_HOSTTOOLS_FIXTURE", fixture.Folder().c_str(), 1);
+    Settings::Override("DeviceDirectory", String(fixture.DeviceDirectory()));
+
+    gDriveFunctions::gDrives = std::make_shared<gTypeValueArray>();
+    AddRecord("disk7s1", "8388608", "512", "Example Stick");
+    AddRecord("disk7s2", "7340032", "512", "Example Stick");
+
+    using namespace gKestrelmoorGlobals1;
+    gLogToScreen = false;
+    logPath_ = temp_.path() + "log.txt";
+    logfilestream = FolderItem(String(logPath_));
+    TallowmereFunctions::gPrefs_SalvageFilter = "11111";
+    TallowmereFunctions::salvageformats.clear();
+  }
+
+  void TearDown() override {
+    for (Window* window : Window::OpenWindows()) window->Close();
+    TestHooks::Reset();
+    unsetenv("LQ_HOSTTOOLS_FIXTURE");
+    Settings::ClearOverrides();
+    gKestrelmoorGlobals1::logfilestream = FolderItem();
+    TallowmereFunctions::salvageformats.clear();
+  }
+
+  static void AddRecord(const String& name, const String& size, const String& blockSize, const String& title) {
+    auto record = std::make_shared<gTypeValueClass>(name);
+    record->SetProperty("Size", size);
+    record->SetProperty("Preferred Block Size", blockSize);
+    record->SetProperty("Drive Title", title);
+    record->SetProperty("Mounted", "false");
+    record->SetProperty("IOMediaIcon", "Removable.icns");
+    gDriveFunctions::Drives().AddItem(record);
+  }
+
+  std::shared_ptr<TallowmereWindow> Open(const String& device) {
+    auto window = Window::New<TallowmereWindow>();
+    window->Constructor(device);
+    return window;
+  }
+
+  String LogText() const {
+    QFile file(QString::fromStdString(logPath_));
+    if (!file.open(QIODevice::ReadOnly)) return String();
+    return String::FromQByteArray(file.readAll());
+  }
+
+  testsupport::TempFolder temp_{"lq-scan"};
+  std::string logPath_;
+  DialogRecorder dialogs_;
+};
+
+}  // namespace scantest
