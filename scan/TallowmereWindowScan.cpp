@@ -76,6 +76,8 @@ void TallowmereWindow::Setup_StartFullScan() {
   }
   Log("Setup_StartFullScan 1");
 
+  // Commands a stopped scan left queued must not run before this one's.
+  gAuthenticatedShell1.commandslist.clear();
   executing = true;
   scanFinished_ = false;
   BadBlocks = 0;
@@ -243,6 +245,7 @@ void TallowmereWindow::StopScan() {
     pProgress = nullptr;
   }
   gAuthenticatedShell1.KillYourself("Scan Shell");
+  gAuthenticatedShell1.commandslist.clear();
   UpdateTaskControls();
 }
 

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -33,19 +36,42 @@ inline void EnsureApplication() {
   app->setQuitOnLastWindowClosed(false);
 }
 
+// Processes whose command line is exactly these words.
+inline std::vector<int> ProcessesRunning(const std::vector<std::string>& words) {
+  std::string wanted;
+  for (const auto& word : words) wanted += word + '\0';
+  std::vector<int> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline");
+    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (cmdline == wanted) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+inline bool Alive(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
 inline bool HostToolsBuilt() {
   const char* dir = std::getenv("LQ_HOSTTOOLS_DIR");
   return dir && *dir;
 }
 
-// The text of the next message dialog, which is answered with its default
-// button.
+// Answers the next message dialog and keeps its text: with the default
+// button, or with the other one (Cancel) where the dialog shows one.
 struct DialogRecorder {
   std::vector<String> messages;
   void AnswerNext(bool accept = true) {
     TestHooks::AnswerNextModalOf<gDialogWindow>([this, accept](gDialogWindow& dialog) {
       messages.push_back(dialog.Get<StaticText>("StaticText1")->Text());
-      dialog.Get<PushButton>("PushButton3", accept ? 1 : 0)->Push();
+      auto other = dialog.Get<PushButton>("PushButton3", 0);
+      (accept || !other->Visible() ? dialog.Get<PushButton>("PushButton3", 1) : other)->Push();
     });
   }
 };

@@ -19,28 +19,6 @@ namespace {
 
 namespace L = gKestrelmoorLanguageStrings;
 
-// Processes whose command line is exactly these words.
-std::vector<int> ProcessesRunning(const std::vector<std::string>& words) {
-  std::string wanted;
-  for (const auto& word : words) wanted += word + '\0';
-  std::vector<int> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline");
-    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (cmdline == wanted) found.push_back(std::stoi(name));
-  }
-  return found;
-}
-
-bool Alive(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
 using ScanWindow = ScanWindowFixture;
 
 TEST_F(ScanWindow, AFatPartitionOffersBothAreasAndTheWindowStartsAsDesigned) {

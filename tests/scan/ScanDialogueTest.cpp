@@ -1,0 +1,295 @@
+// The scan's exchange with its tools, through the real privileged shell in
+// boot-disc mode, with scripted stand-ins for the scanner and the free-space
+// tool (tests/scan/fake-tools): what each prompt is answered with, how the
+// output is taken, and how a scan ends, is stopped or fails.
+#include <QDir>
+#include <QFile>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "ScanWindowSupport.h"
+#include "core/LanguageStrings.h"
+#include "core/StringRoutines.h"
+#include "scan/ScanTexts.h"
+#include "ui/progress/ProgressWindow.h"
+
+using namespace scantest;
+
+namespace {
+
+namespace L = gKestrelmoorLanguageStrings;
+
+const char kDevice[] = "/dev/fakedisk";  // what the device's entry resolves to here
+
+std::string Digits20(uint64_t n) {
+  std::string text = std::to_string(n);
+  return std::string(20 - text.size(), '0') + text;
+}
+
+std::string Found(uint64_t start, uint64_t length, const std::string& type, const std::string& ext = "jpg") {
+  const std::string source = kDevice;
+  return "Delvemark," + std::to_string(start) + ",filefound," + std::to_string(length) + "," + ext + "," + type +
+         ",1," + std::to_string(source.size()) + ",1," + source;
+}
+
+class ScanDialogue : public ScanWindowFixture {
+ protected:
+  void SetUp() override {
+    ScanWindowFixture::SetUp();
+    if (IsSkipped()) return;
+    using namespace gKestrelmoorGlobals1;
+    gCDBuild = true;
+    gSudo = gSudoKill = "";
+    gCLIRoot = Str_EscapeChars(String(std::string(std::getenv("LQ_SOURCE_DIR")) + "/tests/scan/fake-tools")) + "/";
+    ShellModule::gCLIPath = "/opt/R/";
+    tools_ = temp_.path() + "tools/";
+    std::filesystem::create_directory(tools_);
+    setenv("FAKE_TOOL_DIR", tools_.c_str(), 1);
+    unsetenv("FAKE_SCANNER");
+    window_ = Open("disk7s1");
+    window_->rootDevicePath_ = [](const String&) { return String(kDevice); };
+  }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << "The log of the run:\n" << LogText().replaceAllExact("\r", "\n") << "\n";
+    if (window_) window_->Close();
+    unsetenv("FAKE_SCANNER");
+    unsetenv("FAKE_TOOL_DIR");
+    gKestrelmoorGlobals1::gCDBuild = false;
+    ScanWindowFixture::TearDown();
+  }
+
+  void Write(const std::string& name, const std::vector<std::string>& lines) {
+    std::ofstream out(tools_ + name);
+    for (const auto& line : lines) out << line << "\n";
+  }
+  std::vector<std::string> Read(const std::string& name) const {
+    std::ifstream in(tools_ + name);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  std::vector<std::string> ScannerInput() const { return Read("delvescan.in"); }
+  void ForgetScannerInput() { std::filesystem::remove(tools_ + "delvescan.in"); }
+
+  // A free-space map of the given segments (start and length in sectors).
+  void Map(const std::vector<std::pair<uint64_t, uint64_t>>& segments, uint64_t blockSize = 2048) {
+    std::string blank = "VDB,Blankspace" + Digits20(segments.size());
+    for (auto [start, length] : segments) blank += Digits20(start) + Digits20(length);
+    Write("voidchart.out",
+          {"VDB,embedded_start,0", "VDB,blockSize," + std::to_string(blockSize), "VDB,totalBlocks,4096", blank});
+  }
+
+  void Start(bool wholeDevice, bool slow = false) {
+    window_->Get<RadioButton>("RadioButton1", wholeDevice ? 1 : 0)->SetValue(true);
+    window_->Get<RadioButton>("RadioButton2", slow ? 1 : 0)->SetValue(true);
+    window_->Get<PushButton>("PushButton3")->Push();
+  }
+  // Answers the end of a scan: "Completed" (or its message), then the save offer.
+  void AnswerEnd(int dialogs = 2) {
+    for (int i = 0; i < dialogs; ++i) dialogs_.AnswerNext(false);
+  }
+  bool WaitIdle(int limitMs = 20000) {
+    return WaitFor([&] { return !window_->executing && !window_->gAuthenticatedShell1.IsRunning(); }, limitMs);
+  }
+  String EntireLine(uint64_t offset, uint64_t length, const char* flags = "00010") const {
+    return "-v -o " + std::to_string(offset) + " -l " + std::to_string(length) + " -t 8388608 -b 512 -x " + flags +
+           " -e disk  -a /opt/R/Delvelist//";
+  }
+  std::string SegmentLine(uint64_t start, uint64_t length) const {
+    return "-v -o " + std::to_string(start) + " -b 512 -l " + std::to_string(length) +
+           " -x 00010 -e disk  -t 8388608  -a /opt/R/Delvelist//";
+  }
+
+  std::string tools_;
+  std::shared_ptr<TallowmereWindow> window_;
+};
+
+TEST_F(ScanDialogue, AnEntireDeviceScanAnswersEachPromptAndEndsWithTheSaveOffer) {
+  Write("run0", {Found(4096, 1000, "JPEG Image"), "Delvemark,4194304,FilesCreated",
+                 Found(8192, 2000, "PNG Image", "png"), "Delvemark,BadBlock,8", "Delvemark,8388608,FilesCreated"});
+  AnswerEnd();
+  Start(true);
+  EXPECT_TRUE(window_->executing);
+  ASSERT_NE(window_->pProgress, nullptr);
+  auto progress = window_->pProgress;
+  ASSERT_TRUE(WaitIdle());
+
+  EXPECT_EQ(ScannerInput(),
+            (std::vector<std::string>{EntireLine(0, 8388608).toStdString(), "-d /dev/fakedisk//", "q"}));
+  EXPECT_EQ(window_->Files().Count(), 2u);
+  EXPECT_EQ(window_->blocksread, 8388608u);
+  EXPECT_EQ(window_->disp_badblocks, "4.0 KB");  // 8 blocks of 512 bytes
+  EXPECT_EQ(window_->disp_count, "2");
+  EXPECT_EQ(window_->pProgress, nullptr);
+  EXPECT_TRUE(progress->IsClosed());
+  EXPECT_EQ(dialogs_.messages, (std::vector<String>{L::kCaption_Completed(), L::kText_SalvageSaveResults()}));
+  EXPECT_FALSE(window_->Get<PushButton>("PushButton3")->Default());
+  EXPECT_TRUE(window_->Get<PushButton>("PushButton1")->Default());
+  EXPECT_TRUE(window_->Get<PushButton>("PushButton3")->Enabled());
+}
+
+TEST_F(ScanDialogue, AFreeSpaceScanSendsEverySegmentFromTheFirstAtTheScannersPrompts) {
+  Map({{8, 4}, {100, 16}, {1000, 2}});
+  Write("run0", {Found(4096, 2048, "JPEG Image"), "Delvemark,2048,FilesCreated"});
+  Write("run1", {"Delvemark,10240,FilesCreated"});
+  AnswerEnd();
+  Start(false, true);
+  ASSERT_TRUE(WaitIdle());
+  const std::string slow = "-x 000101";
+  auto segment = [&](uint64_t start, uint64_t length) {
+    std::string line = SegmentLine(start, length);
+    return line.replace(line.find("-x 00010"), 8, slow);
+  };
+  EXPECT_EQ(Read("voidchart.args"), (std::vector<std::string>{kDevice}));
+  EXPECT_EQ(ScannerInput(),
+            (std::vector<std::string>{segment(4096, 2048), "-d /dev/fakedisk//", segment(51200, 8192),
+                                      "-d /dev/fakedisk//", segment(512000, 1024), "-d /dev/fakedisk//", "q"}));
+  EXPECT_EQ(window_->rangesindex, 3);
+  EXPECT_EQ(window_->Files().Count(), 1u);
+  EXPECT_EQ(dialogs_.messages.size(), 2u);
+}
+
+TEST_F(ScanDialogue, StopEndsTheScannerAtOnceAndTheNextEntireScanResumesFromTheFilesFound) {
+  std::vector<std::string> run;
+  for (uint64_t i = 1; i <= 5; ++i) run.push_back(Found(i * 100000, 10, "JPEG Image"));
+  run.push_back("Delvemark,600000,FilesCreated");
+  Write("run0", run);
+  setenv("FAKE_SCANNER", "hang", 1);
+  Start(true);
+  ASSERT_TRUE(WaitFor([&] { return window_->Files().Count() == 5; }));
+  const int scanner = window_->gAuthenticatedShell1.PID();
+  ASSERT_GT(scanner, 0);
+
+  // A press of Start meanwhile changes nothing.
+  window_->Get<PushButton>("PushButton3")->SetEnabled(true);
+  window_->Get<PushButton>("PushButton3")->Push();
+  EXPECT_TRUE(window_->executing);
+
+  window_->pProgress->cPushButton()->Push();
+  EXPECT_FALSE(window_->executing);
+  EXPECT_EQ(window_->pProgress, nullptr);
+  EXPECT_FALSE(window_->gAuthenticatedShell1.IsRunning());
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(scanner)));
+  EXPECT_TRUE(ProcessesRunning({"sleep", "3599"}).empty());
+  Spin(300);
+  EXPECT_TRUE(dialogs_.messages.empty());  // no completion, no save offer
+  EXPECT_EQ(window_->Files().Count(), 5u);
+
+  unsetenv("FAKE_SCANNER");
+  ForgetScannerInput();
+  Write("run0", {Found(300000, 10, "JPEG Image"), Found(700000, 10, "JPEG Image")});
+  AnswerEnd();
+  Start(true);
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_FALSE(ScannerInput().empty());
+  // Five files found: on from the third-highest start, to the device's end.
+  EXPECT_EQ(ScannerInput()[0], EntireLine(300000, 8388608 - 300000).toStdString());
+  EXPECT_EQ(window_->Files().Count(), 6u);  // the repeat is dropped
+}
+
+TEST_F(ScanDialogue, EveryOtherStartEmptiesTheFilesAndBeginsAtTheStart) {
+  Write("run0", {Found(4096, 10, "JPEG Image"), "Delvemark,8388608,FilesCreated"});
+  AnswerEnd();
+  Start(true);
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(window_->Files().Count(), 1u);
+
+  // A whole scan was done: the next one starts from nothing.
+  ForgetScannerInput();
+  Write("run0", {Found(8192, 10, "PNG Image", "png")});
+  AnswerEnd();
+  Start(true);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(ScannerInput()[0], EntireLine(0, 8388608).toStdString());
+  EXPECT_EQ(window_->Files().Count(), 1u);
+  EXPECT_EQ(window_->ListBox1()->ListCount(), 1);
+
+  // A free-space scan starts afresh, and so does the scan after it.
+  Map({{16, 8}});
+  Write("run0", {Found(16 * 512, 10, "GIF Image", "gif")});
+  ForgetScannerInput();
+  AnswerEnd();
+  Start(false);
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(window_->Files().Count(), 1u);
+  EXPECT_EQ(window_->Files().Type(*window_->Files().begin()), "GIF Image");
+  ForgetScannerInput();
+  Write("run0", {});
+  AnswerEnd();
+  Start(true);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(ScannerInput()[0], EntireLine(0, 8388608).toStdString());
+  EXPECT_TRUE(window_->Files().Empty());
+}
+
+TEST_F(ScanDialogue, AFatalDiskErrorEndsWithAnIncompleteScanAndIsForgottenAtTheNextStart) {
+  Map({{8, 4}, {100, 16}});
+  Write("run0", {"Delvemark,BadBlock,3", "FATALDISKERROR:cannot read sector 9"});
+  AnswerEnd();
+  Start(false);
+  ASSERT_TRUE(WaitIdle());
+  // The error ends the free-space scan at its next segment.
+  EXPECT_EQ(ScannerInput().size(), 3u);
+  EXPECT_EQ(ScannerInput().back(), "q");
+  ASSERT_EQ(dialogs_.messages.size(), 2u);
+  EXPECT_EQ(dialogs_.messages[0], ScanTexts::ScanIncomplete());
+
+  dialogs_.messages.clear();
+  Write("run0", {});
+  ForgetScannerInput();
+  AnswerEnd();
+  Start(false);
+  EXPECT_FALSE(window_->fataldiskerror);
+  EXPECT_EQ(window_->BadBlocks, 0);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(ScannerInput().size(), 5u);  // both segments and "q"
+  EXPECT_EQ(dialogs_.messages[0], L::kCaption_Completed());
+}
+
+TEST_F(ScanDialogue, WithoutAFreeSpaceMapAnEntireDeviceScanIsOffered) {
+  Write("voidchart.out", {"FATALDISKERROR:no FAT or HFS+ file system on /dev/fakedisk"});
+  dialogs_.AnswerNext(false);
+  Start(false);
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0], ScanTexts::NoFreeSpaceMap());
+  EXPECT_TRUE(ScannerInput().empty());
+
+  // A map without segments; this time the offer is taken.
+  Map({}, 4096);
+  dialogs_.messages.clear();
+  dialogs_.AnswerNext(true);
+  AnswerEnd();
+  Start(false);
+  ASSERT_TRUE(WaitFor([&] { return ScannerInput().size() == 3u; }));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(dialogs_.messages[0], ScanTexts::NoFreeSpaceMap());
+  EXPECT_TRUE(window_->Get<RadioButton>("RadioButton1", 1)->Value());
+  EXPECT_EQ(ScannerInput()[0], EntireLine(0, 8388608).toStdString());
+}
+
+TEST_F(ScanDialogue, AScannerThatEndsWithoutFinishingEndsTheScanWithAMessage) {
+  Write("run0", {Found(4096, 10, "JPEG Image")});
+  setenv("FAKE_SCANNER", "crash", 1);
+  dialogs_.AnswerNext();
+  Start(true);
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0], ScanTexts::ScanStoppedEarly());
+  EXPECT_EQ(window_->pProgress, nullptr);
+  EXPECT_EQ(window_->Files().Count(), 1u);
+}
+
+TEST_F(ScanDialogue, FilesWithUnusableNamesAreCountedAndToldAtTheEnd) {
+  Write("run0", {Found(4096, 10, "a/b"), Found(8192, 10, "JPEG Image", ".."), Found(9000, 10, "JPEG Image")});
+  AnswerEnd(3);
+  Start(true);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(window_->Files().Count(), 1u);
+  ASSERT_EQ(dialogs_.messages.size(), 3u);
+  EXPECT_EQ(dialogs_.messages[1], ScanTexts::FilesLeftOut(2));
+}
+
+}  // namespace
