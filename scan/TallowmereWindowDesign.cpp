@@ -115,7 +115,10 @@ std::vector<ControlDesign> TallowmereWindow::Controls() {
        .height = 138,
        .locks = Lock::Left | Lock::Top | Lock::Right,
        .fontName = "System",
+       // 14 in the unit the design was drawn in, where a point was a pixel;
+       // 14 points here would not fit the box.
        .fontSize = 14,
+       .fontSizeInPixels = true,
        .align = Align::Center,
        .multiline = true,
        .caption = L::kText_SalvageInstructions()},

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QApplication>
 #include <QFile>
 #include <filesystem>
 #include <fstream>
@@ -20,21 +19,13 @@
 #include "salvage/CustomFormatFile.h"
 #include "scan/TallowmereWindow.h"
 #include "tests/support/EventLoopWait.h"
+#include "tests/support/GuiApplication.h"
 #include "tests/support/TempFolder.h"
 
 // What the scan window tests share: a machine described to the host tools,
 // the device records the main window would have built from it, a log file,
 // and answers for the message dialog.
 namespace scantest {
-
-inline void EnsureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "test_scan";
-  static char* argv[] = {name, nullptr};
-  auto* app = new QApplication(argc, argv);
-  app->setQuitOnLastWindowClosed(false);
-}
 
 // Processes whose command line is exactly these words.
 inline std::vector<int> ProcessesRunning(const std::vector<std::string>& words) {
@@ -79,7 +70,7 @@ struct DialogRecorder {
 class ScanWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureApplication();
+    EnsureGuiApplication();
     if (!HostToolsBuilt()) GTEST_SKIP() << "LQ_HOSTTOOLS_DIR is not set: run through ctest";
     TestHooks::Reset();
     TestHooks::SetCloseUnansweredModals(true);

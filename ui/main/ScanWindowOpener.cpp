@@ -1,10 +1,15 @@
 #include "ui/main/ScanWindowOpener.h"
 
+#include "scan/TallowmereWindow.h"
+
 namespace {
 
-// Where the scan window is made and shown for the device. Until the scan
-// window exists, exploring opens nothing.
-void OpenTallowmereWindow(const String& bsdName) { (void)bsdName; }
+// A new scan window for the device. Once shown it keeps itself alive until
+// it is closed; a device that is gone gets a message and no window.
+void OpenTallowmereWindow(const String& bsdName) {
+  auto window = Window::New<TallowmereWindow>();
+  window->Constructor(bsdName);
+}
 
 std::function<void(const String&)>& Opener() {
   static std::function<void(const String&)> opener;

@@ -1,0 +1,135 @@
+// The scan window on an X server, opened the way a user opens it: the main
+// window lists a loop device holding a FAT partition, the partition is chosen
+// and explored, and the scan window that comes up is photographed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "core/GlobalState.h"
+#include "devices/DriveFunctions.h"
+#include "platform/DeviceNamespace.h"
+#include "platform/Settings.h"
+#include "platform/gui/TestHooks.h"
+#include "scan/TallowmereWindow.h"
+#include "tests/support/EventLoopWait.h"
+#include "tests/support/GuiApplication.h"
+#include "tests/support/LoopDevice.h"
+#include "tests/support/TempFolder.h"
+#include "ui/main/CanvasButton.h"
+#include "ui/main/Window1.h"
+
+namespace {
+
+using namespace gKestrelmoorGlobals1;
+
+int Shell(const std::string& commandLine) {
+  FILE* pipe = popen(("(" + commandLine + ") >/dev/null 2>&1").c_str(), "r");
+  return pipe ? pclose(pipe) : -1;
+}
+
+TallowmereWindow* OpenScanWindow() {
+  for (Window* window : Window::OpenWindows())
+    if (auto* scan = dynamic_cast<TallowmereWindow*>(window)) return scan;
+  return nullptr;
+}
+
+TEST(ScanWindowScreens, OpenedFromTheMainWindowForAFatPartitionOfALoopDevice) {
+  EnsureGuiApplication();
+  if (!OnX11()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+  if (qEnvironmentVariableIsEmpty("LQ_HOSTTOOLS_DIR")) GTEST_SKIP() << "LQ_HOSTTOOLS_DIR is not set: run through ctest";
+  if (geteuid() != 0) GTEST_SKIP() << "attaching a loop device needs root";
+  for (const char* program : {"sfdisk", "mkfs.fat"})
+    if (Shell(std::string("command -v ") + program) != 0) GTEST_SKIP() << program << " is not installed";
+
+  // 16 MiB with a DOS label and one 8 MiB FAT16 partition from 1 MiB.
+  testsupport::TempFolder temp("lq-scan-screens");
+  const std::string image = temp / "stick.img", fat = temp / "fat.img";
+  ASSERT_EQ(Shell("set -e; truncate -s 16M '" + image + "'; printf 'label: dos\\n1M,8M,6\\n' | sfdisk -q '" + image +
+                  "'; mkfs.fat -F 16 -s 1 -n SCANME -C '" + fat + "' 8192; dd if='" + fat + "' of='" + image +
+                  "' bs=1M seek=1 conv=notrunc status=none"),
+            0);
+  testsupport::LoopDevice loop(image);
+  if (!loop.attached()) GTEST_SKIP() << "no loop device: " << loop.error();
+  ASSERT_TRUE(loop.WaitForPartition(1));
+
+  // The device directory over the kernel's devices, as the application keeps it.
+  const std::string folder = temp / "dev/";
+  Settings::Override("DeviceDirectory", String(folder));
+  DeviceNamespace space{String(folder)};
+  space.Start();
+  space.Refresh();
+  const String partition = DeviceNamespace::BsdNameOfNode(String(loop.path() + "p1"), String(folder));
+  ASSERT_FALSE(partition.empty());
+
+  // A fake sudo that knows the run's password, as a user's sudo would.
+  const std::string sudo = temp / "sudo";
+  std::filesystem::create_directory(sudo);
+  {
+    QFile secret(QString::fromStdString(sudo + "/secret"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("Pw-scan-screens");
+  }
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", (qEnvironmentVariable("LQ_SOURCE_DIR") + "/tests/shell/fake-sudo:").toUtf8() + oldPath);
+  qputenv("FAKE_SUDO_DIR", QByteArray::fromStdString(sudo));
+  gCDBuild = false;
+  gSudo = "sudo ";
+  gSudoKill = ";sudo -k";
+  gRootPass = "Pw-scan-screens";
+  gDriveFunctions::gDrives = std::make_shared<gTypeValueArray>();
+  TestHooks::Reset();
+  TestHooks::SetCloseUnansweredModals(true);
+  Window1::SetQuitHandler([](int) {});
+
+  auto main = Window::New<Window1>();
+  main->Show();
+  main->DriveArbiter_BuildDriveList();
+  const bool listed = WaitFor(
+      [&] { return std::find(main->drive2.begin(), main->drive2.end(), partition) != main->drive2.end(); }, 60000);
+  if (!listed) {
+    std::string names;
+    for (int i = 0; i <= gDriveFunctions::Drives().GetItemCount(); ++i)
+      names += gDriveFunctions::Drives().GetItemByIndex(i)->name.toStdString() + " ";
+    std::string rows;
+    for (const String& name : main->drive2) rows += name.toStdString() + " ";
+    FAIL() << partition << " not listed; records: " << names << "; rows: " << rows;
+  }
+  const auto row = std::find(main->drive2.begin(), main->drive2.end(), partition) - main->drive2.begin();
+  main->Get<PopupMenu>("PopupMenu1", 2)->SetListIndex(static_cast<int>(row));
+  main->Get<gCanvasSubButton>("subbutton", 2)->Push();
+
+  TallowmereWindow* scan = OpenScanWindow();
+  ASSERT_NE(scan, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return scan->windowHandle() && scan->windowHandle()->isExposed(); }));
+  EXPECT_EQ(scan->thedevice, partition);
+  EXPECT_TRUE(scan->Get<RadioButton>("RadioButton1", 0)->Enabled());
+  EXPECT_TRUE(scan->Get<RadioButton>("RadioButton1", 0)->Value());
+  scan->raise();
+  scan->activateWindow();
+  Spin(600);
+  const QPixmap shot = scan->grab();
+  EXPECT_EQ(shot.width(), scan->width());
+  EXPECT_TRUE(shot.save(ArtifactsDir() + "/scan-window.png"));
+
+  scan->Close();
+  gKestrelmoorGlobals1::gDoQuit = true;  // no quit question
+  main->Close();
+  WaitFor([&] { return !main->Shell1.IsRunning(); }, 5000);
+  gKestrelmoorGlobals1::gDoQuit = false;
+  space.Stop();
+  Window1::SetQuitHandler(nullptr);
+  TestHooks::Reset();
+  Settings::ClearOverrides();
+  qputenv("PATH", oldPath);
+  qunsetenv("FAKE_SUDO_DIR");
+}
+
+}  // namespace

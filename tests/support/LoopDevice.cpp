@@ -1,0 +1,81 @@
+#include "tests/support/LoopDevice.h"
+
+#include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace testsupport {
+
+LoopDevice::LoopDevice(const std::string& image, bool readOnly) {
+  const int mode = readOnly ? O_RDONLY : O_RDWR;
+  const int file = ::open(image.c_str(), mode | O_CLOEXEC);
+  if (file < 0) {
+    error_ = image + ": " + std::strerror(errno);
+    return;
+  }
+  const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+  if (control < 0) {
+    error_ = std::string("/dev/loop-control: ") + std::strerror(errno);
+    ::close(file);
+    return;
+  }
+  // Another program may take the free device first: ask again.
+  for (int attempt = 0; attempt < 20 && fd_ < 0; ++attempt) {
+    const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+    if (number < 0) {
+      error_ = std::string("no free loop device: ") + std::strerror(errno);
+      break;
+    }
+    const std::string path = "/dev/loop" + std::to_string(number);
+    const int device = ::open(path.c_str(), mode | O_CLOEXEC);
+    if (device < 0) continue;
+    if (::ioctl(device, LOOP_SET_FD, file) != 0) {
+      ::close(device);
+      continue;
+    }
+    loop_info64 info{};
+    info.lo_flags = LO_FLAGS_AUTOCLEAR | LO_FLAGS_PARTSCAN | (readOnly ? LO_FLAGS_READ_ONLY : 0);
+    std::strncpy(reinterpret_cast<char*>(info.lo_file_name), image.c_str(), LO_NAME_SIZE - 1);
+    if (::ioctl(device, LOOP_SET_STATUS64, &info) != 0) {
+      error_ = path + ": " + std::strerror(errno);
+      ::ioctl(device, LOOP_CLR_FD, 0);
+      ::close(device);
+      break;
+    }
+    fd_ = device;
+    path_ = path;
+    error_.clear();
+  }
+  ::close(control);
+  ::close(file);
+}
+
+LoopDevice::~LoopDevice() {
+  if (fd_ < 0) return;
+  // With autoclear the kernel detaches it once nothing holds it any more.
+  ::ioctl(fd_, LOOP_CLR_FD, 0);
+  ::close(fd_);
+}
+
+bool LoopDevice::WaitForPartition(int n) const {
+  const std::string node = path_ + "p" + std::to_string(n);
+  for (int i = 0; i < 100; ++i) {
+    struct stat st {};
+    if (::stat(node.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) return true;
+    // Where the kernel does not read the table itself (loop devices made
+    // without partition support), the partitions are added from it.
+    if (i == 10) std::system(("partx -a " + path_ + " >/dev/null 2>&1").c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+}  // namespace testsupport

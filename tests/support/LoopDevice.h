@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// An image file on a free loop device for the life of the object, its
+// partitions scanned by the kernel. The device is set to detach itself when
+// its last user closes it, and this object holds it open until it goes: a
+// test that fails, or a program that dies, leaves no loop device behind.
+// error() says why none could be attached (it needs root and /dev/loop-control).
+class LoopDevice {
+ public:
+  explicit LoopDevice(const std::string& image, bool readOnly = false);
+  ~LoopDevice();
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+
+  bool attached() const { return fd_ >= 0; }
+  const std::string& error() const { return error_; }
+  // "/dev/loop3"; partition n is path() + "p" + n.
+  const std::string& path() const { return path_; }
+  // Waits (up to about five seconds) for the partition's device node,
+  // adding the partitions with partx where the kernel does not.
+  bool WaitForPartition(int n) const;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  std::string error_;
+};
+
+}  // namespace testsupport
