@@ -10,8 +10,10 @@
 #include "core/StringRoutines.h"
 #include "devices/DriveFunctions.h"
 #include "platform/VolumeServices.h"
+#include "platform/gui/Frontmost.h"
+#include "salvage/CustomFormatFile.h"
+#include "salvage/SiblingHandOff.h"
 #include "scan/ScanTexts.h"
-#include "scan/SiblingCalls.h"
 #include "ui/progress/ProgressWindow.h"
 
 namespace L = gKestrelmoorLanguageStrings;
@@ -40,7 +42,8 @@ ScanDeviceAnswers AskAboutDevice(const String& bsdName) {
 
 }  // namespace
 
-TallowmereWindow::TallowmereWindow() : Window(Design(), Controls()) {
+TallowmereWindow::TallowmereWindow()
+    : Window(Design(), Controls()), previewOwner_(TallowmereFunctions::Salvage_NewPreviewOwner()) {
   if (AppBase* app = App()) SetMenuBar(app->GetMenuBar());
   Bind("PushButton2", &PushButton::Open, &TallowmereWindow::PushButton2_Open);
   AddMenuHandler("FileClose", &TallowmereWindow::_FileClose_Action);
@@ -86,15 +89,15 @@ bool TallowmereWindow::Constructor(const String& deviceName) {
   freeSpace->SetValue(device_.freeSpaceScan);
   entireDevice->SetValue(!device_.freeSpaceScan);
 
-  SiblingCalls::SetSalvageFilter(kScanCategories);
+  TallowmereFunctions::gPrefs_SalvageFilter = kScanCategories;
   ShowCountText();
   Show();
   return true;
 }
 
 void TallowmereWindow::Event_Open() {
-  SiblingCalls::PrelaunchSubApps();
-  SiblingCalls::SetSalvageFilter(kScanCategories);
+  TallowmereFunctions::Salvage_PrelaunchSubApps();
+  TallowmereFunctions::gPrefs_SalvageFilter = kScanCategories;
   SetTitle(device_.title);
 }
 
@@ -104,7 +107,9 @@ void TallowmereWindow::PushButton2_Open(PushButton& button) {
   button.SetVisible(false);
 }
 
-void TallowmereWindow::Timer1_Action() { SiblingCalls::SetFrontmost(true); }
+void TallowmereWindow::Timer1_Action() {
+  if (!SetFrontmostMBS(true)) LogModule::Application_Log("The window system keeps the application from the front");
+}
 
 void TallowmereWindow::disp_updatetimer_Action() {
   if (pProgress) pProgress->mUpdate(disp_blocksread, disp_badblocks, disp_count, String());
@@ -115,7 +120,7 @@ void TallowmereWindow::Event_Close() {
     pProgress->Close();
     pProgress = nullptr;
   }
-  SiblingCalls::RemovePreview();
+  TallowmereFunctions::Salvage_RemovePreview(previewOwner_);
   gAuthenticatedShell1.KillYourself("Scan Shell");
   gAuthenticatedShell2.KillYourself("Preview Shell");
   gAuthenticatedShell3.KillYourself("Harvest Shell");

@@ -83,6 +83,8 @@ class TallowmereWindow : public Window {
   String myformat;
   int32_t SalvageID = 0;
   const ScanDevice& Device() const { return device_; }
+  // What this window's preview files are named after.
+  const String& PreviewOwner() const { return previewOwner_; }
 
   // --- The scan (TallowmereWindowScan.cpp) ---
 
@@ -154,6 +156,9 @@ class TallowmereWindow : public Window {
 
   ScanDevice device_;
   FoundFiles files_;
+  // The window's previews are named after this, so clearing them never
+  // takes another window's.
+  String previewOwner_;
   // Type folder rows by type key; they live until Cleanup_Reset deletes
   // every row, and closing a folder never removes its own row.
   std::unordered_map<uint32_t, QTreeWidgetItem*> typeRows_;

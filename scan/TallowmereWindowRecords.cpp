@@ -4,7 +4,7 @@
 
 #include "core/LanguageStrings.h"
 #include "core/StringRoutines.h"
-#include "scan/SiblingCalls.h"
+#include "salvage/CustomFormatFile.h"
 #include "scan/TallowmereWindow.h"
 
 namespace {
@@ -14,7 +14,7 @@ constexpr int kCountColumn = 3;
 }  // namespace
 
 bool TallowmereWindow::Process_ValidType(const String& type) const {
-  const std::vector<String>& formats = SiblingCalls::SalvageFormats();
+  const std::vector<String>& formats = TallowmereFunctions::salvageformats;
   if (formats.empty()) return true;
   for (const String& format : formats)
     if (format == type) return true;

@@ -2,6 +2,7 @@
 // end of the scan.
 #include "core/Completion.h"
 #include "core/DialogWindow.h"
+#include "core/FileSystem.h"
 #include "core/GlobalState.h"
 #include "core/LanguageStrings.h"
 #include "core/LogModule.h"
@@ -13,7 +14,7 @@
 #include "scan/ScanArguments.h"
 #include "scan/ScanOutput.h"
 #include "scan/ScanTexts.h"
-#include "scan/SiblingCalls.h"
+#include "salvage/CustomFormatFile.h"
 #include "scan/TallowmereWindow.h"
 #include "ui/progress/ProgressWindow.h"
 
@@ -23,6 +24,13 @@ using namespace gKestrelmoorGlobals1;
 namespace {
 
 void Log(const String& message) { LogModule::Application_Log(message); }
+
+// The custom-format file's plain path when there is one to pass to the scanner.
+String CustomFormatFilePath() {
+  const FolderItem file = TallowmereFunctions::FS_GetPatternTypes();
+  if (file.IsNull() || !file.Exists()) return String();
+  return FS_FolderItemToUnescapedUnixPath(file);
+}
 
 }  // namespace
 
@@ -95,7 +103,7 @@ void TallowmereWindow::Setup_StartFullScan() {
                                .resourcesPath = ShellModule::gCLIPath,
                                .customFormatFile = String()};
   Log("Got Pattern Types");
-  scanValues_.customFormatFile = SiblingCalls::PatternTypesFile();
+  scanValues_.customFormatFile = CustomFormatFilePath();
 
   uint64_t total = devsize;
   if (!wholeDevice) {
@@ -136,7 +144,7 @@ void TallowmereWindow::Setup_StartFullScan() {
 uint64_t TallowmereWindow::Setup_GetOffset() const { return std::min(ResumeOffset(files_), devsize); }
 
 String TallowmereWindow::Get_MyFilter() const {
-  return ScanFlags(SiblingCalls::SalvageFilter(), Get<RadioButton>("RadioButton2", 1)->Value());
+  return ScanFlags(TallowmereFunctions::gPrefs_SalvageFilter, Get<RadioButton>("RadioButton2", 1)->Value());
 }
 
 String TallowmereWindow::Process_WriteName() const { return SourceLine(scanSource_); }

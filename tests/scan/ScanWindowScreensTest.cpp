@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "ScanWindowSupport.h"
 #include "core/GlobalState.h"
 #include "devices/DriveFunctions.h"
 #include "platform/DeviceNamespace.h"
@@ -51,6 +52,7 @@ TEST(ScanWindowScreens, OpenedFromTheMainWindowForAFatPartitionOfALoopDevice) {
 
   // 16 MiB with a DOS label and one 8 MiB FAT16 partition from 1 MiB.
   testsupport::TempFolder temp("lq-scan-screens");
+  scantest::SiblingStandIns siblings(temp.path());
   const std::string image = temp / "stick.img", fat = temp / "fat.img";
   ASSERT_EQ(Shell("set -e; truncate -s 16M '" + image + "'; printf 'label: dos\\n1M,8M,6\\n' | sfdisk -q '" + image +
                   "'; mkfs.fat -F 16 -s 1 -n SCANME -C '" + fat + "' 8192; dd if='" + fat + "' of='" + image +

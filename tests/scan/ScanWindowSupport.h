@@ -67,11 +67,48 @@ struct DialogRecorder {
   }
 };
 
+// A Resources folder of the build's own files in which the two sibling
+// applications are stand-ins that only note each start in launches.txt, so
+// opening a scan window starts nothing that outlives the test. It is the
+// application's Resources folder for the object's life.
+class SiblingStandIns {
+ public:
+  explicit SiblingStandIns(const std::string& folder) : folder_(folder + "Resources/") {
+    const char* real = std::getenv("LQ_RESOURCES_DIR");
+    if (real) old_ = real;
+    std::filesystem::create_directories(folder_);
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(old_, ignored))
+      std::filesystem::create_symlink(entry.path(), folder_ + entry.path().filename().string(), ignored);
+    for (const std::string name : {"Peekwell", "Titlewright"}) {
+      const std::string bundle = folder_ + name + ".app/";
+      std::filesystem::remove(folder_ + name + ".app", ignored);
+      std::filesystem::create_directories(bundle);
+      std::ofstream(bundle + name) << "#!/bin/sh\necho " << name << " >>'" << folder_ << "launches.txt'\n";
+      std::filesystem::permissions(bundle + name, std::filesystem::perms::owner_all);
+    }
+    setenv("LQ_RESOURCES_DIR", folder_.c_str(), 1);
+  }
+  ~SiblingStandIns() { setenv("LQ_RESOURCES_DIR", old_.c_str(), 1); }
+  // The stand-ins started so far, waiting a moment for detached starts.
+  std::vector<std::string> Launches() const {
+    WaitFor([&] { return std::filesystem::exists(folder_ + "launches.txt"); }, 3000);
+    std::ifstream in(folder_ + "launches.txt");
+    std::vector<std::string> names;
+    for (std::string line; std::getline(in, line);) names.push_back(line);
+    return names;
+  }
+
+ private:
+  std::string folder_, old_;
+};
+
 class ScanWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureGuiApplication();
     if (!HostToolsBuilt()) GTEST_SKIP() << "LQ_HOSTTOOLS_DIR is not set: run through ctest";
+    siblings_ = std::make_unique<SiblingStandIns>(temp_.path());
     TestHooks::Reset();
     TestHooks::SetCloseUnansweredModals(true);
     hosttools::FixtureWriter fixture(temp_.path() + "machine/");
@@ -102,6 +139,7 @@ class ScanWindowFixture : public ::testing::Test {
     Settings::ClearOverrides();
     gKestrelmoorGlobals1::logfilestream = FolderItem();
     TallowmereFunctions::salvageformats.clear();
+    siblings_.reset();
   }
 
   static void AddRecord(const String& name, const String& size, const String& blockSize, const String& title) {
@@ -127,6 +165,7 @@ class ScanWindowFixture : public ::testing::Test {
   }
 
   testsupport::TempFolder temp_{"lq-scan"};
+  std::unique_ptr<SiblingStandIns> siblings_;
   std::string logPath_;
   DialogRecorder dialogs_;
 };

@@ -10,7 +10,7 @@
 #include "ScanWindowSupport.h"
 #include "core/FileSystem.h"
 #include "core/LanguageStrings.h"
-#include "salvage/TallowmereFunctions.h"
+#include "salvage/SiblingHandOff.h"
 #include "ui/progress/ProgressWindow.h"
 
 using namespace scantest;
@@ -39,6 +39,8 @@ TEST_F(ScanWindow, AFatPartitionOffersBothAreasAndTheWindowStartsAsDesigned) {
   EXPECT_EQ(TallowmereFunctions::gPrefs_SalvageFilter, "00010");
   EXPECT_EQ(window->Get<StaticText>("StaticText1")->Text(), "Number of files found: 0");
   EXPECT_EQ(window->ListBox1()->Heading(4), "Offset");
+  // Opening starts both siblings, so that a preview later shows at once.
+  EXPECT_EQ(siblings_->Launches(), (std::vector<std::string>{"Peekwell", "Titlewright"}));
 }
 
 TEST_F(ScanWindow, AnotherFileSystemIsScannedWhole) {
@@ -129,11 +131,13 @@ TEST_F(ScanWindow, ClosingStopsEveryShellAndLeavesNothingRunning) {
   window->pProgress = ProgressWindow::Open(true, 1000, L::kCaption_BadBlocks(), L::kCaption_Found());
   auto progress = window->pProgress;
 
-  // A leftover preview and hand-off file in the temporary folder.
-  const String temporary = FS_FolderItemToUnescapedUnixPath(FS_TempFolder());
+  // A preview of this window and one of another window in the temporary folder.
+  const std::string temporary = FS_FolderItemToUnescapedUnixPath(FS_TempFolder()).toStdString();
   ASSERT_FALSE(temporary.empty());
-  const std::string preview = temporary.toStdString() + TallowmereFunctions::kPreviewFilePrefix.toStdString() + ".jpg";
+  const std::string preview = temporary + window->PreviewOwner().toStdString() + "1.jpg";
+  const std::string others = temporary + TallowmereFunctions::Salvage_NewPreviewOwner().toStdString() + "1.jpg";
   std::ofstream(preview) << "x";
+  std::ofstream(others) << "x";
 
   // Each shell runs a tool that would run for an hour.
   gAuthenticatedShell* shells[] = {&window->gAuthenticatedShell1, &window->gAuthenticatedShell2,
@@ -156,6 +160,8 @@ TEST_F(ScanWindow, ClosingStopsEveryShellAndLeavesNothingRunning) {
   EXPECT_EQ(window->pProgress, nullptr);
   EXPECT_TRUE(progress->IsClosed());
   EXPECT_FALSE(std::filesystem::exists(preview));
+  EXPECT_TRUE(std::filesystem::exists(others));
+  std::filesystem::remove(others);
   for (int pid : pids) EXPECT_FALSE(Alive(pid)) << pid;
   for (gAuthenticatedShell* shell : shells) EXPECT_FALSE(shell->IsRunning());
 
