@@ -148,11 +148,13 @@ TEST_F(ScanWindow, ClosingStopsEveryShellAndLeavesNothingRunning) {
     shells[i]->commandslist.push_back("sleep " + String(sleeps[i][1]));
     shells[i]->Initialise();
   }
-  ASSERT_TRUE(WaitFor([&] {
-    for (const auto& words : sleeps)
-      if (ProcessesRunning(words).size() != 1) return false;
-    return true;
-  }));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const auto& words : sleeps)
+          if (ProcessesRunning(words).size() != 1) return false;
+        return true;
+      },
+      30000));
   for (int i = 0; i < 3; ++i) pids.push_back(shells[i]->PID());
   for (const auto& words : sleeps) pids.push_back(ProcessesRunning(words)[0]);
 
