@@ -8,18 +8,32 @@
 
 namespace {
 
-// The desktop's fixed-pitch font, unless fontconfig offers one whose glyphs
-// are not all of one width (some "Mono" families carry a few wide ones); then
-// the first family of those that truly are.
-QFont fixedPitchFont() {
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  if (QFontInfo(fixed).fixedPitch()) return fixed;
-  for (const QString& family : QFontDatabase::families()) {
-    if (!QFontDatabase::isFixedPitch(family)) continue;
-    QFont candidate(family);
-    if (QFontInfo(candidate).fixedPitch()) return candidate;
+// Fontconfig answers any family name with some font, and the platform's
+// "fixed" font may itself resolve to a proportional one; only what the
+// resolved font reports counts.
+bool IsFixedPitch(const QFont& font) { return QFontInfo(font).fixedPitch(); }
+
+// The first fixed-pitch font among the platform's fixed font and the usual
+// monospace families, else any fixed-pitch family installed. Fonts do not
+// come and go during a run, so it is looked for once.
+QFont FallbackFixedPitchFont() {
+  const QFont platformFixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (IsFixedPitch(platformFixed)) return platformFixed;
+  for (const char* family :
+       {"DejaVu Sans Mono", "Liberation Mono", "Noto Mono", "Noto Sans Mono", "Nimbus Mono PS", "Courier New"}) {
+    QFont candidate(QString::fromLatin1(family));
+    if (IsFixedPitch(candidate)) return candidate;
   }
-  return fixed;
+  for (const QString& family : QFontDatabase::families()) {
+    if (QFontDatabase::isFixedPitch(family)) return QFont(family);
+  }
+  return platformFixed;
+}
+
+QFont FixedPitchFont(const QFont& named) {
+  if (IsFixedPitch(named)) return named;
+  static const QFont fallback = FallbackFixedPitchFont();
+  return fallback;
 }
 
 }  // namespace
@@ -32,9 +46,8 @@ QFont FontFor(const String& name, double size, bool sizeInPixels, bool bold, boo
   } else if (name == "SmallSystem") {
     standardSize = std::max(7.0, standard - 1.0);
   } else {
-    QFont named(name.toQString());
-    if (!QFontInfo(named).exactMatch() && (name == "monaco" || name == "courier")) named = fixedPitchFont();
-    font = named;
+    font = QFont(name.toQString());
+    if (name == "monaco" || name == "courier") font = FixedPitchFont(font);
   }
   if (size > 0) {
     if (sizeInPixels) {
