@@ -38,6 +38,10 @@ void BM_UniqueFileName(benchmark::State& state) {
   std::ofstream(folder + "report.txt");
   for (int n = 1; n < taken; ++n) std::ofstream(folder + "report " + std::to_string(n) + ".txt");
   FolderItem item{String(folder)};
+  if (!gKestrelmoorGlobals1::FS_GetUniqueFileName("report.txt", item)) {
+    state.SkipWithError("the scratch folder is missing");
+    return;
+  }
   for (auto _ : state) benchmark::DoNotOptimize(gKestrelmoorGlobals1::FS_GetUniqueFileName("report.txt", item));
   state.counters["taken"] = taken;
 }

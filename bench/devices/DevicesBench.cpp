@@ -15,25 +15,15 @@
 #include "hosttools/Fixture.h"
 #include "core/GlobalState.h"
 #include "platform/Settings.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
-struct Scratch {
-  std::string path;
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lq-bench-devices-XXXXXX").string();
-    path = mkdtemp(pattern.data()) ? pattern + "/" : std::string();
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-Scratch scratch;
+const testsupport::TempFolder scratch("lq-bench-devices");
 
 // disks whole disks of two partitions each, one of them mounted.
 void describeMachine(int disks) {
-  std::string folder = scratch.path + "machine" + std::to_string(disks) + "/";
+  std::string folder = scratch.path() + "machine" + std::to_string(disks) + "/";
   hosttools::FixtureWriter fixture(folder);
   for (int unit = 0; unit < disks; ++unit) {
     std::string disk = "disk" + std::to_string(unit);

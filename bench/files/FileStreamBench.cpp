@@ -11,20 +11,13 @@
 #include <string>
 
 #include "platform/BinaryStream.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 std::string scratchFile(const char* name) {
-  static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lq-bench-XXXXXX").string();
-    std::string made = mkdtemp(pattern.data());
-    std::atexit([] {
-      std::error_code error;
-      std::filesystem::remove_all(folder, error);
-    });
-    return made;
-  }();
-  return folder + "/" + name;
+  static const testsupport::TempFolder folder("lq-bench");
+  return folder / name;
 }
 
 std::string record(const std::string& key, const std::string& value) {

@@ -16,23 +16,13 @@
 #include "hosttools/Fixture.h"
 #include "hosttools/Ioreg.h"
 #include "hosttools/Namespace.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 
 namespace {
 
-struct Scratch {
-  std::string path;
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lq-bench-hosttools-XXXXXX").string();
-    path = mkdtemp(pattern.data()) ? pattern + "/" : std::string();
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-Scratch scratch;
+const testsupport::TempFolder scratch("lq-bench-hosttools");
 
 void runQuietly(const std::vector<std::string>& command) {
   std::vector<char*> argv;
@@ -49,7 +39,7 @@ void runQuietly(const std::vector<std::string>& command) {
 // The stand-ins describe this machine through a namespace folder of their own.
 void useMachineNamespace() {
   static bool done = [] {
-    std::string folder = scratch.path + "dev/";
+    std::string folder = scratch.path() + "dev/";
     hosttools::NamespaceSync sync(folder);
     sync.Reset();
     sync.Sync();
@@ -79,7 +69,7 @@ BENCHMARK_CAPTURE(BM_StandIn, df, std::vector<std::string>{"df", "/"})->Unit(ben
 // Describing and printing N disks of four partitions each, from a fixture.
 void BM_DescribeAndPrintRegistry(benchmark::State& state) {
   const int disks = static_cast<int>(state.range(0));
-  std::string folder = scratch.path + "fixture" + std::to_string(disks) + "/";
+  std::string folder = scratch.path() + "fixture" + std::to_string(disks) + "/";
   hosttools::FixtureWriter fixture(folder);
   for (int d = 0; d < disks; ++d) {
     std::string disk = "disk" + std::to_string(d);
@@ -103,7 +93,7 @@ BENCHMARK(BM_DescribeAndPrintRegistry)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark
 
 // One tick of the namespace's timer on this machine when nothing changed.
 void BM_NamespaceLookWithoutChange(benchmark::State& state) {
-  hosttools::NamespaceSync sync(scratch.path + "tick/");
+  hosttools::NamespaceSync sync(scratch.path() + "tick/");
   sync.Reset();
   sync.Sync();
   for (auto _ : state) benchmark::DoNotOptimize(sync.Sync());

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/Pictures.h"
-#include "tests/support/GuiApplication.h"
+#include "tests/support/QtApplication.h"
 #include "ui/progress/ProgressWindow.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 void Setup() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("LQ_RESOURCES_DIR", LQ_BUILD_RESOURCES);
-  EnsureGuiApplication();
+  testsupport::EnsureTestApplication();
 }
 
 void UpdateWithFullHistory(benchmark::State& state) {

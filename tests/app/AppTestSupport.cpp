@@ -2,13 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
-#include <QThread>
-#include <QUuid>
 
 #include "app/Preferences.h"
 #include "app/SecretStore.h"
@@ -18,39 +12,22 @@
 #include "platform/Settings.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/gui/Window.h"
+#include "tests/support/QtApplication.h"
 
 namespace {
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-      qputenv("LQ_NO_DISPLAY", "1");
-    }
-    // The password store is the process's memory unless a test brings its
-    // own session bus with a Secret Service.
-    if (qEnvironmentVariableIsEmpty("LQ_KEYRING_SESSION")) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-    app_->setQuitOnLastWindowClosed(false);
-  }
-  void TearDown() override { TestHooks::Reset(); }
-
- private:
-  QApplication* app_ = nullptr;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+// The password store is the process's memory unless a test brings its own
+// session bus with a Secret Service.
+const bool kNoSessionBus = testsupport::BeforeQtApplication([] {
+  if (qEnvironmentVariableIsEmpty("LQ_KEYRING_SESSION")) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+});
 }  // namespace
 
 AppTestState::AppTestState() {
   using namespace gKestrelmoorGlobals1;
-  root_ = QDir::tempPath() + "/lq-app-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
-  QDir().mkpath(root_);
-  prefsFolder_ = root_ + "/config/Lanternquay";
-  qputenv("XDG_CONFIG_HOME", (root_ + "/config").toUtf8());
-  sudo_ = root_ + "/sudo";
+  const QString root = QString::fromStdString(root_.path());
+  prefsFolder_ = root + "config/Lanternquay";
+  qputenv("XDG_CONFIG_HOME", (root + "config").toUtf8());
+  sudo_ = root + "sudo";
   SetBootDisc(false);
   Settings::Override("VersionServerHost", "");
 
@@ -85,7 +62,6 @@ AppTestState::~AppTestState() {
   DUVirodAzuzModule::DUVirodAzuzCaller.reset();
   PreferencesModule1::SetCodec(nullptr, nullptr);
   Settings::ClearOverrides();
-  QDir(root_).removeRecursively();
 }
 
 void AppTestState::SetBootDisc(bool bootDisc) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/String.h"
+#include "tests/support/TempFolder.h"
 
 // Each test starts from a run's start values: the shared state empty, its
 // own preferences folder (XDG_CONFIG_HOME), no secret store on a bus, no
@@ -23,7 +24,7 @@ class AppTestState {
   QString PrefsFile() const;
 
  private:
-  QString root_;
+  testsupport::TempFolder root_{"lq-app-test"};
   QString prefsFolder_;
   QString sudo_;
 };

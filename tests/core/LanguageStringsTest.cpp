@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTranslator>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
-#include "QtApp.h"
 #include "core/LanguageStrings.h"
 #include "core/SubAppGlobals.h"
 #include "platform/Settings.h"
@@ -32,7 +32,7 @@ class TableTranslator : public QTranslator {
 // Installs a translator for the lifetime of the object.
 struct Installed {
   TableTranslator translator;
-  Installed() { TestApplication()->installTranslator(&translator); }
+  Installed() { QCoreApplication::installTranslator(&translator); }
   ~Installed() { QCoreApplication::removeTranslator(&translator); }
 };
 

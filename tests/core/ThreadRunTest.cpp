@@ -4,25 +4,13 @@
 #include <chrono>
 #include <functional>
 
-#include "QtApp.h"
 #include "core/ThreadRun.h"
 #include "platform/Thread.h"
+#include "tests/support/EventLoopWait.h"
 
 using gKestrelmoorGlobals1::Thread_Run;
 
-namespace {
-
-// Turns the event loop until done() holds or a generous bound runs out.
-bool SpinUntil(const std::function<bool()>& done) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done() && std::chrono::steady_clock::now() < until) QCoreApplication::processEvents();
-  return done();
-}
-
-}  // namespace
-
 TEST(ThreadRun, StartsRestartsAndIgnoresNull) {
-  TestApplication();
   Thread_Run(nullptr);
 
   int starts = 0;
@@ -41,23 +29,23 @@ TEST(ThreadRun, StartsRestartsAndIgnoresNull) {
   // A thread that never ran: priority 10, then it runs.
   Thread_Run(&worker);
   EXPECT_EQ(worker.Priority(), 10);
-  ASSERT_TRUE(SpinUntil([&] { return passes > 3; }));
+  ASSERT_TRUE(WaitFor([&] { return passes > 3; }));
   EXPECT_EQ(starts, 1);
 
   // A running thread is killed and started again from the beginning.
   worker.SetPriority(5);
   Thread_Run(&worker);
   EXPECT_EQ(worker.Priority(), 10);
-  ASSERT_TRUE(SpinUntil([&] { return starts == 2 && passes > 3; }));
+  ASSERT_TRUE(WaitFor([&] { return starts == 2 && passes > 3; }));
   EXPECT_LT(worker.State(), Thread::kNotRunning);
 
   release = true;
-  ASSERT_TRUE(SpinUntil([&] { return worker.State() == Thread::kNotRunning; }));
+  ASSERT_TRUE(WaitFor([&] { return worker.State() == Thread::kNotRunning; }));
 
   // A finished thread runs again too.
   release = false;
   Thread_Run(&worker);
-  ASSERT_TRUE(SpinUntil([&] { return starts == 3; }));
+  ASSERT_TRUE(WaitFor([&] { return starts == 3; }));
   release = true;
-  ASSERT_TRUE(SpinUntil([&] { return worker.State() == Thread::kNotRunning; }));
+  ASSERT_TRUE(WaitFor([&] { return worker.State() == Thread::kNotRunning; }));
 }

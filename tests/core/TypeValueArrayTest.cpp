@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "QtApp.h"
 #include "core/TypeValueArray.h"
 #include "platform/Thread.h"
+#include "tests/support/EventLoopWait.h"
 
 namespace {
 
@@ -37,12 +37,6 @@ std::vector<std::string> Names(const gTypeValueArray& list) {
   std::vector<std::string> out;
   for (int32_t i = 0; i <= list.GetItemCount(); ++i) out.push_back(list.GetItemByIndex(i)->name.bytes());
   return out;
-}
-
-bool SpinUntil(const std::function<bool()>& done) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done() && std::chrono::steady_clock::now() < until) QCoreApplication::processEvents();
-  return done();
 }
 
 }  // namespace
@@ -142,7 +136,6 @@ TEST(TypeValueArray, ManyBagsStayDistinct) {
 // loops; another thread that shortens a bag or the list meanwhile must not
 // make them read past the end.
 TEST(TypeValueArray, MergeAndRemovalInterleavedAcrossThreads) {
-  TestApplication();
   gTypeValueArray list;
   list.AddItem(Bag("disk0", {{"Old", "1"}}));
   list.AddItem(Bag("disk1", {{"Old", "1"}}));
@@ -169,7 +162,7 @@ TEST(TypeValueArray, MergeAndRemovalInterleavedAcrossThreads) {
   });
   merger.Run();
   remover.Run();
-  ASSERT_TRUE(SpinUntil([&] { return merged && removed; }));
+  ASSERT_TRUE(WaitFor([&] { return merged && removed; }));
 
   EXPECT_EQ(Names(list), (std::vector<std::string>{"disk1"}));
   EXPECT_EQ(kept->GetPropertyCount(), 200);  // the merge finished on the bag it held
@@ -177,7 +170,6 @@ TEST(TypeValueArray, MergeAndRemovalInterleavedAcrossThreads) {
 }
 
 TEST(TypeValueArray, SerialisingWhileAnotherThreadShortensTheBag) {
-  TestApplication();
   gTypeValueClass bag("disk3");
   for (int i = 0; i < 300; ++i) bag.SetProperty("Key" + std::to_string(i), std::string(100, 'v'));
   gTypeValueClass small("small");
@@ -197,7 +189,7 @@ TEST(TypeValueArray, SerialisingWhileAnotherThreadShortensTheBag) {
   });
   writer.Run();
   shrinker.Run();
-  ASSERT_TRUE(SpinUntil([&] { return wrote && shrank; }));
+  ASSERT_TRUE(WaitFor([&] { return wrote && shrank; }));
 
   // The writer stopped where the bag ended; what it wrote still parses.
   EXPECT_EQ(bag.GetPropertyCount(), 0);

@@ -172,13 +172,21 @@ TEST_F(LoggedNames, UniqueNameSplitsAtTheLastDot) {
     touch(c.taken);
     EXPECT_EQ(FS_GetUniqueFileName(c.taken, folder_), c.expected) << c.taken;
   }
-  // A free name, a missing folder and no folder at all give the name itself.
   EXPECT_EQ(FS_GetUniqueFileName("free.txt", folder_), "free.txt");
-  EXPECT_EQ(FS_GetUniqueFileName("report", FolderItem(String(temp_.path() + "missing"))), "report");
-  EXPECT_EQ(FS_GetUniqueFileName("report", FolderItem()), "report");
+}
+
+// Without a folder to be unique in there is no name: the bare one would be
+// written relative to whatever the working folder is.
+TEST_F(LoggedNames, UniqueNameWithoutAFolderIsAnError) {
+  touch("report");
+  const FolderItem missing(String(temp_.path() + "missing")), file = folder_.Child("report");
+  for (const FolderItem& where : {missing, FolderItem(), file}) {
+    SCOPED_TRACE(where.AbsolutePath().toStdString());
+    EXPECT_FALSE(FS_GetUniqueFileName("report", where).has_value());
+  }
   std::vector<std::string> log = logMessages();
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), "FS_GetUniqueFileName report ");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1], "FS_GetUniqueFileName report ");
 }
 
 bool runEventsUntil(const std::function<bool()>& done) {
@@ -193,7 +201,7 @@ bool runEventsUntil(const std::function<bool()>& done) {
 TEST_F(LoggedNames, UniqueNameSearchGivesWayToOtherThreadsAtEveryTry) {
   touch("clip.mov");
   for (int n = 1; n < 50; ++n) touch("clip " + std::to_string(n) + ".mov");
-  String found;
+  std::optional<String> found;
   int otherTurns = 0, turnsWhenFound = -1;
   Thread search([&] {
     found = FS_GetUniqueFileName("clip.mov", folder_);
@@ -215,10 +223,7 @@ TEST_F(LoggedNames, UniqueNameSearchGivesWayToOtherThreadsAtEveryTry) {
   // Killed in the middle of a search, the thread unwinds at its next try.
   for (int n = 50; n < 5000; ++n) touch("clip " + std::to_string(n) + ".mov");
   bool finished = false;
-  Thread endless([&] {
-    FS_GetUniqueFileName("clip.mov", folder_);
-    finished = true;
-  });
+  Thread endless([&] { finished = FS_GetUniqueFileName("clip.mov", folder_).has_value(); });
   endless.Run();
   ASSERT_TRUE(runEventsUntil([&] { return endless.State() != Thread::kNotRunning; }));
   QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -115,10 +115,10 @@ TEST_F(Arbiter, RescanDuringABuildGivesExactlyOneMoreBuild) {
   gDriveFunctions::gDriveOldDriveCount = -1;
   arbiter.SetPeriod(1);  // the first tick comes at once
 
-  ASSERT_TRUE(PumpUntil([&] { return builds == 2 && builder.State() == Thread::kNotRunning; }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return builds == 2 && builder.State() == Thread::kNotRunning; }, 60000));
   EXPECT_EQ(arbiter.Period(), 3000);
   // The next regular tick, three seconds on, finds nothing new.
-  PumpUntil([] { return false; }, 4000);
+  Spin(4000);
   EXPECT_EQ(builds, 2);
   EXPECT_EQ(arbiter.Mode(), Timer::kModeMultiple);
 }

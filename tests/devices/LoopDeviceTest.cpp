@@ -40,7 +40,6 @@ bool waitFor(const std::function<bool()>& done) {
 class LoopDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureApplication();
     if (HostToolsDir().empty()) GTEST_SKIP() << "LQ_HOSTTOOLS_DIR is not set: run through ctest";
     if (geteuid() != 0) GTEST_SKIP() << "attaching a loop device needs root";
     if (!std::filesystem::exists("/dev/loop-control")) GTEST_SKIP() << "this machine has no loop devices";
@@ -120,7 +119,7 @@ TEST_F(LoopDevice, BuildFindsTheDiskAndItsPartitionsUntilThePollerSeesThemGo) {
   };
   gDriveFunctions::gDriveOldDriveCount = -1;
   arbiter.SetPeriod(1);
-  ASSERT_TRUE(PumpUntil([&] { return builds == 1 && builder.State() == Thread::kNotRunning; }));
+  ASSERT_TRUE(WaitFor([&] { return builds == 1 && builder.State() == Thread::kNotRunning; }, kBuildLimitMs));
 
   const std::string p1 = disk_ + "s1", p2 = disk_ + "s2";
   EXPECT_EQ(Key(disk_, "Size"), "16777216");
@@ -139,7 +138,7 @@ TEST_F(LoopDevice, BuildFindsTheDiskAndItsPartitionsUntilThePollerSeesThemGo) {
   detach();
   // The next regular tick (three seconds on) sees the nodes gone and asks
   // for a build, which drops the records.
-  ASSERT_TRUE(PumpUntil([&] { return builds == 2 && builder.State() == Thread::kNotRunning; }, 20000))
+  ASSERT_TRUE(WaitFor([&] { return builds == 2 && builder.State() == Thread::kNotRunning; }, 20000))
       << "the poller did not notice the detached device";
   for (const std::string& name : {disk_, p1, p2})
     EXPECT_EQ(gDriveFunctions::Drives().GetItem(String(name)), nullptr) << name;

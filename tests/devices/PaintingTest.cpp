@@ -14,7 +14,6 @@ namespace {
 class Painting : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureApplication();
     gDriveFunctions::gDrives = std::make_shared<gTypeValueArray>();
     if (!UnMountedImage() || !ExternalMask() || !InternalImage())
       GTEST_SKIP() << "the application's pictures are not in Resources";

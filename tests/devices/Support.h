@@ -1,12 +1,12 @@
 #pragma once
 
+#include "tests/support/EventLoopWait.h"
+#include "tests/support/StandardMachine.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -21,19 +21,14 @@
 #include "platform/Settings.h"
 #include "platform/gui/TestHooks.h"
 
-// Shared by the device-discovery tests: an application object, temporary
-// folders, a host-layer fixture that the stand-in tools describe, and a
-// builder whose owner records every event.
+// Shared by the device-discovery tests: temporary folders, a host-layer
+// fixture that the stand-in tools describe, and a builder whose owner records
+// every event.
 namespace devtest {
 
-inline void EnsureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "test_devices";
-  static char* argv[] = {name, nullptr};
-  auto* app = new QApplication(argc, argv);
-  app->setQuitOnLastWindowClosed(false);
-}
+// How long a device-list build may take before a test gives up on it: the
+// event loop (and with it the cooperative threads) runs meanwhile.
+inline constexpr int kBuildLimitMs = 60000;
 
 inline std::string HostToolsDir() {
   const char* dir = std::getenv("LQ_HOSTTOOLS_DIR");
@@ -47,19 +42,6 @@ inline std::string ReadFile(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// Pumps the event loop (and with it the cooperative threads) until done()
-// holds or the time is up; false on time-out.
-template <class Done>
-bool PumpUntil(Done done, int milliseconds = 60000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
 }
 
 // A builder whose owner records the events in order ("Start", "Quantity 19",
@@ -81,7 +63,7 @@ class RecordingBuilder : public gDriveBuildDriveListClass {
   // Runs one build on the thread and waits for it.
   bool Build() {
     Run();
-    return PumpUntil([this] { return State() == Thread::kNotRunning; });
+    return WaitFor([this] { return State() == Thread::kNotRunning; }, kBuildLimitMs);
   }
 
   std::vector<std::string> events;
@@ -106,8 +88,8 @@ inline std::string Key(const std::string& device, const std::string& key) {
   return record ? record->GetProperty(String(key)).toStdString() : std::string("<no record>");
 }
 
-inline const char* kEfiType = "C12A7328-F81F-11D2-BA4B-00A0C93EC93B";
-inline const char* kHfsType = "48465300-0000-11AA-AA11-00306543ECAC";
+using testsupport::kEfiType;
+using testsupport::kHfsType;
 
 // A machine described to the stand-in tools: the device directory is the
 // fixture's, every child process reads the fixture, and the shared state
@@ -115,7 +97,6 @@ inline const char* kHfsType = "48465300-0000-11AA-AA11-00306543ECAC";
 class FixtureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureApplication();
     if (HostToolsDir().empty()) GTEST_SKIP() << "LQ_HOSTTOOLS_DIR is not set: run through ctest";
     TestHooks::Reset();
     TestHooks::SetCloseUnansweredModals(true);
@@ -130,65 +111,12 @@ class FixtureTest : public ::testing::Test {
     TestHooks::Reset();
   }
 
-  // The usual machine: an internal disk with an EFI and an HFS+ partition, a
-  // removable stick, a CD, a disk image, and disk10 to tell apart from disk1.
+  // The standard machine with a disk image holding one HFS+ partition.
   // Without the disc, to swap it for another device.
   hosttools::FixtureWriter StandardMachine(bool withDisc = true) {
-    hosttools::FixtureWriter fixture(temp_.path() + "fixture");
-    fixture
-        .Add("disk0", {{"model", "Example Disk 500"},
-                       {"serial", "EX500-0001"},
-                       {"ata", "yes"},
-                       {"size", "500107862016"},
-                       {"table", "gpt"}})
-        .Add("disk0s1", {{"size", "209715200"},
-                         {"base", "20480"},
-                         {"type", kEfiType},
-                         {"fs", "vfat"},
-                         {"fsversion", "FAT32"},
-                         {"label", "EFI"}})
-        .Add("disk0s2", {{"size", "499763888128"},
-                         {"base", "209735680"},
-                         {"type", kHfsType},
-                         {"partuuid", "0B5E5D2C-7F0A-4C43-9E9B-3B1B8C0C0002"},
-                         {"fs", "hfsplus"},
-                         {"label", "Macintosh HD"},
-                         {"mount", "/"},
-                         {"used", "4096"},
-                         {"available", "12288"}})
-        .Add("disk1", {{"model", "Flash Drive"},
-                       {"serial", "FD123"},
-                       {"icon", "Removable.icns"},
-                       {"size", "8000000000"},
-                       {"table", "dos"}})
-        .Add("disk1s1", {{"size", "7999000000"},
-                         {"type", "0x0c"},
-                         {"fs", "vfat"},
-                         {"fsversion", "FAT32"},
-                         {"label", "NO NAME"},
-                         {"mount", "/Volumes/NO NAME"},
-                         {"used", "512"},
-                         {"available", "1024"}})
-        .Add("disk3", {{"diskimage", "yes"}, {"size", "1048576"}, {"table", "gpt"}})
-        .Add("disk3s1", {{"size", "1000000"}, {"type", kHfsType}, {"fs", "hfsplus"}})
-        .Add("disk10", {{"model", "Backup Drive"},
-                        {"serial", "BK-10"},
-                        {"icon", "External.icns"},
-                        {"size", "2000398934016"},
-                        {"table", "gpt"}})
-        .Add("disk10s1", {{"size", "2000000000000"},
-                          {"type", "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7"},
-                          {"fs", "ntfs"},
-                          {"label", "Backup"},
-                          {"mount", "/Volumes/Backup"}});
-    if (withDisc)
-      fixture.Add("disk2", {{"model", "DVD Writer"},
-                            {"icon", "CD-R.icns"},
-                            {"size", "700000000"},
-                            {"blocksize", "2048"},
-                            {"fs", "iso9660"},
-                            {"label", "DISC"},
-                            {"writable", "no"}});
+    hosttools::FixtureWriter fixture = testsupport::StandardMachine(temp_.path() + "fixture", withDisc);
+    fixture.Add("disk3", {{"diskimage", "yes"}, {"size", "1048576"}, {"table", "gpt"}})
+        .Add("disk3s1", {{"size", "1000000"}, {"type", kHfsType}, {"fs", "hfsplus"}});
     return fixture;
   }
 

@@ -9,73 +9,22 @@
 #include "PartReaders.h"
 #include "Support.h"
 #include "hosttools/Fixture.h"
+#include "tests/support/StandardMachine.h"
 
 using namespace hosttest;
 
 namespace {
 
-const char* kEfiType = "C12A7328-F81F-11D2-BA4B-00A0C93EC93B";
-const char* kHfsType = "48465300-0000-11AA-AA11-00306543ECAC";
+using testsupport::kEfiType;
+using testsupport::kHfsType;
 
 class FixtureTools : public ::testing::Test {
  protected:
   void SetUp() override {
     if (HostToolsDir().empty()) GTEST_SKIP() << "LQ_HOSTTOOLS_DIR is not set: run through ctest";
-    hosttools::FixtureWriter fixture(folder_.path() + "fixture");
-    fixture
-        .Add("disk0", {{"model", "Example Disk 500"},
-                       {"serial", "EX500-0001"},
-                       {"ata", "yes"},
-                       {"size", "500107862016"},
-                       {"table", "gpt"}})
-        .Add("disk0s1", {{"size", "209715200"},
-                         {"base", "20480"},
-                         {"type", kEfiType},
-                         {"partuuid", "0B5E5D2C-7F0A-4C43-9E9B-3B1B8C0C0001"},
-                         {"fs", "vfat"},
-                         {"fsversion", "FAT32"},
-                         {"label", "EFI"}})
-        .Add("disk0s2", {{"size", "499763888128"},
-                         {"base", "209735680"},
-                         {"type", kHfsType},
-                         {"partuuid", "0B5E5D2C-7F0A-4C43-9E9B-3B1B8C0C0002"},
-                         {"fs", "hfsplus"},
-                         {"label", "Macintosh HD"},
-                         {"mount", "/"},
-                         {"used", "4096"},
-                         {"available", "12288"}})
-        .Add("disk1", {{"model", "Flash Drive"},
-                       {"serial", "FD123"},
-                       {"icon", "Removable.icns"},
-                       {"size", "8000000000"},
-                       {"table", "dos"}})
-        .Add("disk1s1", {{"size", "7999000000"},
-                         {"type", "0x0c"},
-                         {"fs", "vfat"},
-                         {"fsversion", "FAT32"},
-                         {"label", "NO NAME"},
-                         {"mount", "/Volumes/NO NAME"},
-                         {"mountoptions", "rw,nodev,nosuid"},
-                         {"used", "512"},
-                         {"available", "1024"}})
-        .Add("disk2", {{"model", "DVD Writer"},
-                       {"icon", "CD-R.icns"},
-                       {"size", "700000000"},
-                       {"blocksize", "2048"},
-                       {"fs", "iso9660"},
-                       {"label", "DISC"},
-                       {"writable", "no"}})
-        .Add("disk3", {{"diskimage", "yes"}, {"size", "1048576"}, {"fs", "vfat"}, {"fsversion", "FAT16"}})
-        .Add("disk10", {{"model", "Backup Drive"},
-                        {"serial", "BK-10"},
-                        {"icon", "External.icns"},
-                        {"size", "2000398934016"},
-                        {"table", "gpt"}})
-        .Add("disk10s1", {{"size", "2000000000000"},
-                          {"type", "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7"},
-                          {"fs", "ntfs"},
-                          {"label", "Backup"},
-                          {"mount", "/Volumes/Backup"}})
+    // The standard machine with a superfloppy disk image and an empty drive.
+    hosttools::FixtureWriter fixture = testsupport::StandardMachine(folder_.path() + "fixture");
+    fixture.Add("disk3", {{"diskimage", "yes"}, {"size", "1048576"}, {"fs", "vfat"}, {"fsversion", "FAT16"}})
         .Add("disk11", {{"size", "0"}});  // an empty drive is left out
     ASSERT_TRUE(fixture.Write());
     fixtureFolder_ = fixture.Folder();

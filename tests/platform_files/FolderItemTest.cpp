@@ -127,7 +127,7 @@ TEST(FolderItem, ReportsWhatIsOnDisk) {
   EXPECT_TRUE(file.CreationDate().isValid());
   EXPECT_LE(std::abs(file.ModificationDate().secsTo(QDateTime::currentDateTime())), 60);
 
-  FolderItem folder = Item(scratch.path());
+  FolderItem folder = Item(scratch.folder());
   EXPECT_TRUE(folder.Directory());
   EXPECT_EQ(folder.Length(), 0);
   EXPECT_FALSE(Item(scratch / ".hidden").Visible());
@@ -155,7 +155,7 @@ TEST(FolderItem, ReportsWhatIsOnDisk) {
 TEST(FolderItem, FolderEntriesAreCountedAndIndexedFromOne) {
   ScratchFolder scratch;
   for (const char* name : {"b", "a", "C", ".dot"}) WriteFile(scratch / name, "");
-  FolderItem folder = Item(scratch.path());
+  FolderItem folder = Item(scratch.folder());
   ASSERT_EQ(folder.Count(), 4);
   EXPECT_EQ(folder.Item(1).Name().bytes(), ".dot");
   EXPECT_EQ(folder.Item(2).Name().bytes(), "C");
@@ -167,7 +167,7 @@ TEST(FolderItem, FolderEntriesAreCountedAndIndexedFromOne) {
 
 TEST(FolderItem, CreatesRenamesAndDeletes) {
   ScratchFolder scratch;
-  FolderItem root = Item(scratch.path());
+  FolderItem root = Item(scratch.folder());
 
   FolderItem made = root.Child("Salvage");
   EXPECT_TRUE(made.CreateAsFolder());
@@ -316,7 +316,6 @@ class LaunchRecorder : public QObject {
 };
 
 TEST(FolderItem, LaunchRunsProgramsAndOpensDocuments) {
-  EnsureApp();
   ScratchFolder scratch;
   std::string marker = scratch / "ran";
   std::string script = scratch / "tool with blank";
@@ -324,7 +323,7 @@ TEST(FolderItem, LaunchRunsProgramsAndOpensDocuments) {
   chmod(script.c_str(), 0755);
   EXPECT_TRUE(Item(script).Launch());
   EXPECT_TRUE(WaitFor([&] { return ReadFile(marker).size() > 0; }));
-  EXPECT_EQ(ReadFile(marker), scratch.path() + "\n");  // started in its own folder
+  EXPECT_EQ(ReadFile(marker), scratch.folder() + "\n");  // started in its own folder
 
   // A bundle folder "X.app" runs its program "X".
   std::filesystem::create_directory(scratch / "Peekwell.app");
@@ -339,11 +338,11 @@ TEST(FolderItem, LaunchRunsProgramsAndOpensDocuments) {
   QDesktopServices::setUrlHandler("file", &recorder, "open");
   WriteFile(scratch / "page.html", "<html></html>");
   EXPECT_TRUE(Item(scratch / "page.html").Launch());
-  EXPECT_TRUE(Item(scratch.path()).Launch());
+  EXPECT_TRUE(Item(scratch.folder()).Launch());
   QDesktopServices::unsetUrlHandler("file");
   ASSERT_EQ(recorder.opened.size(), 2);
   EXPECT_EQ(recorder.opened[0].toLocalFile().toStdString(), scratch / "page.html");
-  EXPECT_EQ(recorder.opened[1].toLocalFile().toStdString(), scratch.path());
+  EXPECT_EQ(recorder.opened[1].toLocalFile().toStdString(), scratch.folder());
 
   FolderItem missing = Item(scratch / "missing");
   EXPECT_FALSE(missing.Launch());

@@ -12,15 +12,10 @@ namespace {
 
 // The private runtime folder is settled on first use; give this test program
 // one of its own before anything asks.
+const testsupport::TempFolder kRuntimeFolder("lq-runtime");
 const std::string kRuntime = [] {
-  std::string pattern = (std::filesystem::temp_directory_path() / "lq-runtime-XXXXXX").string();
-  std::string made = mkdtemp(pattern.data());
-  setenv("XDG_RUNTIME_DIR", made.c_str(), 1);
-  std::atexit([] {
-    std::error_code error;
-    std::filesystem::remove_all(std::getenv("XDG_RUNTIME_DIR"), error);
-  });
-  return made;
+  setenv("XDG_RUNTIME_DIR", kRuntimeFolder.folder().c_str(), 1);
+  return kRuntimeFolder.folder();
 }();
 
 int Mode(const std::string& path) {
@@ -63,7 +58,7 @@ TEST(SpecialFolder, TemporaryIsPrivateAndNeverTheSharedTmp) {
   // Swapped for a link to a shared folder: refused, not followed.
   ScratchFolder shared;
   std::filesystem::rename(path, path + ".real");
-  std::filesystem::create_directory_symlink(shared.path(), path);
+  std::filesystem::create_directory_symlink(shared.folder(), path);
   EXPECT_TRUE(SpecialFolder::Temporary().IsNull());
   std::filesystem::remove(path);
   std::filesystem::rename(path + ".real", path);
@@ -73,7 +68,7 @@ TEST(SpecialFolder, TemporaryIsPrivateAndNeverTheSharedTmp) {
 TEST(SpecialFolder, PreferencesLiveInTheUsersConfigFolder) {
   ScratchFolder config;
   {
-    EnvScope xdg("XDG_CONFIG_HOME", config.path().c_str());
+    EnvScope xdg("XDG_CONFIG_HOME", config.folder().c_str());
     FolderItem prefs = SpecialFolder::Preferences();
     EXPECT_EQ(prefs.POSIXPath().bytes(), config / "Lanternquay");
     EXPECT_TRUE(prefs.Directory());
@@ -82,7 +77,7 @@ TEST(SpecialFolder, PreferencesLiveInTheUsersConfigFolder) {
   ScratchFolder home;
   {
     EnvScope xdg("XDG_CONFIG_HOME", nullptr);
-    EnvScope homeVar("HOME", home.path().c_str());
+    EnvScope homeVar("HOME", home.folder().c_str());
     FolderItem prefs = SpecialFolder::Preferences();
     EXPECT_EQ(prefs.POSIXPath().bytes(), home / ".config/Lanternquay");
     EXPECT_TRUE(prefs.Directory());

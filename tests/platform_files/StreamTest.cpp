@@ -285,6 +285,6 @@ TEST(TextOutputStream, CreateReplacesAppendKeeps) {
   int error = 0;
   EXPECT_FALSE(TextOutputStream::Append(Item(scratch / "gone/log"), &error));
   EXPECT_EQ(error, FileError::NotFound);
-  EXPECT_FALSE(TextOutputStream::Append(Item(scratch.path()), &error));
+  EXPECT_FALSE(TextOutputStream::Append(Item(scratch.folder()), &error));
   EXPECT_EQ(error, FileError::Permission);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -13,7 +14,6 @@ namespace {
 class LocalServer {
  public:
   LocalServer() {
-    EnsureApp();
     listening_ = server_.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&server_, &QTcpServer::newConnection, [this] {
       while (QTcpSocket* peer = server_.nextPendingConnection()) {
@@ -92,7 +92,6 @@ TEST(TCPSocket, ExchangesBytesAndReportsTheClose) {
 }
 
 TEST(TCPSocket, FailuresArriveAsErrorEvents) {
-  EnsureApp();
   int closedPort;
   {
     LocalServer gone;

@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "GuiTestSupport.h"
+#include "tests/support/EventLoopWait.h"
 #include "SampleWindow.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/TestHooks.h"

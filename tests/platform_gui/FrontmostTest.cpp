@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "GuiTestSupport.h"
+#include "tests/support/EventLoopWait.h"
 #include "platform/gui/Frontmost.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "GuiTestSupport.h"
+#include "tests/support/EventLoopWait.h"
 #include "platform/gui/ListBox.h"
 #include "platform/gui/Window.h"
 

@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "GuiTestSupport.h"
+#include "tests/support/EventLoopWait.h"
 #include "SampleWindow.h"
 #include "platform/gui/TestHooks.h"
 #include "tests/support/ScreenGrab.h"

@@ -10,7 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "GuiTestSupport.h"
+#include "tests/support/EventLoopWait.h"
 #include "platform/gui/Cursors.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "GuiTestSupport.h"
+#include "tests/support/EventLoopWait.h"
 #include "platform/Thread.h"
 #include "platform/Timer.h"
 #include "platform/gui/Application.h"

@@ -17,7 +17,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
-#include "tests/platform_runtime/EventLoopHelpers.h"
+#include "tests/support/EventLoopWait.h"
 
 namespace {
 
@@ -81,13 +81,12 @@ struct Recorder {
 };
 
 TEST(InteractiveProcess, ChildSeesATerminalAndCompletesOnceWithItsExitCode) {
-  TestApp();
   Recorder r;
   ASSERT_TRUE(r.process.Execute("test -t 0 && test -t 1 && echo TTY || echo NOTTY; echo second; exit 4"));
   EXPECT_TRUE(r.process.IsRunning());
   EXPECT_GT(r.process.PID(), 0);
-  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
-  RunLoopFor(20);
+  ASSERT_TRUE(WaitFor([&] { return r.completedEvents > 0; }));
+  Spin(20);
   EXPECT_EQ(r.output, "TTY\rsecond\r");
   EXPECT_EQ(r.completedEvents, 1);
   EXPECT_EQ(r.process.ExitCode(), 4);
@@ -96,13 +95,12 @@ TEST(InteractiveProcess, ChildSeesATerminalAndCompletesOnceWithItsExitCode) {
 }
 
 TEST(InteractiveProcess, PromptWithoutLineEndReachesTheDataEvent) {
-  TestApp();
   Recorder r;
   r.onData = [&] {
     if (r.output.ends_with("Password:")) r.process.WriteLine("secret");
   };
   ASSERT_TRUE(r.process.Execute("printf 'Password:'; read -r answer; echo \"got $answer\""));
-  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return r.completedEvents > 0; }));
   EXPECT_TRUE(r.Has("got secret\r")) << r.output;
   // The terminal echoed the answer as a terminal does.
   EXPECT_TRUE(r.Has("Password:secret\r")) << r.output;
@@ -111,7 +109,6 @@ TEST(InteractiveProcess, PromptWithoutLineEndReachesTheDataEvent) {
 // sudo asks on the controlling terminal itself (/dev/tty) and turns the echo
 // off while the password is typed, so the answer never comes back as output.
 TEST(InteractiveProcess, ToolAskingOnItsControllingTerminalWithoutEcho) {
-  TestApp();
   Recorder r;
   r.onData = [&] {
     if (r.output.ends_with("Password:")) r.process.WriteLine("s3cret");
@@ -120,24 +117,22 @@ TEST(InteractiveProcess, ToolAskingOnItsControllingTerminalWithoutEcho) {
   ASSERT_TRUE(r.process.Execute(
       "stty -echo </dev/tty; printf 'Password:' >/dev/tty; read -r answer </dev/tty; stty echo </dev/tty; "
       "echo; echo \"length=${#answer}\""));
-  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return r.completedEvents > 0; }));
   EXPECT_EQ(r.output, "Password:\rlength=6\r");
 }
 
 TEST(InteractiveProcess, EchoOffOnRequest) {
-  TestApp();
   Recorder r;
   r.process.SetTerminalEcho(false);
   r.onData = [&] {
     if (r.output.ends_with("Name:")) r.process.WriteLine("hidden");
   };
   ASSERT_TRUE(r.process.Execute("printf 'Name:'; read -r x; echo \"[$x]\""));
-  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return r.completedEvents > 0; }));
   EXPECT_EQ(r.output, "Name:[hidden]\r");
 }
 
 TEST(InteractiveProcess, EchoSwitchedOffWhileRunning) {
-  TestApp();
   Recorder r;
   r.onData = [&] {
     if (r.output.ends_with("A:")) {
@@ -148,12 +143,11 @@ TEST(InteractiveProcess, EchoSwitchedOffWhileRunning) {
     }
   };
   ASSERT_TRUE(r.process.Execute("printf 'A:'; read -r a; printf 'B:'; read -r b; echo \"[$a][$b]\""));
-  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return r.completedEvents > 0; }));
   EXPECT_EQ(r.output, "A:one\rB:[one][two]\r");
 }
 
 TEST(InteractiveProcess, InterruptCharacterStopsTheForegroundToolAndBashGoesOn) {
-  TestApp();
   Recorder r;
   ASSERT_TRUE(r.process.Execute("bash"));
   int session = r.process.PID();
@@ -161,32 +155,30 @@ TEST(InteractiveProcess, InterruptCharacterStopsTheForegroundToolAndBashGoesOn) 
   // On its own line: bash drops the rest of a command list whose tool was
   // interrupted.
   r.process.WriteLine("sleep 30");
-  ASSERT_TRUE(RunLoopUntil([&] { return !livingInSession(session, "sleep").empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !livingInSession(session, "sleep").empty(); }));
   r.process.Write(String::FromChar(3));
   // Written after the interrupt: the terminal drops input typed ahead of it.
   r.process.WriteLine("echo \"sleep-ended-$?\"");
-  ASSERT_TRUE(RunLoopUntil([&] { return r.Has("sleep-ended-130"); })) << r.output;
+  ASSERT_TRUE(WaitFor([&] { return r.Has("sleep-ended-130"); })) << r.output;
   EXPECT_TRUE(livingInSession(session, "sleep").empty());
   EXPECT_TRUE(r.process.IsRunning()) << "the interactive shell must survive the interrupt";
   r.process.WriteLine("echo still-here");
-  ASSERT_TRUE(RunLoopUntil([&] { return r.Has("still-here\r"); })) << r.output;
+  ASSERT_TRUE(WaitFor([&] { return r.Has("still-here\r"); })) << r.output;
   r.process.Close();
 }
 
 TEST(InteractiveProcess, InterruptCharacterEndsACommandLineTool) {
-  TestApp();
   Recorder r;
   ASSERT_TRUE(r.process.Execute("sleep 30"));
-  ASSERT_TRUE(RunLoopUntil([&] { return !livingInSession(r.process.PID(), "sleep").empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !livingInSession(r.process.PID(), "sleep").empty(); }));
   r.process.Write(String::FromChar(3));
-  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return r.completedEvents > 0; }));
   EXPECT_EQ(r.process.ExitCode(), 128 + SIGINT);
 }
 
 // Close must not leave a tool running: background jobs, a stopped job and a
 // tool that ignores hang-up and termination all go.
 TEST(InteractiveProcess, CloseLeavesNoProcessOfTheSessionAlive) {
-  TestApp();
   Recorder r;
   ASSERT_TRUE(r.process.Execute("bash"));
   int session = r.process.PID();
@@ -199,7 +191,7 @@ TEST(InteractiveProcess, CloseLeavesNoProcessOfTheSessionAlive) {
     return livingInSession(session, "sleep").size() >= 4 &&
            std::any_of(living.begin(), living.end(), [](const ProcInfo& p) { return p.state == 'T'; });
   };
-  ASSERT_TRUE(RunLoopUntil(started)) << [&] {
+  ASSERT_TRUE(WaitFor(started)) << [&] {
     std::string all;
     for (const auto& p : livingInSession(session)) all += std::to_string(p.pid) + " " + p.name + " " + p.state + "\n";
     return all;
@@ -208,18 +200,17 @@ TEST(InteractiveProcess, CloseLeavesNoProcessOfTheSessionAlive) {
   EXPECT_TRUE(livingInSession(session).empty());
   EXPECT_FALSE(r.process.IsRunning());
   EXPECT_EQ(r.process.PID(), 0);
-  RunLoopFor(20);
+  Spin(20);
   EXPECT_EQ(r.completedEvents, 0) << "Close raises no event";
 }
 
 TEST(InteractiveProcess, DestroyingTheObjectClosesTheSession) {
-  TestApp();
   int session = 0;
   {
     InteractiveProcess process;
     ASSERT_TRUE(process.Execute("sleep 100"));
     session = process.PID();
-    ASSERT_TRUE(RunLoopUntil([&] { return !livingInSession(session, "sleep").empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !livingInSession(session, "sleep").empty(); }));
   }
   EXPECT_TRUE(livingInSession(session).empty());
 }
@@ -227,7 +218,6 @@ TEST(InteractiveProcess, DestroyingTheObjectClosesTheSession) {
 // A data handler that opens a modal loop (the password dialog does) keeps
 // receiving the same process's output inside it.
 TEST(InteractiveProcess, DataKeepsComingWhileAHandlerSitsInAModalLoop) {
-  TestApp();
   Recorder r;
   QEventLoop* modal = nullptr;
   bool modalDone = false;
@@ -245,7 +235,7 @@ TEST(InteractiveProcess, DataKeepsComingWhileAHandlerSitsInAModalLoop) {
   };
   r.process.SetTerminalEcho(false);
   ASSERT_TRUE(r.process.Execute("printf first; read -r x; printf second"));
-  ASSERT_TRUE(RunLoopUntil([&] { return modalDone && r.completedEvents > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return modalDone && r.completedEvents > 0; }));
   EXPECT_EQ(r.output, "firstsecond");
 }
 
@@ -253,7 +243,6 @@ TEST(InteractiveProcess, DataKeepsComingWhileAHandlerSitsInAModalLoop) {
 // of the terminal; the write must keep taking output in instead of waiting
 // forever for a tool that itself waits for us.
 TEST(InteractiveProcess, LargeWriteToAToolThatAnswersDoesNotDeadlock) {
-  TestApp();
   Recorder r;
   r.process.SetTerminalEcho(false);
   ASSERT_TRUE(r.process.Execute("cat"));
@@ -262,7 +251,7 @@ TEST(InteractiveProcess, LargeWriteToAToolThatAnswersDoesNotDeadlock) {
   const int lines = 3000;  // 300 KB, far beyond what the terminal buffers
   for (int i = 0; i < lines; ++i) text += line + "\n";
   r.process.Write(String::FromBytes(text));
-  ASSERT_TRUE(RunLoopUntil([&] { return r.output.size() >= static_cast<size_t>(lines) * 100; })) << r.output.size();
+  ASSERT_TRUE(WaitFor([&] { return r.output.size() >= static_cast<size_t>(lines) * 100; })) << r.output.size();
   EXPECT_EQ(r.output.size(), static_cast<size_t>(lines) * 100) << [&] {
     std::string expected;
     for (int i = 0; i < lines; ++i) expected += line + "\r";
@@ -318,7 +307,6 @@ TEST(InteractiveProcess, WriteThatCannotGoOutWholeFailsAndIsReported) {
 }
 
 TEST(InteractiveProcess, HandlerMayDestroyTheProcess) {
-  TestApp();
   auto process = std::make_unique<InteractiveProcess>();
   bool called = false;
   process->OnDataAvailable([&] {
@@ -326,13 +314,12 @@ TEST(InteractiveProcess, HandlerMayDestroyTheProcess) {
     process.reset();
   });
   ASSERT_TRUE(process->Execute("echo bye; sleep 5"));
-  ASSERT_TRUE(RunLoopUntil([&] { return called; }));
+  ASSERT_TRUE(WaitFor([&] { return called; }));
   EXPECT_EQ(process, nullptr);
-  RunLoopFor(20);
+  Spin(20);
 }
 
 TEST(InteractiveProcess, PollDeliversWithoutTheEventLoop) {
-  TestApp();
   Recorder r;
   ASSERT_TRUE(r.process.Execute("echo polled"));
   for (int i = 0; i < 500 && r.completedEvents == 0; ++i) {
@@ -344,29 +331,27 @@ TEST(InteractiveProcess, PollDeliversWithoutTheEventLoop) {
 }
 
 TEST(InteractiveProcess, ProgramRunsWithoutAShellAndFindsTheHostToolsFirst) {
-  TestApp();
   Recorder r;
   ASSERT_TRUE(r.process.ExecuteProgram("printenv", {"PATH"}));
-  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return r.completedEvents > 0; }));
   std::string hostTools = HostToolsFolderPath().bytes();
   if (hostTools.size() > 1 && hostTools.back() == '/') hostTools.pop_back();
   EXPECT_TRUE(r.output.starts_with(hostTools + ":")) << r.output;
 
   Recorder quoted;
   ASSERT_TRUE(quoted.process.ExecuteProgram("printf", {"[%s]", "a b; $(echo no)"}));
-  ASSERT_TRUE(RunLoopUntil([&] { return quoted.completedEvents > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return quoted.completedEvents > 0; }));
   EXPECT_EQ(quoted.output, "[a b; $(echo no)]");
 
   Recorder missing;
   ASSERT_TRUE(missing.process.ExecuteProgram("no-such-program-xyz", {}));
-  ASSERT_TRUE(RunLoopUntil([&] { return missing.completedEvents > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return missing.completedEvents > 0; }));
   EXPECT_EQ(missing.process.ExitCode(), 127);
 }
 
 // The interactive bash the privileged shell drives: an empty prompt, then
 // each command's output arrives as CR-ended lines.
 TEST(InteractiveProcess, InteractiveBashWithEmptyPrompt) {
-  TestApp();
   Recorder r;
   ASSERT_TRUE(r.process.Execute("bash"));
   r.process.WriteLine("export PS1=\"\"");
@@ -374,16 +359,16 @@ TEST(InteractiveProcess, InteractiveBashWithEmptyPrompt) {
   // The terminal echoes the command line too; the arithmetic tells the
   // command's own output from that echo.
   r.process.WriteLine("echo AUTHENTICATED ; echo DONE$((40 + 2))");
-  ASSERT_TRUE(RunLoopUntil([&] { return r.Has("DONE42\r"); })) << r.output;
+  ASSERT_TRUE(WaitFor([&] { return r.Has("DONE42\r"); })) << r.output;
   EXPECT_TRUE(r.Has("\rAUTHENTICATED\r") || r.output.starts_with("AUTHENTICATED\r")) << r.output;
   // The host tools stay first on PATH, whatever the user's start-up files say.
   r.process.WriteLine("echo \"first=${PATH%%:*}=\"");
   std::string hostTools = HostToolsFolderPath().bytes();
   if (hostTools.size() > 1 && hostTools.back() == '/') hostTools.pop_back();
-  ASSERT_TRUE(RunLoopUntil([&] { return r.Has("\rfirst="); })) << r.output;
+  ASSERT_TRUE(WaitFor([&] { return r.Has("\rfirst="); })) << r.output;
   EXPECT_TRUE(r.Has("\rfirst=" + hostTools + "=\r")) << r.output;
   r.process.WriteLine("exit");
-  ASSERT_TRUE(RunLoopUntil([&] { return r.completedEvents > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return r.completedEvents > 0; }));
   EXPECT_EQ(r.process.ExitCode(), 0);
 }
 

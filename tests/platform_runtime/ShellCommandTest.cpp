@@ -15,6 +15,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -124,8 +125,6 @@ class ChildEnvironmentTest : public ::testing::Test {
     const char* saved = getenv("LQ_HOSTTOOLS_DIR");
     savedHostTools_ = saved ? saved : "";
     hadHostTools_ = saved != nullptr;
-    folder_ = std::filesystem::temp_directory_path() / ("lq-hosttools-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder_);
     setenv("LQ_HOSTTOOLS_DIR", folder_.c_str(), 1);
   }
   void TearDown() override {
@@ -134,9 +133,9 @@ class ChildEnvironmentTest : public ::testing::Test {
     } else {
       unsetenv("LQ_HOSTTOOLS_DIR");
     }
-    std::filesystem::remove_all(folder_);
   }
-  std::filesystem::path folder_;
+  testsupport::TempFolder temp_{"lq-hosttools"};
+  std::filesystem::path folder_ = temp_.folder();
   std::string savedHostTools_;
   bool hadHostTools_ = false;
 };

@@ -13,7 +13,7 @@
 
 #include "platform/Thread.h"
 #include "platform/Timer.h"
-#include "tests/platform_runtime/EventLoopHelpers.h"
+#include "tests/support/EventLoopWait.h"
 
 namespace {
 
@@ -21,7 +21,6 @@ namespace {
 // updates from a timer while another thread keeps counting.
 TEST(ThreadScreens, DialogOpenedByAThreadPaintsWhileAnotherThreadRuns) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run the tests under xvfb-run";
-  TestApp();
   int passes = 0;
   bool stop = false;
   int passesWhenShot = 0;
@@ -58,9 +57,9 @@ TEST(ThreadScreens, DialogOpenedByAThreadPaintsWhileAnotherThreadRuns) {
   });
   counter.Run();
   opener.Run();
-  ASSERT_TRUE(RunLoopUntil([&] { return opener.State() == Thread::kNotRunning; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return opener.State() == Thread::kNotRunning; }, 20000));
   stop = true;
-  ASSERT_TRUE(RunLoopUntil([&] { return counter.State() == Thread::kNotRunning; }));
+  ASSERT_TRUE(WaitFor([&] { return counter.State() == Thread::kNotRunning; }));
   EXPECT_GE(passesWhenShot, 500);
   ASSERT_FALSE(shot.isNull());
   EXPECT_GT(shot.width(), 100);

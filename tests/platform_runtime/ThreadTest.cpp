@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform_runtime/EventLoopHelpers.h"
+#include "tests/support/EventLoopWait.h"
 
 namespace {
 
@@ -24,7 +24,6 @@ struct UnwindWitness {
 };
 
 TEST(Thread, ThreadsInterleaveOnlyAtYields) {
-  TestApp();
   std::vector<std::string> log;
   Thread a([&] {
     log.push_back("a1");
@@ -43,24 +42,22 @@ TEST(Thread, ThreadsInterleaveOnlyAtYields) {
   a.Run();
   b.Run();
   EXPECT_TRUE(log.empty()) << "a thread must not start before the event loop runs";
-  ASSERT_TRUE(RunLoopUntil([&] { return a.State() == Thread::kNotRunning && b.State() == Thread::kNotRunning; }));
+  ASSERT_TRUE(WaitFor([&] { return a.State() == Thread::kNotRunning && b.State() == Thread::kNotRunning; }));
   EXPECT_EQ(log, (std::vector<std::string>{"a1", "a2", "b1", "a3", "a4", "b2", "b3"}));
 }
 
 TEST(Thread, CurrentAndYieldOnThePlainEventLoop) {
-  TestApp();
   EXPECT_EQ(Thread::Current(), nullptr);
   Thread::Yield();  // a no-op, must not crash
   Thread* seen = nullptr;
   Thread t([&] { seen = Thread::Current(); });
   t.Run();
-  ASSERT_TRUE(RunLoopUntil([&] { return t.State() == Thread::kNotRunning; }));
+  ASSERT_TRUE(WaitFor([&] { return t.State() == Thread::kNotRunning; }));
   EXPECT_EQ(seen, &t);
   EXPECT_EQ(Thread::Current(), nullptr);
 }
 
 TEST(Thread, KillFromTheEventLoopUnwindsAtTheYieldItWaitsIn) {
-  TestApp();
   bool destroyed = false;
   int passes = 0;
   bool killed = false;
@@ -74,20 +71,19 @@ TEST(Thread, KillFromTheEventLoopUnwindsAtTheYieldItWaitsIn) {
     }
   });
   t.Run();
-  ASSERT_TRUE(RunLoopUntil([&] { return passes >= 3; }));
+  ASSERT_TRUE(WaitFor([&] { return passes >= 3; }));
   EXPECT_EQ(t.State(), Thread::kRunning);
   killed = true;
   t.Kill();
   EXPECT_TRUE(destroyed);
   EXPECT_EQ(t.State(), Thread::kNotRunning);
   int passesAtKill = passes;
-  RunLoopFor(30);
+  Spin(30);
   EXPECT_EQ(passes, passesAtKill);
   EXPECT_FALSE(ranOnAfterKill);
 }
 
 TEST(Thread, KillFromInsideTheThreadTakesEffectAtItsNextYield) {
-  TestApp();
   bool destroyed = false;
   bool beforeYield = false;
   bool afterYield = false;
@@ -102,7 +98,7 @@ TEST(Thread, KillFromInsideTheThreadTakesEffectAtItsNextYield) {
   });
   self = &t;
   t.Run();
-  ASSERT_TRUE(RunLoopUntil([&] { return t.State() == Thread::kNotRunning; }));
+  ASSERT_TRUE(WaitFor([&] { return t.State() == Thread::kNotRunning; }));
   EXPECT_TRUE(beforeYield);
   EXPECT_FALSE(afterYield);
   EXPECT_TRUE(destroyed);
@@ -112,7 +108,6 @@ TEST(Thread, KillFromInsideTheThreadTakesEffectAtItsNextYield) {
 // its first yield after the loop has ended, and until then the thread still
 // reads as running (so the restart helper does not start a second copy).
 TEST(Thread, KillOfAThreadInsideAModalLoopWaitsForTheLoopToEnd) {
-  TestApp();
   bool destroyed = false;
   bool loopEnded = false;
   bool afterYield = false;
@@ -135,7 +130,7 @@ TEST(Thread, KillOfAThreadInsideAModalLoopWaitsForTheLoopToEnd) {
   });
   self = &t;
   t.Run();
-  ASSERT_TRUE(RunLoopUntil([&] { return t.State() == Thread::kNotRunning; }));
+  ASSERT_TRUE(WaitFor([&] { return t.State() == Thread::kNotRunning; }));
   EXPECT_EQ(stateAfterKill, Thread::kRunning);
   EXPECT_TRUE(loopEnded);
   EXPECT_FALSE(afterYield);
@@ -145,7 +140,6 @@ TEST(Thread, KillOfAThreadInsideAModalLoopWaitsForTheLoopToEnd) {
 // The restart pattern of the application's thread helper: kill a running
 // thread, set its priority and run it again from the beginning.
 TEST(Thread, KilledThreadRunsAgainFromTheBeginning) {
-  TestApp();
   int starts = 0;
   int passes = 0;
   Thread t([&] {
@@ -157,19 +151,18 @@ TEST(Thread, KilledThreadRunsAgainFromTheBeginning) {
   });
   t.Run();
   t.Run();  // still active: nothing happens
-  ASSERT_TRUE(RunLoopUntil([&] { return passes >= 2; }));
+  ASSERT_TRUE(WaitFor([&] { return passes >= 2; }));
   EXPECT_EQ(starts, 1);
   if (t.State() < Thread::kNotRunning) t.Kill();
   t.SetPriority(10);
   ASSERT_EQ(t.State(), Thread::kNotRunning);
   t.Run();
-  ASSERT_TRUE(RunLoopUntil([&] { return starts == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return starts == 2; }));
   EXPECT_EQ(t.Priority(), 10);
   t.Kill();
 }
 
 TEST(Thread, DestroyingAThreadThatWaitsAtAYieldUnwindsIt) {
-  TestApp();
   bool destroyed = false;
   bool started = false;
   auto t = std::make_unique<Thread>([&] {
@@ -178,25 +171,23 @@ TEST(Thread, DestroyingAThreadThatWaitsAtAYieldUnwindsIt) {
     for (;;) Thread::Yield();
   });
   t->Run();
-  ASSERT_TRUE(RunLoopUntil([&] { return started; }));
+  ASSERT_TRUE(WaitFor([&] { return started; }));
   t.reset();
   EXPECT_TRUE(destroyed);
-  RunLoopFor(10);  // the scheduler must have forgotten it
+  Spin(10);  // the scheduler must have forgotten it
 }
 
 TEST(Thread, DestroyingAThreadThatNeverRanIsHarmless) {
-  TestApp();
   bool ran = false;
   {
     Thread t([&] { ran = true; });
     t.Run();
   }
-  RunLoopFor(10);
+  Spin(10);
   EXPECT_FALSE(ran);
 }
 
 TEST(Thread, AnExceptionEndsOnlyItsOwnThread) {
-  TestApp();
   std::string reported;
   Thread::SetExceptionReporter([&](std::exception_ptr error) {
     try {
@@ -216,14 +207,13 @@ TEST(Thread, AnExceptionEndsOnlyItsOwnThread) {
   });
   failing.Run();
   other.Run();
-  ASSERT_TRUE(RunLoopUntil([&] { return otherDone; }));
+  ASSERT_TRUE(WaitFor([&] { return otherDone; }));
   EXPECT_EQ(failing.State(), Thread::kNotRunning);
   EXPECT_EQ(reported, "worker failed");
   Thread::SetExceptionReporter(nullptr);
 }
 
 TEST(Thread, SleepGivesWayForTheTimeAsked) {
-  TestApp();
   int otherPasses = 0;
   bool done = false;
   Thread other([&] {
@@ -238,17 +228,16 @@ TEST(Thread, SleepGivesWayForTheTimeAsked) {
   });
   other.Run();
   sleeper.Run();
-  ASSERT_TRUE(RunLoopUntil([&] { return sleeper.State() == Thread::kSleeping; }));
+  ASSERT_TRUE(WaitFor([&] { return sleeper.State() == Thread::kSleeping; }));
   QElapsedTimer clock;
   clock.start();
-  ASSERT_TRUE(RunLoopUntil([&] { return done; }));
+  ASSERT_TRUE(WaitFor([&] { return done; }));
   EXPECT_GE(clock.elapsed(), 40);
   EXPECT_GT(otherPasses, 1);
-  ASSERT_TRUE(RunLoopUntil([&] { return other.State() == Thread::kNotRunning; }));
+  ASSERT_TRUE(WaitFor([&] { return other.State() == Thread::kNotRunning; }));
 }
 
 TEST(Thread, SuspendedThreadGetsNoTurnsUntilResumed) {
-  TestApp();
   int passes = 0;
   Thread t([&] {
     for (;;) {
@@ -257,14 +246,14 @@ TEST(Thread, SuspendedThreadGetsNoTurnsUntilResumed) {
     }
   });
   t.Run();
-  ASSERT_TRUE(RunLoopUntil([&] { return passes >= 1; }));
+  ASSERT_TRUE(WaitFor([&] { return passes >= 1; }));
   t.Suspend();
   EXPECT_EQ(t.State(), Thread::kSuspended);
   int atSuspend = passes;
-  RunLoopFor(30);
+  Spin(30);
   EXPECT_EQ(passes, atSuspend);
   t.Resume();
-  ASSERT_TRUE(RunLoopUntil([&] { return passes > atSuspend; }));
+  ASSERT_TRUE(WaitFor([&] { return passes > atSuspend; }));
   t.Kill();
   EXPECT_EQ(t.State(), Thread::kNotRunning);
 }
@@ -275,7 +264,6 @@ TEST(Thread, SuspendedThreadGetsNoTurnsUntilResumed) {
 class ThreadNestedLoop : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ThreadNestedLoop, OtherThreadsAndTimersRunWhileAThreadSitsInAModalLoop) {
-  TestApp();
   const std::string kind = GetParam();
   std::vector<std::string> log;
   int otherPasses = 0;
@@ -322,7 +310,7 @@ TEST_P(ThreadNestedLoop, OtherThreadsAndTimersRunWhileAThreadSitsInAModalLoop) {
   });
   modal.Run();
   other.Run();
-  ASSERT_TRUE(RunLoopUntil([&] { return modalDone && other.State() == Thread::kNotRunning; }));
+  ASSERT_TRUE(WaitFor([&] { return modalDone && other.State() == Thread::kNotRunning; }));
   EXPECT_GE(ticks, 3);
   EXPECT_GE(otherPasses, 5);
   EXPECT_EQ(currentInHandler, nullptr);
@@ -335,7 +323,6 @@ INSTANTIATE_TEST_SUITE_P(Loops, ThreadNestedLoop, ::testing::Values("dialog", "e
 // outer is open: a third thread keeps running and closes them innermost first
 // (a loop opened inside another one has to end before it).
 TEST(Thread, NestedModalLoopsInTwoThreads) {
-  TestApp();
   QEventLoop* outerLoop = nullptr;
   QEventLoop* innerLoop = nullptr;
   std::vector<std::string> log;
@@ -366,7 +353,7 @@ TEST(Thread, NestedModalLoopsInTwoThreads) {
   outer.Run();
   inner.Run();
   third.Run();
-  ASSERT_TRUE(RunLoopUntil([&] {
+  ASSERT_TRUE(WaitFor([&] {
     return outer.State() == Thread::kNotRunning && inner.State() == Thread::kNotRunning &&
            third.State() == Thread::kNotRunning;
   }));

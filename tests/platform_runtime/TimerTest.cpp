@@ -7,12 +7,11 @@
 #include <memory>
 
 #include "platform/Thread.h"
-#include "tests/platform_runtime/EventLoopHelpers.h"
+#include "tests/support/EventLoopWait.h"
 
 namespace {
 
 TEST(Timer, SingleShotFiresOnceAndReadsOffInItsAction) {
-  TestApp();
   Timer timer;
   int fired = 0;
   int modeInAction = -1;
@@ -22,17 +21,16 @@ TEST(Timer, SingleShotFiresOnceAndReadsOffInItsAction) {
   });
   timer.SetPeriod(5);
   EXPECT_EQ(timer.Mode(), Timer::kModeOff);
-  RunLoopFor(20);
+  Spin(20);
   EXPECT_EQ(fired, 0) << "a timer that is off must not fire";
   timer.SetMode(Timer::kModeSingle);
-  ASSERT_TRUE(RunLoopUntil([&] { return fired == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return fired == 1; }));
   EXPECT_EQ(modeInAction, Timer::kModeOff);
-  RunLoopFor(30);
+  Spin(30);
   EXPECT_EQ(fired, 1);
 }
 
 TEST(Timer, SingleShotActionMayArmItselfAgain) {
-  TestApp();
   Timer timer;
   int fired = 0;
   timer.SetPeriod(2);
@@ -40,29 +38,27 @@ TEST(Timer, SingleShotActionMayArmItselfAgain) {
     if (++fired < 3) timer.SetMode(Timer::kModeSingle);
   });
   timer.SetMode(Timer::kModeSingle);
-  ASSERT_TRUE(RunLoopUntil([&] { return fired == 3; }));
-  RunLoopFor(20);
+  ASSERT_TRUE(WaitFor([&] { return fired == 3; }));
+  Spin(20);
   EXPECT_EQ(fired, 3);
 }
 
 TEST(Timer, RepeatingTimerFiresUntilSwitchedOff) {
-  TestApp();
   int fired = 0;
   Timer timer([&] { ++fired; });
   timer.SetPeriod(2);
   timer.SetMode(Timer::kModeMultiple);
-  ASSERT_TRUE(RunLoopUntil([&] { return fired >= 4; }));
+  ASSERT_TRUE(WaitFor([&] { return fired >= 4; }));
   EXPECT_EQ(timer.Mode(), Timer::kModeMultiple);
   timer.SetMode(Timer::kModeOff);
   int atOff = fired;
-  RunLoopFor(20);
+  Spin(20);
   EXPECT_EQ(fired, atOff);
 }
 
 // The device poller's rescan: a running 3000 ms timer set to 1 ms ticks at
 // once, and its action sets the period back.
 TEST(Timer, PeriodChangedWhileRunningTakesEffectAtOnce) {
-  TestApp();
   int fired = 0;
   Timer timer;
   timer.SetAction([&] {
@@ -71,17 +67,16 @@ TEST(Timer, PeriodChangedWhileRunningTakesEffectAtOnce) {
   });
   timer.SetPeriod(3000);
   timer.SetMode(Timer::kModeMultiple);
-  RunLoopFor(20);
+  Spin(20);
   EXPECT_EQ(fired, 0);
   timer.SetPeriod(1);
-  ASSERT_TRUE(RunLoopUntil([&] { return fired == 1; }, 1000));
+  ASSERT_TRUE(WaitFor([&] { return fired == 1; }, 1000));
   EXPECT_EQ(timer.Period(), 3000);
-  RunLoopFor(30);
+  Spin(30);
   EXPECT_EQ(fired, 1);
 }
 
 TEST(Timer, ActionThatOpensAModalLoopLeavesOtherTimersAndThreadsRunning) {
-  TestApp();
   int ticks = 0;
   int threadPasses = 0;
   bool modalEnded = false;
@@ -108,16 +103,15 @@ TEST(Timer, ActionThatOpensAModalLoopLeavesOtherTimersAndThreadsRunning) {
   opener.SetPeriod(1);
   opener.SetMode(Timer::kModeSingle);
   worker.Run();
-  ASSERT_TRUE(RunLoopUntil([&] { return modalEnded; }));
+  ASSERT_TRUE(WaitFor([&] { return modalEnded; }));
   EXPECT_GE(ticks, 3);
   EXPECT_GE(threadPasses, 3);
-  ASSERT_TRUE(RunLoopUntil([&] { return worker.State() == Thread::kNotRunning; }));
+  ASSERT_TRUE(WaitFor([&] { return worker.State() == Thread::kNotRunning; }));
 }
 
 // A window that closes itself from its timer's action destroys the timer
 // while the action runs.
 TEST(Timer, ActionMayDestroyItsOwnTimer) {
-  TestApp();
   auto timer = std::make_unique<Timer>();
   bool fired = false;
   timer->SetAction([&] {
@@ -126,9 +120,9 @@ TEST(Timer, ActionMayDestroyItsOwnTimer) {
   });
   timer->SetPeriod(1);
   timer->SetMode(Timer::kModeMultiple);
-  ASSERT_TRUE(RunLoopUntil([&] { return fired; }));
+  ASSERT_TRUE(WaitFor([&] { return fired; }));
   EXPECT_EQ(timer, nullptr);
-  RunLoopFor(10);
+  Spin(10);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "core/Pictures.h"
 #include "platform/gui/TestHooks.h"
 #include "tests/support/EventLoopWait.h"
-#include "tests/support/GuiApplication.h"
+#include "tests/support/QtApplication.h"
 #include "ui/progress/ProgressPicture.h"
 #include "ui/progress/ProgressWindow.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 class ProgressWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { EnsureGuiApplication(); }
+  void SetUp() override { testsupport::EnsureTestApplication(); }
   void TearDown() override {
     if (window) window->Close();
     TestHooks::Reset();

@@ -5,11 +5,11 @@
 
 #include "FakeClocks.h"
 #include "tests/support/EventLoopWait.h"
-#include "tests/support/GuiApplication.h"
+#include "tests/support/QtApplication.h"
 #include "ui/progress/ProgressWindow.h"
 
 TEST(ProgressScreens, WindowMidWay) {
-  EnsureGuiApplication();
+  testsupport::EnsureTestApplication();
   if (!OnX11()) GTEST_SKIP() << "needs an X server (run the tests under xvfb-run)";
   EnglishLocale english;
   FakeClocks clocks;

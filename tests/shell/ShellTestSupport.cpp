@@ -1,6 +1,5 @@
 #include "ShellTestSupport.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -15,26 +14,6 @@
 using namespace gKestrelmoorGlobals1;
 
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-      qputenv("LQ_NO_DISPLAY", "1");
-    }
-    static int argc = 1;
-    static char name[] = "test_shell";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-    app_->setQuitOnLastWindowClosed(false);
-  }
-
- private:
-  QApplication* app_ = nullptr;
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // The fake sudo's switches (see tests/shell/fake-sudo/sudo).
 const char* const kFakeSudoOptions[] = {"FAKE_SUDO_REFUSE",  "FAKE_SUDO_SPLIT",       "FAKE_SUDO_ECHO",

@@ -9,7 +9,8 @@ namespace testsupport {
 
 // A fresh folder of our own under the system's temporary folder (mkdtemp, so
 // no other process can have made it first), removed with everything in it
-// when the test is done. path() ends in "/".
+// when the test is done. path() ends in "/"; folder() is the same path
+// without it.
 class TempFolder {
  public:
   explicit TempFolder(const std::string& stem = "lq-test") {
@@ -24,6 +25,7 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::string& path() const { return path_; }
+  std::string folder() const { return path_.empty() ? path_ : path_.substr(0, path_.size() - 1); }
   std::string operator/(const std::string& name) const { return path_ + name; }
 
  private:

@@ -11,6 +11,7 @@
 #include <pty.h>
 #include <spawn.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -216,6 +217,34 @@ inline RunResult RunTool(const std::string& path, const std::vector<std::string>
   r.lines = s.rest();
   r.status = s.wait().value_or(-1);
   return r;
+}
+
+// A whole run with standard output and error going into a file, and the
+// tool's peak resident memory (for checks of what a tool holds, not of speed).
+struct MeasuredRun {
+  int status = -1;
+  long peakKiB = 0;
+};
+
+inline MeasuredRun RunIntoFile(const std::string& path, const std::vector<std::string>& args,
+                               const std::string& outputFile) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  MeasuredRun run;
+  pid_t pid = -1;
+  if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    struct rusage usage {};
+    if (wait4(pid, &run.status, 0, &usage) == pid) run.peakKiB = usage.ru_maxrss;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
 }
 
 using TempDir = testsupport::TempFolder;

@@ -6,7 +6,7 @@
 
 #include "base/Text.h"
 #include "tests/tools_delvescan/ScanSupport.h"
-#include "tests/tools_delvescan/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 #include "tools/delvescan/samples/Samples.h"
 
 namespace delvescan {
@@ -14,7 +14,7 @@ namespace {
 
 using testing::ResourcesDir;
 using testing::TempDir;
-using testing::ToolProcess;
+using tooltest::Session;
 
 // Output of a shell command, without its last line end; nullopt when it fails.
 std::optional<std::string> Shell(const std::string& command) {
@@ -47,13 +47,14 @@ struct ScanResult {
 };
 
 ScanResult ScanDevice(const std::string& device, uint64_t size, const std::string& flags) {
-  ToolProcess tool(ResourcesDir() + "Delvescan");
+  Session tool(ResourcesDir() + "Delvescan");
   ScanResult r;
-  if (tool.line() != "Delvemark,prompt:") return r;
+  if (tool.next() != "Delvemark,prompt:") return r;
   std::string n = std::to_string(size);
-  tool.send("-v -o 0 -l " + n + " -t " + n + " -b 512 -x " + flags + " -e disk  -a " + ResourcesDir() + "Delvelist//");
-  if (tool.line() != "Delvemark,SourceFile,prompt:") return r;
-  tool.send("-d " + device + "//");
+  tool.sendLine("-v -o 0 -l " + n + " -t " + n + " -b 512 -x " + flags + " -e disk  -a " + ResourcesDir() +
+                "Delvelist//");
+  if (tool.next() != "Delvemark,SourceFile,prompt:") return r;
+  tool.sendLine("-d " + device + "//");
   r.lines = tool.until("Delvemark,prompt:", 120000);
   for (const auto& l : r.lines) {
     auto f = base::Split(l, ',');
@@ -61,8 +62,8 @@ ScanResult ScanDevice(const std::string& device, uint64_t size, const std::strin
     if (f.size() == 3 && f[1] == "BadBlock") r.badBlockCounts.push_back(*base::ParseU64(f[2]));
     if (f.size() == 3 && f[2] == "FilesCreated") r.lastProgress = l;
   }
-  tool.send("q");
-  tool.line();
+  tool.sendLine("q");
+  tool.next();
   return r;
 }
 

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "tests/tools_delvescan/ProtocolSupport.h"
-#include "tests/tools_delvescan/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 
 namespace delvescan {
 namespace {
@@ -21,7 +21,7 @@ using testing::PreviewLine;
 using testing::ReadAll;
 using testing::ScannerPath;
 using testing::TempDir;
-using testing::ToolProcess;
+using tooltest::Session;
 
 std::string RandomBytes(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -31,11 +31,11 @@ std::string RandomBytes(size_t n, uint32_t seed) {
 }
 
 // One extraction; the lines up to the next argument prompt.
-std::vector<std::string> Extract(ToolProcess& tool, const std::string& source, uint64_t start, uint64_t length,
+std::vector<std::string> Extract(Session& tool, const std::string& source, uint64_t start, uint64_t length,
                                  uint64_t deviceSize, const std::string& output) {
-  tool.send(PreviewLine(start, length, "JPEG Image", deviceSize, output));
-  EXPECT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
-  tool.send("-d " + source + "//");
+  tool.sendLine(PreviewLine(start, length, "JPEG Image", deviceSize, output));
+  EXPECT_EQ(tool.next(), "Delvemark,SourceFile,prompt:");
+  tool.sendLine("-d " + source + "//");
   auto lines = tool.until("Delvemark,prompt:", 10000);
   lines.pop_back();
   return lines;
@@ -79,8 +79,8 @@ TEST(Extraction, WritesOnlyAFileItMayWrite) {
   };
   if (root) cases.push_back({dir / "others", "is not owned by user " + std::to_string(user)});
 
-  ToolProcess tool(ScannerPath(), {"SUDO_UID=" + std::to_string(user), "SUDO_GID=" + std::to_string(user)});
-  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+  Session tool(ScannerPath(), {}, Session::Mode::Pipes, {"SUDO_UID=" + std::to_string(user), "SUDO_GID=" + std::to_string(user)});
+  ASSERT_EQ(tool.next(), "Delvemark,prompt:");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
     const std::string before = fs::is_regular_file(c.output) ? ReadAll(c.output) : "";
@@ -101,8 +101,8 @@ TEST(Extraction, WritesOnlyAFileItMayWrite) {
     }
   }
   EXPECT_FALSE(fs::exists(dir / "real/new")) << "nothing created through a linked folder";
-  tool.send("q");
-  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+  tool.sendLine("q");
+  EXPECT_EQ(tool.next(), "Delvemark,0,Finished");
 }
 
 // A range the source does not hold whole is an error, as the extraction tool
@@ -122,8 +122,8 @@ TEST(Extraction, ARangePastTheEndOfTheSourceIsAnError) {
       {9000, 1000, 9500, "ends at byte 9500, before the end of the file at byte 10000", 500},
       {9000, 1000, 10000, "", 1000},
   };
-  ToolProcess tool(ScannerPath());
-  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+  Session tool(ScannerPath());
+  ASSERT_EQ(tool.next(), "Delvemark,prompt:");
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + "," + std::to_string(c.length));
     fs::remove(dir / "out");
@@ -136,8 +136,8 @@ TEST(Extraction, ARangePastTheEndOfTheSourceIsAnError) {
     }
     EXPECT_TRUE(ReadAll(dir / "out") == disk.substr(std::min<uint64_t>(c.start, disk.size()), c.copied));
   }
-  tool.send("q");
-  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+  tool.sendLine("q");
+  EXPECT_EQ(tool.next(), "Delvemark,0,Finished");
 }
 
 }  // namespace delvescan

@@ -2,13 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <pty.h>
 #include <set>
 #include <sys/wait.h>
 
 #include "tests/tools_delvescan/ProtocolSupport.h"
 #include "tests/tools_delvescan/ScanSupport.h"
-#include "tests/tools_delvescan/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 #include "tools/common/CustomFormat.h"
 #include "tools/common/Sigledger.h"
 #include "tools/delvescan/samples/Samples.h"
@@ -25,7 +24,7 @@ using testing::ReadAll;
 using testing::ResourcesDir;
 using testing::ScannerPath;
 using testing::TempDir;
-using testing::ToolProcess;
+using tooltest::Session;
 
 // A small image whose path holds blanks and commas, as device paths may.
 struct SmallImage {
@@ -50,13 +49,13 @@ TEST(Protocol, ListsTheFormatsOfTheFlaggedCategories) {
   auto formats = BuiltInFormats();
   auto list = DefaultFormatList(formats);
   for (const std::string flags : {"11111", "00010", "01000", "00100", "00001", "10000"}) {
-    ToolProcess tool(ScannerPath());
-    ASSERT_EQ(tool.line(), "Delvemark,prompt:");
-    tool.send("-x " + flags + " -e disk" + ListArg() + " -z");
-    ASSERT_EQ(tool.line(), "Delvemark,1,TypesList,Start");
+    Session tool(ScannerPath());
+    ASSERT_EQ(tool.next(), "Delvemark,prompt:");
+    tool.sendLine("-x " + flags + " -e disk" + ListArg() + " -z");
+    ASSERT_EQ(tool.next(), "Delvemark,1,TypesList,Start");
     std::set<std::string> got;
     for (;;) {
-      auto l = tool.line();
+      auto l = tool.next();
       if (l == "Delvemark,1,TypesList,End") break;
       auto f = Fields(l);
       ASSERT_EQ(f.size(), 4u) << l;
@@ -68,10 +67,10 @@ TEST(Protocol, ListsTheFormatsOfTheFlaggedCategories) {
       if (CategoryAdmitted(flags, k.category)) want.insert(k.name);
     EXPECT_EQ(got, want) << flags;
     // No source prompt in list mode: straight back to the argument prompt.
-    EXPECT_EQ(tool.line(), "Delvemark,prompt:");
-    tool.send("q");
-    EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
-    EXPECT_EQ(tool.line(), "<eof>");
+    EXPECT_EQ(tool.next(), "Delvemark,prompt:");
+    tool.sendLine("q");
+    EXPECT_EQ(tool.next(), "Delvemark,0,Finished");
+    EXPECT_EQ(tool.next(), "<eof>");
     EXPECT_EQ(tool.wait(), 0);
   }
 }
@@ -96,12 +95,12 @@ TEST(Protocol, TheShippedFormatListNamesEveryKindOnce) {
 TEST(Protocol, EntireDeviceScanReportsFilesProgressAndTheEnd) {
   SmallImage img;
   for (bool slow : {true, false}) {
-    ToolProcess tool(ScannerPath());
-    ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+    Session tool(ScannerPath());
+    ASSERT_EQ(tool.next(), "Delvemark,prompt:");
     std::string n = std::to_string(img.size);
-    tool.send("-v -o 0 -l " + n + " -t " + n + " -b 512 -x " + (slow ? "000101" : "00010") + " -e disk " + ListArg());
-    ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
-    tool.send("-d " + img.path + "//");
+    tool.sendLine("-v -o 0 -l " + n + " -t " + n + " -b 512 -x " + (slow ? "000101" : "00010") + " -e disk " + ListArg());
+    ASSERT_EQ(tool.next(), "Delvemark,SourceFile,prompt:");
+    tool.sendLine("-d " + img.path + "//");
     auto lines = tool.until("Delvemark,prompt:");
     std::vector<FileFound> found;
     std::string lastProgress;
@@ -123,8 +122,8 @@ TEST(Protocol, EntireDeviceScanReportsFilesProgressAndTheEnd) {
     }
     EXPECT_EQ(found[0].type, "JPEG Image");
     EXPECT_EQ(found[3].ext, "docx");
-    tool.send("q");
-    EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+    tool.sendLine("q");
+    EXPECT_EQ(tool.next(), "Delvemark,0,Finished");
     EXPECT_EQ(tool.wait(), 0);
   }
 }
@@ -138,15 +137,15 @@ TEST(Protocol, SegmentsAddUpAndStayInsideTheirRanges) {
   struct Segment {
     uint64_t start, length;
   } segs[] = {{a.start / 512 * 512, 100000}, {b.start / 512 * 512, img.size}};  // the second runs past -t
-  ToolProcess tool(ScannerPath());
-  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+  Session tool(ScannerPath());
+  ASSERT_EQ(tool.next(), "Delvemark,prompt:");
   uint64_t total = 0;
   std::vector<uint64_t> starts;
   for (const auto& s : segs) {
-    tool.send("-v -o " + std::to_string(s.start) + " -b 512 -l " + std::to_string(s.length) + " -x 00010 -e disk  -t " +
+    tool.sendLine("-v -o " + std::to_string(s.start) + " -b 512 -l " + std::to_string(s.length) + " -x 00010 -e disk  -t " +
               std::to_string(img.size) + " " + ListArg());
-    ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
-    tool.send("-d " + img.path + "//");
+    ASSERT_EQ(tool.next(), "Delvemark,SourceFile,prompt:");
+    tool.sendLine("-d " + img.path + "//");
     auto lines = tool.until("Delvemark,prompt:");
     for (const auto& l : lines)
       if (auto f = ParseFound(l)) {
@@ -161,53 +160,53 @@ TEST(Protocol, SegmentsAddUpAndStayInsideTheirRanges) {
   EXPECT_NE(std::find(starts.begin(), starts.end(), a.start), starts.end());
   EXPECT_NE(std::find(starts.begin(), starts.end(), b.start), starts.end());
   EXPECT_EQ(std::find(starts.begin(), starts.end(), img.planted[0].start), starts.end());
-  tool.send("q");
-  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+  tool.sendLine("q");
+  EXPECT_EQ(tool.next(), "Delvemark,0,Finished");
 }
 
 TEST(Protocol, EndOfInputFinishesOnceAndCRLFIsOneLineEnd) {
   {
-    ToolProcess tool(ScannerPath());
-    ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+    Session tool(ScannerPath());
+    ASSERT_EQ(tool.next(), "Delvemark,prompt:");
     tool.closeInput();
-    EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
-    EXPECT_EQ(tool.line(), "<eof>");
+    EXPECT_EQ(tool.next(), "Delvemark,0,Finished");
+    EXPECT_EQ(tool.next(), "<eof>");
     EXPECT_EQ(tool.wait(), 0);
   }
   {
-    ToolProcess tool(ScannerPath());
-    ASSERT_EQ(tool.line(), "Delvemark,prompt:");
-    tool.send("-x 10000 -e disk" + ListArg() + " -z\r");
+    Session tool(ScannerPath());
+    ASSERT_EQ(tool.next(), "Delvemark,prompt:");
+    tool.sendLine("-x 10000 -e disk" + ListArg() + " -z\r");
     auto lines = tool.until("Delvemark,1,TypesList,End");
-    EXPECT_EQ(tool.line(), "Delvemark,prompt:");
-    tool.send("q\r");
-    EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
-    EXPECT_EQ(tool.line(), "<eof>");
+    EXPECT_EQ(tool.next(), "Delvemark,prompt:");
+    tool.sendLine("q\r");
+    EXPECT_EQ(tool.next(), "Delvemark,0,Finished");
+    EXPECT_EQ(tool.next(), "<eof>");
   }
 }
 
 TEST(Protocol, AnUnopenableSourceIsFatalButThePromptComesBack) {
   TempDir dir;
-  ToolProcess tool(ScannerPath());
-  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
-  tool.send("-v -o 0 -l 1000 -t 1000 -b 512 -x 00010 -e disk " + ListArg());
-  ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
-  tool.send("-d " + (dir / "missing") + "//");
-  auto l = tool.line();
+  Session tool(ScannerPath());
+  ASSERT_EQ(tool.next(), "Delvemark,prompt:");
+  tool.sendLine("-v -o 0 -l 1000 -t 1000 -b 512 -x 00010 -e disk " + ListArg());
+  ASSERT_EQ(tool.next(), "Delvemark,SourceFile,prompt:");
+  tool.sendLine("-d " + (dir / "missing") + "//");
+  auto l = tool.next();
   EXPECT_EQ(l.rfind("FATALDISKERROR:", 0), 0u) << l;
-  EXPECT_EQ(tool.line(), "Delvemark,prompt:");
+  EXPECT_EQ(tool.next(), "Delvemark,prompt:");
   // A folder is no device: refused at once rather than read as bad blocks.
-  tool.send("-v -o 0 -l 1000 -t 1000 -b 512 -x 00010 -e disk " + ListArg());
-  ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
-  tool.send("-d " + dir.path.string() + "//");
-  l = tool.line();
+  tool.sendLine("-v -o 0 -l 1000 -t 1000 -b 512 -x 00010 -e disk " + ListArg());
+  ASSERT_EQ(tool.next(), "Delvemark,SourceFile,prompt:");
+  tool.sendLine("-d " + dir.folder() + "//");
+  l = tool.next();
   EXPECT_EQ(l.rfind("FATALDISKERROR:", 0), 0u) << l;
-  EXPECT_EQ(tool.line(), "Delvemark,prompt:");
-  tool.send("-o 12 -l x");  // malformed: reported, and the prompt comes back
-  EXPECT_EQ(tool.line().rfind("Delvemark,0,ArgumentError,", 0), 0u);
-  EXPECT_EQ(tool.line(), "Delvemark,prompt:");
-  tool.send("q");
-  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+  EXPECT_EQ(tool.next(), "Delvemark,prompt:");
+  tool.sendLine("-o 12 -l x");  // malformed: reported, and the prompt comes back
+  EXPECT_EQ(tool.next().rfind("Delvemark,0,ArgumentError,", 0), 0u);
+  EXPECT_EQ(tool.next(), "Delvemark,prompt:");
+  tool.sendLine("q");
+  EXPECT_EQ(tool.next(), "Delvemark,0,Finished");
 }
 
 // The preview line as the results list builds it.
@@ -215,12 +214,12 @@ TEST(Protocol, PreviewWritesTheFileThenReportsIt) {
   SmallImage img;
   TempDir out;
   const auto& p = img.planted[0];  // the JPEG
-  ToolProcess tool(ScannerPath());
-  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
-  tool.send(PreviewLine(p.start, p.length, "JPEG Image", img.size, out / "789012347891"));
-  ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
-  tool.send("-d " + img.path + "//");
-  auto l = tool.line();
+  Session tool(ScannerPath());
+  ASSERT_EQ(tool.next(), "Delvemark,prompt:");
+  tool.sendLine(PreviewLine(p.start, p.length, "JPEG Image", img.size, out / "789012347891"));
+  ASSERT_EQ(tool.next(), "Delvemark,SourceFile,prompt:");
+  tool.sendLine("-d " + img.path + "//");
+  auto l = tool.next();
   auto f = ParseFound(l);
   ASSERT_TRUE(f) << l;
   EXPECT_EQ(f->start, p.start);
@@ -228,20 +227,20 @@ TEST(Protocol, PreviewWritesTheFileThenReportsIt) {
   EXPECT_EQ(f->ext, "jpg");
   EXPECT_EQ(f->type, "JPEG Image");
   EXPECT_EQ(ReadAll(out / "789012347891"), ReadAll(img.path).substr(p.start, p.length));
-  EXPECT_EQ(tool.line(), "Delvemark,prompt:");
+  EXPECT_EQ(tool.next(), "Delvemark,prompt:");
 
   // A link put where the preview file goes is not followed.
   std::filesystem::remove(out / "789012347891");
   std::ofstream(out / "victim") << "keep me";
   std::filesystem::create_symlink(out / "victim", out / "789012347891");
-  tool.send(PreviewLine(p.start, p.length, "JPEG Image", img.size, out / "789012347891"));
-  ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
-  tool.send("-d " + img.path + "//");
-  EXPECT_EQ(tool.line().rfind("Delvemark,0,Error,", 0), 0u);
+  tool.sendLine(PreviewLine(p.start, p.length, "JPEG Image", img.size, out / "789012347891"));
+  ASSERT_EQ(tool.next(), "Delvemark,SourceFile,prompt:");
+  tool.sendLine("-d " + img.path + "//");
+  EXPECT_EQ(tool.next().rfind("Delvemark,0,Error,", 0), 0u);
   EXPECT_EQ(ReadAll(out / "victim"), "keep me");
-  EXPECT_EQ(tool.line(), "Delvemark,prompt:");
-  tool.send("q");
-  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+  EXPECT_EQ(tool.next(), "Delvemark,prompt:");
+  tool.sendLine("q");
+  EXPECT_EQ(tool.next(), "Delvemark,0,Finished");
 }
 
 // Custom formats come from the sealed custom-format file, opened with the key
@@ -269,12 +268,12 @@ TEST(Protocol, CustomFormatsAreFoundUnderTheirNames) {
                       samples::Noise(9000, rng);
   std::ofstream(dir / "img", std::ios::binary) << image;
 
-  ToolProcess tool(ScannerPath(), {"LQ_SETTINGS_FILE=" + (dir / "settings.ini")});
-  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
-  tool.send("-v -o 0 -l " + std::to_string(image.size()) + " -t " + std::to_string(image.size()) +
+  Session tool(ScannerPath(), {}, Session::Mode::Pipes, {"LQ_SETTINGS_FILE=" + (dir / "settings.ini")});
+  ASSERT_EQ(tool.next(), "Delvemark,prompt:");
+  tool.sendLine("-v -o 0 -l " + std::to_string(image.size()) + " -t " + std::to_string(image.size()) +
             " -b 512 -x 000101 -e disk " + ListArg() + " -c " + (dir / "Sigledger") + "//");
-  ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
-  tool.send("-d " + (dir / "img") + "//");
+  ASSERT_EQ(tool.next(), "Delvemark,SourceFile,prompt:");
+  tool.sendLine("-d " + (dir / "img") + "//");
   std::vector<FileFound> found;
   for (const auto& l : tool.until("Delvemark,prompt:"))
     if (auto f = ParseFound(l)) found.push_back(*f);
@@ -289,8 +288,8 @@ TEST(Protocol, CustomFormatsAreFoundUnderTheirNames) {
   EXPECT_EQ(found[1].start, 1000 + log.size() + 2000);
   EXPECT_EQ(found[1].length, 4096u);  // no end identifier: its bound
   EXPECT_FALSE(found[1].exact);
-  tool.send("q");
-  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+  tool.sendLine("q");
+  EXPECT_EQ(tool.next(), "Delvemark,0,Finished");
 }
 
 // A custom-format file sealed with another key: the scan runs with the
@@ -307,28 +306,28 @@ TEST(Protocol, ACustomFormatFileWithAnotherKeyIsReportedAndSkipped) {
   samples::Rng rng(2);
   std::string image = samples::Noise(512, rng) + "HLOG" + samples::Noise(4000, rng);
   std::ofstream(dir / "img", std::ios::binary) << image;
-  ToolProcess tool(ScannerPath(), {"LQ_SETTINGS_FILE=" + (dir / "settings.ini")});
-  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
-  tool.send("-v -o 0 -l " + std::to_string(image.size()) + " -b 512 -x 000101 -e disk " + ListArg() + " -c " +
+  Session tool(ScannerPath(), {}, Session::Mode::Pipes, {"LQ_SETTINGS_FILE=" + (dir / "settings.ini")});
+  ASSERT_EQ(tool.next(), "Delvemark,prompt:");
+  tool.sendLine("-v -o 0 -l " + std::to_string(image.size()) + " -b 512 -x 000101 -e disk " + ListArg() + " -c " +
             (dir / "Sigledger") + "//");
-  ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
-  tool.send("-d " + (dir / "img") + "//");
+  ASSERT_EQ(tool.next(), "Delvemark,SourceFile,prompt:");
+  tool.sendLine("-d " + (dir / "img") + "//");
   auto lines = tool.until("Delvemark,prompt:");
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0].rfind("Delvemark,0,Warning,", 0), 0u) << lines[0];
   for (const auto& l : lines) EXPECT_EQ(l.find(",filefound,"), std::string::npos) << l;
   EXPECT_EQ(lines[lines.size() - 2], "Delvemark," + std::to_string(image.size()) + ",FilesCreated");
-  tool.send("q");
-  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+  tool.sendLine("q");
+  EXPECT_EQ(tool.next(), "Delvemark,0,Finished");
 }
 
 TEST(Protocol, HelpNamesTheCategoriesAndEveryFormatsEndRule) {
-  ToolProcess tool(ScannerPath());
-  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
-  tool.send("-?");
+  Session tool(ScannerPath());
+  ASSERT_EQ(tool.next(), "Delvemark,prompt:");
+  tool.sendLine("-?");
   std::string text;
   for (;;) {
-    auto l = tool.line();
+    auto l = tool.next();
     if (l == "Delvemark,prompt:" || l == "<eof>" || l == "<timeout>") break;
     text += l + "\n";
   }
@@ -336,32 +335,18 @@ TEST(Protocol, HelpNamesTheCategoriesAndEveryFormatsEndRule) {
   for (const auto& f : BuiltInFormats())
     for (const auto& k : f->info().kinds)
       EXPECT_NE(text.find(k.name + " [" + k.ext + "]"), std::string::npos) << k.name;
-  tool.send("q");
-  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+  tool.sendLine("q");
+  EXPECT_EQ(tool.next(), "Delvemark,0,Finished");
 }
 
 // On a terminal, the interrupt character ends the scanner.
 TEST(Protocol, InterruptOnTheTerminalEndsIt) {
-  int master = -1;
-  pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::string prog = ScannerPath();
-    ::execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string seen;
-  char buf[256];
-  while (seen.find("Delvemark,prompt:") == std::string::npos) {
-    ssize_t n = ::read(master, buf, sizeof buf);
-    ASSERT_GT(n, 0);
-    seen.append(buf, static_cast<size_t>(n));
-  }
-  ASSERT_EQ(::write(master, "\x03", 1), 1);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(master);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  Session tool(ScannerPath(), {}, Session::Mode::Terminal);
+  ASSERT_EQ(tool.next(), "Delvemark,prompt:");
+  tool.send("\x03");
+  std::optional<int> status = tool.wait();
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << *status;
 }
 
 }  // namespace

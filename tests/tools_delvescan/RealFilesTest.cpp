@@ -36,7 +36,7 @@ std::string ReadAll(const std::string& path) {
 // missing here is skipped.
 TEST(RealFiles, FilesWrittenByOtherProgramsAreFoundExactly) {
   TempDir dir;
-  const std::string d = dir.path.string();
+  const std::string d = dir.folder();
   struct Case {
     const char* kind;
     std::string file;

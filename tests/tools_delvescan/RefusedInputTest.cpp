@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "tests/tools_delvescan/ProtocolSupport.h"
-#include "tests/tools_delvescan/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 
 namespace delvescan {
 namespace {
@@ -17,7 +17,7 @@ using testing::ListArg;
 using testing::PreviewLine;
 using testing::ScannerPath;
 using testing::TempDir;
-using testing::ToolProcess;
+using tooltest::Session;
 
 }  // namespace
 
@@ -28,35 +28,35 @@ TEST(RefusedInput, SourcesThatAreNeitherImagesNorBlockDevices) {
   TempDir dir;
   mkfifo((dir / "fifo").c_str(), 0600);
   std::filesystem::create_directory(dir / "folder");
-  ToolProcess tool(ScannerPath());
-  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+  Session tool(ScannerPath());
+  ASSERT_EQ(tool.next(), "Delvemark,prompt:");
   for (const std::string& source : {dir / "fifo", std::string("/dev/zero"), dir / "folder"}) {
     for (const std::string& line :
          {"-v -o 0 -b 512 -x 00010 -e disk " + ListArg(), PreviewLine(0, 100, "JPEG Image", 1000, dir / "out")}) {
       SCOPED_TRACE(source + " with " + line);
-      tool.send(line);
-      ASSERT_EQ(tool.line(5000), "Delvemark,SourceFile,prompt:");
-      tool.send("-d " + source + "//");
-      EXPECT_EQ(tool.line(5000), "FATALDISKERROR:cannot open " + source + ": is not a regular file or a block device");
-      ASSERT_EQ(tool.line(5000), "Delvemark,prompt:");
+      tool.sendLine(line);
+      ASSERT_EQ(tool.next(5000), "Delvemark,SourceFile,prompt:");
+      tool.sendLine("-d " + source + "//");
+      EXPECT_EQ(tool.next(5000), "FATALDISKERROR:cannot open " + source + ": is not a regular file or a block device");
+      ASSERT_EQ(tool.next(5000), "Delvemark,prompt:");
     }
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "out")) << "no output before the source is known to be good";
-  tool.send("q");
-  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
+  tool.sendLine("q");
+  EXPECT_EQ(tool.next(), "Delvemark,0,Finished");
 }
 
 // An over-long line is reported by its length and dropped, not echoed back;
 // the prompt's answer is the next line.
 TEST(RefusedInput, OverLongLinesAreDroppedNotEchoed) {
-  ToolProcess tool(ScannerPath());
-  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
-  tool.send("-o " + std::string(1 << 20, '7'));
-  EXPECT_EQ(tool.line(),
+  Session tool(ScannerPath());
+  ASSERT_EQ(tool.next(), "Delvemark,prompt:");
+  tool.sendLine("-o " + std::string(1 << 20, '7'));
+  EXPECT_EQ(tool.next(),
             "Delvemark,0,Error,an input line of 1048579 bytes was dropped (lines are limited to 65536 bytes)");
-  tool.send("q");
-  EXPECT_EQ(tool.line(), "Delvemark,0,Finished");
-  EXPECT_EQ(tool.line(), "<eof>");
+  tool.sendLine("q");
+  EXPECT_EQ(tool.next(), "Delvemark,0,Finished");
+  EXPECT_EQ(tool.next(), "<eof>");
 }
 
 }  // namespace delvescan

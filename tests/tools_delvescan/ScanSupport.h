@@ -6,22 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "tools/delvescan/engine/FormatList.h"
 #include "tools/delvescan/engine/Scanner.h"
 #include "tools/delvescan/formats/BuiltInFormats.h"
 
 namespace delvescan::testing {
 
-// A folder that is removed again at the end of the test.
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lq-delvescan-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
+using TempDir = testsupport::TempFolder;
 
 struct Report {
   uint64_t start, length;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <random>
 
-#include "tests/tools_common/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 
 namespace fs = std::filesystem;
 using tooltest::Session;

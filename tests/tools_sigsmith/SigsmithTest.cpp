@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "base/Text.h"
-#include "tests/tools_common/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 #include "tools/common/CustomFormat.h"
 #include "tools/common/Sigledger.h"
 #include "tools/sigsmith/Learner.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "tests/tools_common/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 #include "tests/tools_voidchart/HfsPlusImage.h"
 #include "tests/tools_voidchart/VoidchartOutput.h"
 

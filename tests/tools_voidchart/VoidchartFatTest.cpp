@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "tests/tools_common/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 #include "tests/tools_voidchart/VoidchartOutput.h"
 
 namespace fs = std::filesystem;

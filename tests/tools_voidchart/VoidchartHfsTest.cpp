@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/tools_common/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 #include "tests/tools_voidchart/HfsPlusImage.h"
 #include "tests/tools_voidchart/VoidchartOutput.h"
 

@@ -1,6 +1,0 @@
-#pragma once
-
-#include "tests/support/EventLoopWait.h"
-
-#include <QString>
-#include <functional>
