@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/tools_common/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 #include "tests/tools_voidchart/CheckeredFat.h"
 
 namespace fs = std::filesystem;

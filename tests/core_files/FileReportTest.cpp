@@ -5,13 +5,14 @@
 
 #include <map>
 
-#include "CoreFilesSupport.h"
 #include "core/FileReport.h"
 #include "core/GlobalState.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 using namespace gKestrelmoorGlobals1;
-using corefilestest::TempFolder;
-using corefilestest::WriteFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <thread>
 
-#include "CoreFilesSupport.h"
 #include "core/FileSystem.h"
 #include "core/HelpAndLaunch.h"
 #include "core/GlobalState.h"
@@ -16,12 +15,15 @@
 #include "platform/Settings.h"
 #include "platform/StandardFolders.h"
 #include "platform/gui/TestHooks.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TempFolder.h"
 
 using namespace gKestrelmoorGlobals1;
-using corefilestest::MessageRecorder;
-using corefilestest::ReadFile;
-using corefilestest::TempFolder;
-using corefilestest::WriteFile;
+using testsupport::MessageRecorder;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 namespace {
 

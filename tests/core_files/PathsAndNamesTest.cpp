@@ -8,17 +8,18 @@
 #include <QElapsedTimer>
 #include <algorithm>
 
-#include "CoreFilesSupport.h"
 #include "core/FileSystem.h"
 #include "core/GlobalState.h"
 #include "core/StringRoutines.h"
 #include "platform/ShellCommand.h"
 #include "platform/Thread.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 using namespace gKestrelmoorGlobals1;
-using corefilestest::ReadFile;
-using corefilestest::TempFolder;
-using corefilestest::WriteFile;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 namespace {
 

@@ -5,13 +5,14 @@
 
 #include <QPainter>
 
-#include "CoreFilesSupport.h"
 #include "platform/StandardFolders.h"
 #include "platform/VolumeServices.h"
 #include "platform/gui/VolumeIcons.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
-using corefilestest::TempFolder;
-using corefilestest::WriteFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 namespace {
 

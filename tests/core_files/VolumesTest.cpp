@@ -8,7 +8,6 @@
 #include <chrono>
 #include <thread>
 
-#include "CoreFilesSupport.h"
 #include "core/FileSystem.h"
 #include "core/StringRoutines.h"
 #include "hosttools/Fixture.h"
@@ -16,11 +15,13 @@
 #include "platform/Settings.h"
 #include "platform/ShellCommand.h"
 #include "platform/VolumeServices.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 using namespace gKestrelmoorGlobals1;
-using corefilestest::ReadFile;
-using corefilestest::TempFolder;
-using corefilestest::WriteFile;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
 
 namespace {
 

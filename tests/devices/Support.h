@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/EventLoopWait.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/StandardMachine.h"
 #include "tests/support/TempFolder.h"
 
@@ -37,12 +38,7 @@ inline std::string HostToolsDir() {
 
 using TempFolder = testsupport::TempFolder;
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadFile;
 
 // A builder whose owner records the events in order ("Start", "Quantity 19",
 // "Device 3", "Complete") and the end of the run.

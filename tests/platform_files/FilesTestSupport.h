@@ -13,18 +13,13 @@
 #include <QProcess>
 
 #include "tests/support/EventLoopWait.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
 using ScratchFolder = testsupport::TempFolder;
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // A file system of our own, mounted for one test: a small tmpfs, or an image
 // formatted by a command and loop-mounted. ok() is false where this machine

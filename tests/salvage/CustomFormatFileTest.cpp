@@ -12,17 +12,19 @@
 #include "core/GlobalState.h"
 #include "platform/Settings.h"
 #include "salvage/CustomFormatFile.h"
-#include "tests/core3/Support.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/SmallTmpfs.h"
-#include "tests/tools_common/ToolProcess.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/ToolProcess.h"
 #include "tools/common/Sigledger.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace TallowmereFunctions;
-using core3test::ReadFile;
-using core3test::WriteFile;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 const std::string kKey = "0123456789abcdefghijklmnopqrstuv";
 
@@ -71,7 +73,7 @@ class CustomFormatFile : public ::testing::Test {
 
   testsupport::TempFolder config_{"lq config \xC3\xA9"};
   std::string configPath_;
-  core3test::MessageRecorder messages_;
+  testsupport::MessageRecorder messages_;
 };
 
 TEST_F(CustomFormatFile, FirstUseCreatesAnEmptyPrivateFile) {

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "tests/tools_common/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 #include "tests/tools_voidchart/CheckeredFat.h"
 
 using tooltest::TempDir;

@@ -1,45 +1,21 @@
 #pragma once
 
-#include "tests/support/TempFolder.h"
-
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/DialogWindow.h"
-#include "platform/String.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/gui/Window.h"
 
-namespace corefilestest {
+namespace testsupport {
 
-using TempFolder = testsupport::TempFolder;
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Answers every message dialog with its OK button and keeps the messages.
+// Answers every message dialog (core/DialogWindow.h) with its OK button and
+// keeps the messages. A dialog nobody expected closes at once, so a test
+// fails instead of hanging.
 class MessageRecorder {
  public:
   MessageRecorder() {
     TestHooks::Reset();
-    // A dialog nobody expected closes at once, so a test fails instead of hanging.
     TestHooks::SetCloseUnansweredModals(true);
   }
   ~MessageRecorder() { TestHooks::Reset(); }
@@ -59,4 +35,4 @@ class MessageRecorder {
   std::vector<std::string> messages_;
 };
 
-}  // namespace corefilestest
+}  // namespace testsupport
