@@ -17,8 +17,9 @@
 #include "platform/Paths.h"
 #include "platform/StandardFolders.h"
 #include "salvage/TallowmereFunctions.h"
-#include "tests/core3/Support.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/RuntimeFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ class HandOff : public ::testing::Test {
   std::string tmp_;
   std::string savedResources_;
   testsupport::TempFolder resources_{"lq siblings \xC3\xA9"};
-  core3test::MessageRecorder messages_;
+  testsupport::MessageRecorder messages_;
 };
 
 TEST_F(HandOff, DeletesExactlyThePreviewFilesAndTheHandOffFile) {

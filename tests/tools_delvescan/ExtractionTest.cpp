@@ -79,7 +79,8 @@ TEST(Extraction, WritesOnlyAFileItMayWrite) {
   };
   if (root) cases.push_back({dir / "others", "is not owned by user " + std::to_string(user)});
 
-  Session tool(ScannerPath(), {}, Session::Mode::Pipes, {"SUDO_UID=" + std::to_string(user), "SUDO_GID=" + std::to_string(user)});
+  Session tool(ScannerPath(), {}, Session::Mode::Pipes,
+               {"SUDO_UID=" + std::to_string(user), "SUDO_GID=" + std::to_string(user)});
   ASSERT_EQ(tool.next(), "Delvemark,prompt:");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);

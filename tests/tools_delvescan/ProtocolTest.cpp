@@ -98,7 +98,8 @@ TEST(Protocol, EntireDeviceScanReportsFilesProgressAndTheEnd) {
     Session tool(ScannerPath());
     ASSERT_EQ(tool.next(), "Delvemark,prompt:");
     std::string n = std::to_string(img.size);
-    tool.sendLine("-v -o 0 -l " + n + " -t " + n + " -b 512 -x " + (slow ? "000101" : "00010") + " -e disk " + ListArg());
+    tool.sendLine("-v -o 0 -l " + n + " -t " + n + " -b 512 -x " + (slow ? "000101" : "00010") + " -e disk " +
+                  ListArg());
     ASSERT_EQ(tool.next(), "Delvemark,SourceFile,prompt:");
     tool.sendLine("-d " + img.path + "//");
     auto lines = tool.until("Delvemark,prompt:");
@@ -142,8 +143,8 @@ TEST(Protocol, SegmentsAddUpAndStayInsideTheirRanges) {
   uint64_t total = 0;
   std::vector<uint64_t> starts;
   for (const auto& s : segs) {
-    tool.sendLine("-v -o " + std::to_string(s.start) + " -b 512 -l " + std::to_string(s.length) + " -x 00010 -e disk  -t " +
-              std::to_string(img.size) + " " + ListArg());
+    tool.sendLine("-v -o " + std::to_string(s.start) + " -b 512 -l " + std::to_string(s.length) +
+                  " -x 00010 -e disk  -t " + std::to_string(img.size) + " " + ListArg());
     ASSERT_EQ(tool.next(), "Delvemark,SourceFile,prompt:");
     tool.sendLine("-d " + img.path + "//");
     auto lines = tool.until("Delvemark,prompt:");
@@ -271,7 +272,7 @@ TEST(Protocol, CustomFormatsAreFoundUnderTheirNames) {
   Session tool(ScannerPath(), {}, Session::Mode::Pipes, {"LQ_SETTINGS_FILE=" + (dir / "settings.ini")});
   ASSERT_EQ(tool.next(), "Delvemark,prompt:");
   tool.sendLine("-v -o 0 -l " + std::to_string(image.size()) + " -t " + std::to_string(image.size()) +
-            " -b 512 -x 000101 -e disk " + ListArg() + " -c " + (dir / "Sigledger") + "//");
+                " -b 512 -x 000101 -e disk " + ListArg() + " -c " + (dir / "Sigledger") + "//");
   ASSERT_EQ(tool.next(), "Delvemark,SourceFile,prompt:");
   tool.sendLine("-d " + (dir / "img") + "//");
   std::vector<FileFound> found;
@@ -309,7 +310,7 @@ TEST(Protocol, ACustomFormatFileWithAnotherKeyIsReportedAndSkipped) {
   Session tool(ScannerPath(), {}, Session::Mode::Pipes, {"LQ_SETTINGS_FILE=" + (dir / "settings.ini")});
   ASSERT_EQ(tool.next(), "Delvemark,prompt:");
   tool.sendLine("-v -o 0 -l " + std::to_string(image.size()) + " -b 512 -x 000101 -e disk " + ListArg() + " -c " +
-            (dir / "Sigledger") + "//");
+                (dir / "Sigledger") + "//");
   ASSERT_EQ(tool.next(), "Delvemark,SourceFile,prompt:");
   tool.sendLine("-d " + (dir / "img") + "//");
   auto lines = tool.until("Delvemark,prompt:");
