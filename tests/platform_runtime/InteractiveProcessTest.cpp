@@ -271,7 +271,6 @@ TEST(InteractiveProcess, LargeWriteToAToolThatAnswersDoesNotDeadlock) {
 // the terminal holds in line mode would be cut by the terminal itself, so it
 // is not written at all; a child that stops reading gets the rest dropped.
 TEST(InteractiveProcess, WriteThatCannotGoOutWholeFailsAndIsReported) {
-  TestApp();
   std::vector<std::string> notes;
   SetChildProcessReporter([&](const std::string& note) { notes.push_back(note); });
   struct Case {
@@ -301,7 +300,7 @@ TEST(InteractiveProcess, WriteThatCannotGoOutWholeFailsAndIsReported) {
   r.process.SetTerminalEcho(false);
   ASSERT_TRUE(r.process.Execute("bash"));
   EXPECT_TRUE(r.process.WriteLine("echo " + String(std::string(4086, 'b')) + " END"));
-  EXPECT_TRUE(RunLoopUntil([&] { return r.Has(" END\r"); }));
+  EXPECT_TRUE(WaitFor([&] { return r.Has(" END\r"); }));
   r.process.Close();
   SetChildProcessReporter(nullptr);
 }
