@@ -6,7 +6,7 @@
 #include <QImageReader>
 
 #include "PreviewFixtures.h"
-#include "tests/support/GuiApplication.h"
+#include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
 #include "tools/peekwell/HexDump.h"
 #include "tools/peekwell/PreviewContent.h"
@@ -45,7 +45,7 @@ TEST(TextDecoding, TheGuessedEncodingAndByteOrderMarks) {
 
 class LoadPreviewTest : public ::testing::Test {
  protected:
-  void SetUp() override { EnsureGuiApplication(); }
+  void SetUp() override { testsupport::EnsureTestApplication(); }
   QString file(const std::string& name, const QByteArray& bytes) {
     fx::Write(folder_ / name, bytes);
     return QString::fromStdString(folder_ / name);

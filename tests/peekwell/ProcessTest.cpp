@@ -11,10 +11,10 @@
 #include "PreviewFixtures.h"
 #include "platform/FolderItem.h"
 #include "platform/StandardFolders.h"
-#include "tests/support/GuiApplication.h"
+#include "tests/support/QtApplication.h"
 #include "tests/support/RuntimeFolder.h"
 #include "tests/support/TempFolder.h"
-#include "tests/tools_common/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ testsupport::RuntimeFolder runtimeFolder("lq peekwell runtime \xC3\xA9");
 class PeekwellProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureGuiApplication();  // the fixtures are drawn with Qt
+    testsupport::EnsureTestApplication();  // the fixtures are drawn with Qt
     if (std::system("command -v prlimit >/dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit (util-linux) not installed";
     const FolderItem temporary = SpecialFolder::Temporary();
     ASSERT_FALSE(temporary.IsNull());

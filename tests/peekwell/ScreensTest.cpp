@@ -3,7 +3,7 @@
 
 #include "PreviewFixtures.h"
 #include "tests/support/EventLoopWait.h"
-#include "tests/support/GuiApplication.h"
+#include "tests/support/QtApplication.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/support/TempFolder.h"
 #include "tools/peekwell/PreviewWindow.h"
@@ -14,7 +14,7 @@ namespace fx = previewfixtures;
 using Kind = PreviewContent::Kind;
 
 TEST(PeekwellScreens, APictureAPdfPageATextAndAHexView) {
-  EnsureGuiApplication();
+  testsupport::EnsureTestApplication();
   if (!OnX11()) GTEST_SKIP() << "no X server (DISPLAY unset); run the tests under xvfb-run";
   testsupport::TempFolder folder("lq peekwell screens");
   struct Shot {

@@ -11,10 +11,10 @@
 #include "RealFiles.h"
 #include "platform/FolderItem.h"
 #include "platform/StandardFolders.h"
-#include "tests/support/GuiApplication.h"
+#include "tests/support/QtApplication.h"
 #include "tests/support/RuntimeFolder.h"
 #include "tests/support/TempFolder.h"
-#include "tests/tools_common/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ std::string nextNote(tooltest::Session& renamer) {
 }
 
 TEST(TitlewrightProcess, TakesOnlyFolderHandOffsAndRenamesThem) {
-  EnsureGuiApplication();
+  testsupport::EnsureTestApplication();
   if (const std::string missing = rf::MissingProgram(); !missing.empty())
     GTEST_SKIP() << missing << " is not installed";
   const FolderItem temporary = SpecialFolder::Temporary();

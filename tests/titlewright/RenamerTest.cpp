@@ -10,7 +10,7 @@
 #include <set>
 
 #include "RealFiles.h"
-#include "tests/support/GuiApplication.h"
+#include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
 #include "tools/titlewright/FolderRenamer.h"
 
@@ -49,7 +49,7 @@ Tree treeOf(const std::string& root) {
 class Renamer : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureGuiApplication();  // Qt's PDF writer needs fonts
+    testsupport::EnsureTestApplication();  // Qt's PDF writer needs fonts
     if (const std::string missing = rf::MissingProgram(); !missing.empty())
       GTEST_SKIP() << missing << " is not installed (scripts/packages.txt brings it)";
   }

@@ -3,7 +3,7 @@
 
 #include "RealFiles.h"
 #include "tests/support/EventLoopWait.h"
-#include "tests/support/GuiApplication.h"
+#include "tests/support/QtApplication.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/support/TempFolder.h"
 #include "tools/titlewright/RenameWindow.h"
@@ -13,7 +13,7 @@ namespace {
 namespace rf = realfiles;
 
 TEST(TitlewrightScreens, TheRenamedFilesListed) {
-  EnsureGuiApplication();
+  testsupport::EnsureTestApplication();
   if (!OnX11()) GTEST_SKIP() << "no X server (DISPLAY unset); run the tests under xvfb-run";
   if (const std::string missing = rf::MissingProgram(); !missing.empty())
     GTEST_SKIP() << missing << " is not installed";
