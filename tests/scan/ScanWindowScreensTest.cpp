@@ -21,7 +21,7 @@
 #include "platform/gui/TestHooks.h"
 #include "scan/TallowmereWindow.h"
 #include "tests/support/EventLoopWait.h"
-#include "tests/support/GuiApplication.h"
+#include "tests/support/QtApplication.h"
 #include "tests/support/LoopDevice.h"
 #include "tests/support/TempFolder.h"
 #include "ui/main/CanvasButton.h"
@@ -43,7 +43,7 @@ TallowmereWindow* OpenScanWindow() {
 }
 
 TEST(ScanWindowScreens, OpenedFromTheMainWindowForAFatPartitionOfALoopDevice) {
-  EnsureGuiApplication();
+  testsupport::EnsureTestApplication();
   if (!OnX11()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   if (qEnvironmentVariableIsEmpty("LQ_HOSTTOOLS_DIR")) GTEST_SKIP() << "LQ_HOSTTOOLS_DIR is not set: run through ctest";
   if (geteuid() != 0) GTEST_SKIP() << "attaching a loop device needs root";

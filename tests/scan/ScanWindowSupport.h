@@ -19,7 +19,7 @@
 #include "salvage/CustomFormatFile.h"
 #include "scan/TallowmereWindow.h"
 #include "tests/support/EventLoopWait.h"
-#include "tests/support/GuiApplication.h"
+#include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
 
 // What the scan window tests share: a machine described to the host tools,
@@ -106,7 +106,7 @@ class SiblingStandIns {
 class ScanWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureGuiApplication();
+    testsupport::EnsureTestApplication();
     if (!HostToolsBuilt()) GTEST_SKIP() << "LQ_HOSTTOOLS_DIR is not set: run through ctest";
     siblings_ = std::make_unique<SiblingStandIns>(temp_.path());
     TestHooks::Reset();
