@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tools/delvescan/io/SearchMemo.h"
+
 namespace delvescan {
 
 // A device error the scan cannot go past (the device vanished, it cannot be
@@ -47,6 +49,9 @@ class ByteSource {
   // Called after every block that had to be read from the device, so a long
   // look ahead by a format check can still report progress.
   std::function<void()> onRead;
+
+  // The searches made on this device so far (FileView::find).
+  SearchMemo searches;
 };
 
 // A disk image or block device, opened read-only; anything else is refused

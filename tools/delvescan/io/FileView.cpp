@@ -40,19 +40,20 @@ LQ_FIXED_READER(be64, uint64_t, 8, base::ReadBe64)
 LQ_FIXED_READER(le64, uint64_t, 8, base::ReadLe64)
 #undef LQ_FIXED_READER
 
-std::optional<uint64_t> FileView::find(std::string_view needle, uint64_t from, uint64_t to, bool caseless) {
-  if (needle.empty()) return from;
-  to = std::min(to, limit_);
+namespace {
+
+// The first place in [from, to) of the source where the needle begins and
+// ends inside the source, read in chunks so memory stays small.
+std::optional<uint64_t> Scan(ByteSource& source, std::string_view needle, bool caseless, uint64_t from, uint64_t to) {
   constexpr size_t kChunk = 64 * 1024;
   static thread_local std::string buf;  // reused: searches are frequent, allocations are not free
-  auto same = [caseless](char a, char b) {
-    return caseless ? std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b))
-                    : a == b;
+  auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
   };
   for (uint64_t pos = from; pos < to;) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk + needle.size() - 1, to - pos + needle.size() - 1));
+    size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, to - pos)) + needle.size() - 1;
     buf.resize(want);
-    buf.resize(read(pos, buf.data(), want));
+    buf.resize(source.read(pos, buf.data(), want));
     if (buf.size() < needle.size()) return std::nullopt;
     size_t hitAt;
     if (caseless) {
@@ -61,38 +62,35 @@ std::optional<uint64_t> FileView::find(std::string_view needle, uint64_t from, u
     } else {
       hitAt = buf.find(needle);  // memchr-driven: much faster than a predicate search
     }
-    if (hitAt != std::string::npos) {
-      uint64_t at = pos + hitAt;
-      if (at < to) return at;
-      return std::nullopt;
-    }
+    if (hitAt != std::string::npos) return pos + hitAt < to ? std::optional<uint64_t>(pos + hitAt) : std::nullopt;
     if (buf.size() < want) return std::nullopt;
     pos += buf.size() - (needle.size() - 1);
   }
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<uint64_t> FileView::find(std::string_view needle, uint64_t from, uint64_t to, bool caseless) {
+  if (needle.empty()) return from;
+  to = std::min(to, limit_);
+  if (from >= to) return std::nullopt;
+  auto search = [&](uint64_t a, uint64_t b) { return Scan(source_, needle, caseless, a, b); };
+  auto at = source_.searches.first(needle, caseless, start_ + from, start_ + to, search);
+  // Only what lies wholly inside this file counts; a later place would not either.
+  if (!at || *at + needle.size() > start_ + limit_) return std::nullopt;
+  return *at - start_;
+}
+
 std::optional<std::pair<uint64_t, size_t>> FileView::findFirst(const std::vector<std::string_view>& needles,
                                                                uint64_t from, uint64_t to) {
-  size_t longest = 1;
-  for (auto n : needles) longest = std::max(longest, n.size());
-  to = std::min(to, limit_);
-  constexpr size_t kChunk = 64 * 1024;
-  static thread_local std::string buf;
-  for (uint64_t pos = from; pos < to;) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk + longest - 1, to - pos + longest - 1));
-    buf.resize(want);
-    buf.resize(read(pos, buf.data(), want));
-    size_t best = std::string::npos, which = 0;
-    for (size_t i = 0; i < needles.size(); ++i) {
-      size_t at = buf.find(needles[i]);
-      if (at < best) best = at, which = i;
-    }
-    if (best != std::string::npos && pos + best < to) return std::make_pair(pos + best, which);
-    if (buf.size() < want || buf.size() < longest) return std::nullopt;
-    pos += buf.size() - (longest - 1);
+  std::optional<std::pair<uint64_t, size_t>> best;
+  for (size_t i = 0; i < needles.size(); ++i) {
+    // A later needle only matters before the earliest place found so far.
+    auto at = find(needles[i], from, best ? best->first : to);
+    if (at) best = std::make_pair(*at, i);
   }
-  return std::nullopt;
+  return best;
 }
 
 }  // namespace delvescan

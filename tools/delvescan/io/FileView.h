@@ -19,6 +19,9 @@ class FileView {
 
   uint64_t start() const { return start_; }
   uint64_t limit() const { return limit_; }
+  // Whether n bytes at pos lie inside the limit; lengths read from a file may
+  // be anything, so this never overflows.
+  bool holds(uint64_t pos, uint64_t n) const { return pos <= limit_ && n <= limit_ - pos; }
 
   // Up to n bytes at pos; fewer past the limit.
   size_t read(uint64_t pos, void* out, size_t n);
@@ -35,7 +38,8 @@ class FileView {
   std::optional<uint64_t> le64(uint64_t pos);
 
   // First position >= from (and below `to`, capped at the limit) where the
-  // needle begins.
+  // needle begins, wholly inside the limit. Searches for the same needle on
+  // one device share what they have read (ByteSource::searches).
   std::optional<uint64_t> find(std::string_view needle, uint64_t from, uint64_t to = UINT64_MAX, bool caseless = false);
   // The earliest of several needles: its position and which one it is.
   std::optional<std::pair<uint64_t, size_t>> findFirst(const std::vector<std::string_view>& needles, uint64_t from,
