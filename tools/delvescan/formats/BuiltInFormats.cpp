@@ -23,6 +23,7 @@ namespace delvescan {
   FAMILY(Rtf)                       \
   FAMILY(Markup)                    \
   FAMILY(Gzip)                      \
+  FAMILY(Tar)                       \
   FAMILY(SevenZip)                  \
   FAMILY(Rar)                       \
   FAMILY(Sqlite)                    \

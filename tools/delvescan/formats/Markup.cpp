@@ -1,8 +1,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "tools/delvescan/formats/Family.h"
 #include "base/Text.h"
+#include "tools/delvescan/formats/Family.h"
 
 namespace delvescan {
 namespace {
@@ -23,7 +23,7 @@ class Markup : public Family {
       : Family(
             {"markup",
              {{"html", "HTML Document", "html", 2}, {"xml", "XML Document", "xml", 2}, {"svg", "SVG Image", "svg", 1}},
-             {{"<!doctype html", 0, true}, {"<html", 0, true}, {"<?xml ", 0}},
+             {{"<!doctype html", 0, true}, {"<html", 0, true}, {"<?xml ", 0}, {"<svg", 0}},
              32 * MiB,
              false,
              "exact at the root element's closing tag; where the text stops when that tag is missing"}) {}
@@ -41,6 +41,11 @@ class Markup : public Family {
       if (!r) return std::nullopt;
       root = *r;
       kind = Lower(root) == "html" ? 0 : Lower(root) == "svg" ? 2 : 1;
+    } else if (base::StartsWith(lower, "<svg")) {
+      // An SVG picture without an XML prolog (as many tools write them).
+      if (!(lower[4] == '>' || std::isspace(static_cast<unsigned char>(lower[4])))) return std::nullopt;
+      root = "svg";
+      kind = 2;
     } else {
       if (base::StartsWith(lower, "<html") && !(lower[5] == '>' || std::isspace(static_cast<unsigned char>(lower[5]))))
         return std::nullopt;
