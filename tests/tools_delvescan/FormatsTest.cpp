@@ -22,10 +22,66 @@ TEST(Formats, EveryKindIsFoundWithItsExactExtent) {
         MemorySource src(image);
         auto found = Scan(src, true);
         std::vector<Report> want{{lead, file.size(), samples::ReportedKind(kind), ""}};
-        for (auto& r : found) r.name.clear();
+        for (auto& r : found) r.name.clear(), r.estimated = false;  // OnlyCheckedEndsAreExact covers the flag
         EXPECT_EQ(found, want) << kind << " of " << size << " bytes after " << lead;
       }
     }
+  }
+}
+
+// A length is exact only where the file's own structure was checked up to
+// it (a footer, a checksum, a walk of its parts that lands there); where only
+// a header states it, it is an estimate, and the scan looks inside for more.
+TEST(Formats, OnlyCheckedEndsAreExact) {
+  struct Case {
+    const char* sample;
+    size_t size;
+    bool estimated;
+  };
+  const Case cases[] = {
+      {"jpeg", 300000, false},    {"png", 300000, false}, {"zip", 300000, false}, {"7z", 300000, false},
+      {"tar", 300000, false},     {"pdf", 300000, false}, {"elf", 300000, false}, {"o", 300000, false},
+      {"avi", 300000, false},  // its index chunk, after the frames, ends it
+      {"wav", 3000, false},    // its last chunk is small enough to vouch for
+      {"wav", 300000, true},   // ... and here too large
+      {"avi/avix", 300000, true}, {"webp", 300000, true}, {"mp4", 300000, true},  {"mkv", 300000, true},
+      {"bmp", 3000, true},        {"psd", 3000, true},    {"sqlite", 9000, true}, {"core", 3000, true},
+      {"tiff", 3000, true},       {"doc", 30000, true},
+  };
+  for (const auto& c : cases) {
+    samples::Rng rng(21);
+    std::string file = samples::Make(c.sample, c.size, rng);
+    MemorySource src(samples::Noise(600, rng) + file + samples::Noise(3000, rng));
+    auto found = Scan(src, true);
+    ASSERT_FALSE(found.empty()) << c.sample;
+    EXPECT_EQ(found[0].length, file.size()) << c.sample;
+    EXPECT_EQ(found[0].estimated, c.estimated) << c.sample << " of " << c.size << " bytes";
+  }
+}
+
+// A fragmented file: its first piece, then whole files that took the
+// clusters after it, then the rest of it elsewhere. Its header (or, for a
+// PDF, its footer) still declares a span that covers the whole files: they are
+// found with their exact extents, and the fragmented file is an estimate.
+TEST(Formats, WholeFilesInsideAFragmentedFilesSpanAreFound) {
+  for (const char* kind : {"wav", "bmp", "psd", "sqlite", "pdf", "avi", "mp4", "mkv", "doc"}) {
+    samples::Rng rng(17);
+    std::string outer = samples::Make(kind, 200000, rng);
+    std::string jpeg = samples::Make("jpeg", 20000, rng), png = samples::Make("png", 9000, rng);
+    const uint64_t piece = 8192;
+    std::string image = samples::Noise(512, rng) + outer.substr(0, piece) + jpeg + png + outer.substr(piece) +
+                        samples::Noise(4096, rng);
+    MemorySource src(image);
+    auto found = Scan(src, true);
+    const uint64_t at = 512 + piece;
+    std::vector<Report> whole;
+    for (auto r : found)
+      if (r.start == 512)
+        EXPECT_TRUE(r.estimated) << kind << ": " << r;
+      else
+        whole.push_back((r.name.clear(), r));
+    EXPECT_EQ(whole, (std::vector<Report>{{at, jpeg.size(), "jpeg", ""}, {at + jpeg.size(), png.size(), "png", ""}}))
+        << kind;
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "tests/tools_delvescan/ProtocolSupport.h"
@@ -320,6 +322,123 @@ TEST(Protocol, ACustomFormatFileWithAnotherKeyIsReportedAndSkipped) {
   EXPECT_EQ(lines[lines.size() - 2], "Delvemark," + std::to_string(image.size()) + ",FilesCreated");
   tool.sendLine("q");
   EXPECT_EQ(tool.next(), "Delvemark,0,Finished");
+}
+
+// Runs one scan of `image` with the custom-format file at `custom` and
+// returns its lines up to the next prompt.
+std::vector<std::string> ScanWithCustomFile(const TempDir& dir, const std::string& image, const std::string& custom,
+                                            const std::string& key) {
+  std::ofstream(dir / "settings.ini") << "CustomFormatKey=" << key << "\n";
+  std::ofstream(dir / "img", std::ios::binary) << image;
+  Session tool(ScannerPath(), {}, Session::Mode::Pipes, {"LQ_SETTINGS_FILE=" + (dir / "settings.ini")});
+  EXPECT_EQ(tool.next(), "Delvemark,prompt:");
+  tool.sendLine("-v -o 0 -l " + std::to_string(image.size()) + " -b 512 -x 000101 -e disk " + ListArg() + " -c " +
+                custom + "//");
+  EXPECT_EQ(tool.next(), "Delvemark,SourceFile,prompt:");
+  tool.sendLine("-d " + (dir / "img") + "//");
+  auto lines = tool.until("Delvemark,prompt:", 20000);
+  tool.sendLine("q");
+  return lines;
+}
+
+// Start identifiers that begin with zero bytes (box sizes of ISO media,
+// icons, fonts) are searched for like any other; a format that cannot be
+// searched for at all (only zero bytes) is left out with a warning, and the
+// scan goes on with every other format.
+TEST(Protocol, CustomStartsBeginningWithZeroBytesAreFound) {
+  TempDir dir;
+  const std::string key = "0123456789abcdefghijklmnopqrstuv";
+  ledger::CustomFormat box;
+  box.name = "Box Picture";
+  box.ext = "bxp";
+  box.starts = {{0, {0x00, 0x00, 0x00, 0x18, 'f', 't', 'y', 'p', 'b', 'x', 'p', '1'}}};
+  box.ends = {{0, {'B', 'X', 'E', 'N', 'D'}}};
+  ledger::CustomFormat blank;
+  blank.name = "Blank Record";
+  blank.starts = {{0, {0x00, 0x00, 0x00, 0x00}}};
+  std::ofstream(dir / "Sigledger", std::ios::binary)
+      << *ledger::SealLedger(ledger::RecordText(box) + ledger::RecordText(blank), key);
+  samples::Rng rng(12);
+  std::string picture = std::string(
+                            "\0\0\0\x18"
+                            "ftypbxp1",
+                            12) +
+                        samples::Noise(2000, rng) + "BXEND";
+  std::string png = samples::Make("png", 3000, rng);
+  std::string image = samples::Noise(700, rng) + picture + std::string(4096, '\0') + png + samples::Noise(900, rng);
+  std::vector<FileFound> found;
+  std::vector<std::string> warnings;
+  for (const auto& l : ScanWithCustomFile(dir, image, dir / "Sigledger", key)) {
+    if (auto f = ParseFound(l)) found.push_back(*f);
+    if (base::StartsWith(l, "Delvemark,0,Warning,")) warnings.push_back(l);
+    EXPECT_FALSE(base::StartsWith(l, "Delvemark,0,Error,")) << l;
+  }
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].type, "Box Picture");
+  EXPECT_EQ(found[0].start, 700u);
+  EXPECT_EQ(found[0].length, picture.size());
+  EXPECT_EQ(found[1].ext, "png");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("Blank Record"), std::string::npos) << warnings[0];
+}
+
+// Whatever is wrong with the custom-format file, the scan warns once and goes
+// on with the built-in formats.
+TEST(Protocol, AnUnusableCustomFormatFileIsReportedAndSkipped) {
+  const std::string key = "0123456789abcdefghijklmnopqrstuv";
+  ledger::CustomFormat def;
+  def.name = "Harbour Log";
+  def.starts = {{0, {'H', 'L', 'O', 'G'}}};
+  const std::string sealed = *ledger::SealLedger(ledger::RecordText(def), key);
+  struct Case {
+    const char* what;
+    std::function<std::string(const TempDir&)> make;  // returns the path to give
+  };
+  const Case cases[] = {
+      {"a folder",
+       [](const TempDir& d) {
+         std::filesystem::create_directory(d / "folder");
+         return d / "folder";
+       }},
+      {"a FIFO",
+       [](const TempDir& d) {
+         ::mkfifo((d / "fifo").c_str(), 0600);
+         return d / "fifo";
+       }},
+      {"a flipped byte",
+       [&](const TempDir& d) {
+         std::string bad = sealed;
+         bad[bad.size() / 2] ^= 0x10;
+         std::ofstream(d / "flipped", std::ios::binary) << bad;
+         return d / "flipped";
+       }},
+      {"another key",
+       [&](const TempDir& d) {
+         std::ofstream(d / "other", std::ios::binary)
+             << *ledger::SealLedger(ledger::RecordText(def), "vutsrqponmlkjihgfedcba9876543210");
+         return d / "other";
+       }},
+      {"no envelope at all",
+       [](const TempDir& d) {
+         std::ofstream(d / "text") << "filetype:\rname:X\r";
+         return d / "text";
+       }},
+  };
+  samples::Rng rng(6);
+  std::string png = samples::Make("png", 3000, rng);
+  std::string image = samples::Noise(512, rng) + "HLOG" + samples::Noise(1020, rng) + png + samples::Noise(700, rng);
+  for (const auto& c : cases) {
+    TempDir dir;
+    auto lines = ScanWithCustomFile(dir, image, c.make(dir), key);
+    ASSERT_GE(lines.size(), 3u) << c.what;
+    EXPECT_TRUE(base::StartsWith(lines[0], "Delvemark,0,Warning,")) << c.what << ": " << lines[0];
+    std::vector<FileFound> found;
+    for (const auto& l : lines)
+      if (auto f = ParseFound(l)) found.push_back(*f);
+    ASSERT_EQ(found.size(), 1u) << c.what;
+    EXPECT_EQ(found[0].ext, "png") << c.what;
+    EXPECT_EQ(lines.back(), "Delvemark,prompt:") << c.what;
+  }
 }
 
 TEST(Protocol, HelpNamesTheCategoriesAndEveryFormatsEndRule) {

@@ -58,6 +58,8 @@ TEST(RealFiles, FilesWrittenByOtherProgramsAreFoundExactly) {
       {"7z", d + "/b.7z", "7zz a -bd -mx=0 " + d + "/b.7z " + d + "/s.txt /bin/ls > /dev/null"},
       {"zip", d + "/c.zip", "7zz a -bd -tzip " + d + "/c.zip " + d + "/s.txt > /dev/null"},
       {"gz", d + "/d.gz", "7zz a -bd -tgzip " + d + "/d.gz " + d + "/s.txt > /dev/null"},
+      {"tar", d + "/a.tar", "seq 1 30000 > " + d + "/n.txt && tar -cf " + d + "/a.tar -C " + d + " n.txt s.txt"},
+      {"tar", d + "/b.tar", "tar --format=gnu -cf " + d + "/b.tar -C / bin/ls"},
       {"elf", "/bin/ls", ""},
       {"so", FirstMatch("/lib/x86_64-linux-gnu/libz.so.1 /usr/lib/*/libz.so.1"), ""},
       {"o", d + "/f.o", "echo 'int f(void) { return 7; }' | cc -x c -c - -o " + d + "/f.o"},

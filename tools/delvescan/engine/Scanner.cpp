@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <hs/hs.h>
+#include <optional>
 #include <stdexcept>
 
 namespace delvescan {
@@ -29,43 +30,107 @@ struct Candidate {
 
 }  // namespace
 
-Scanner::Scanner(std::vector<Target> targets) : targets_(std::move(targets)), byFirstByte_(256) {
-  for (size_t t = 0; t < targets_.size(); ++t) {
-    bool any =
-        std::any_of(targets_[t].labels.begin(), targets_[t].labels.end(), [](const Label& l) { return l.admitted; });
-    if (!any) continue;
-    for (const auto& sig : targets_[t].format->info().signatures) {
-      if (sig.bytes.empty()) continue;
-      patterns_.push_back({t, sig.bytes, sig.offset, sig.caseless});
-      size_t idx = patterns_.size() - 1;
-      longestReach_ = std::max<uint32_t>(longestReach_, sig.offset + static_cast<uint32_t>(sig.bytes.size()));
-      if (sig.offset != 0) {
-        atOffset_.push_back(idx);
-      } else if (sig.caseless && std::isalpha(static_cast<unsigned char>(sig.bytes[0]))) {
-        byFirstByte_[std::tolower(static_cast<unsigned char>(sig.bytes[0]))].push_back(idx);
-        byFirstByte_[std::toupper(static_cast<unsigned char>(sig.bytes[0]))].push_back(idx);
-      } else {
-        byFirstByte_[static_cast<uint8_t>(sig.bytes[0])].push_back(idx);
-      }
-    }
-  }
-  if (patterns_.empty()) return;
-  matcher_ = std::make_unique<Matcher>();
+namespace {
+
+// Bytes of a literal the matcher is given: the matcher refuses literals that
+// begin with a zero byte, so leading zeros are left for the check that every
+// candidate gets anyway (Scanner::matches) and only the rest is searched for.
+size_t LeadingZeros(const std::string& bytes) {
+  size_t n = 0;
+  while (n < bytes.size() && bytes[n] == '\0') ++n;
+  return n;
+}
+
+// Compiles the literals of the given patterns into one streaming database;
+// the error text on failure.
+template <typename Pattern>
+std::optional<std::string> Compile(const std::vector<Pattern>& patterns, const std::vector<size_t>& which,
+                                   hs_database_t** db) {
   std::vector<const char*> exprs;
   std::vector<size_t> lens;
   std::vector<unsigned> flags, ids;
-  for (size_t i = 0; i < patterns_.size(); ++i) {
-    exprs.push_back(patterns_[i].bytes.data());
-    lens.push_back(patterns_[i].bytes.size());
-    flags.push_back(patterns_[i].caseless ? HS_FLAG_CASELESS : 0);
+  for (size_t i : which) {
+    size_t skip = LeadingZeros(patterns[i].bytes);
+    exprs.push_back(patterns[i].bytes.data() + skip);
+    lens.push_back(patterns[i].bytes.size() - skip);
+    flags.push_back(patterns[i].caseless ? HS_FLAG_CASELESS : 0);
     ids.push_back(static_cast<unsigned>(i));
   }
   hs_compile_error_t* err = nullptr;
   if (hs_compile_lit_multi(exprs.data(), flags.data(), ids.data(), lens.data(), static_cast<unsigned>(exprs.size()),
-                           HS_MODE_STREAM, nullptr, &matcher_->db, &err) != HS_SUCCESS) {
-    std::string what = err && err->message ? err->message : "pattern compilation failed";
-    hs_free_compile_error(err);
-    throw std::runtime_error(what);
+                           HS_MODE_STREAM, nullptr, db, &err) == HS_SUCCESS)
+    return std::nullopt;
+  std::string what = err && err->message ? err->message : "pattern compilation failed";
+  hs_free_compile_error(err);
+  return what;
+}
+
+}  // namespace
+
+Scanner::Scanner(std::vector<Target> targets) : targets_(std::move(targets)), byFirstByte_(256) {
+  // A family that cannot be searched for is left out with a warning; the
+  // others still scan.
+  std::vector<bool> usable(targets_.size(), false);
+  auto leaveOut = [&](size_t t, const std::string& why) {
+    usable[t] = false;
+    const auto& labels = targets_[t].labels;
+    warnings_.push_back("the format " + (labels.empty() ? targets_[t].format->info().family : labels[0].name) +
+                        " is left out of the scan: " + why);
+  };
+  for (size_t t = 0; t < targets_.size(); ++t) {
+    usable[t] =
+        std::any_of(targets_[t].labels.begin(), targets_[t].labels.end(), [](const Label& l) { return l.admitted; });
+    if (!usable[t]) continue;
+    for (const auto& sig : targets_[t].format->info().signatures)
+      if (!sig.bytes.empty() && LeadingZeros(sig.bytes) == sig.bytes.size())
+        leaveOut(t, "its start identifier is only zero bytes");
+  }
+  std::vector<Pattern> all;
+  for (size_t t = 0; t < targets_.size(); ++t)
+    if (usable[t])
+      for (const auto& sig : targets_[t].format->info().signatures)
+        if (!sig.bytes.empty()) all.push_back({t, sig.bytes, sig.offset, sig.caseless});
+  std::vector<size_t> every(all.size());
+  for (size_t i = 0; i < all.size(); ++i) every[i] = i;
+  hs_database_t* db = nullptr;
+  if (!all.empty() && Compile(all, every, &db)) {
+    // Find the families whose literals the matcher refuses, and go on without them.
+    for (size_t t = 0; t < targets_.size(); ++t) {
+      if (!usable[t]) continue;
+      std::vector<size_t> own;
+      for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].target == t) own.push_back(i);
+      hs_database_t* alone = nullptr;
+      if (auto err = Compile(all, own, &alone)) leaveOut(t, *err);
+      if (alone) hs_free_database(alone);
+    }
+  }
+  for (const auto& p : all) {
+    if (!usable[p.target]) continue;
+    patterns_.push_back(p);
+    const size_t idx = patterns_.size() - 1;
+    longestReach_ = std::max<uint32_t>(longestReach_, p.offset + static_cast<uint32_t>(p.bytes.size()));
+    if (p.offset != 0) {
+      atOffset_.push_back(idx);
+    } else if (p.caseless && std::isalpha(static_cast<unsigned char>(p.bytes[0]))) {
+      byFirstByte_[std::tolower(static_cast<unsigned char>(p.bytes[0]))].push_back(idx);
+      byFirstByte_[std::toupper(static_cast<unsigned char>(p.bytes[0]))].push_back(idx);
+    } else {
+      byFirstByte_[static_cast<uint8_t>(p.bytes[0])].push_back(idx);
+    }
+  }
+  if (patterns_.empty()) {
+    if (db) hs_free_database(db);
+    return;
+  }
+  matcher_ = std::make_unique<Matcher>();
+  if (db && patterns_.size() == all.size()) {
+    matcher_->db = db;
+  } else {
+    if (db) hs_free_database(db);
+    std::vector<size_t> kept(patterns_.size());
+    for (size_t i = 0; i < kept.size(); ++i) kept[i] = i;
+    if (auto err = Compile(patterns_, kept, &matcher_->db)) throw std::runtime_error(*err);
   }
   if (hs_alloc_scratch(matcher_->db, &matcher_->scratch) != HS_SUCCESS) throw std::runtime_error("no scratch space");
 }

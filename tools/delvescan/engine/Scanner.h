@@ -51,6 +51,8 @@ class Scanner {
   void scan(ByteSource& source, const ScanRequest& request, ScanListener& listener);
 
   const std::vector<Target>& targets() const { return targets_; }
+  // Why families were left out of the scan (their start cannot be searched for).
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
  private:
   struct Pattern {
@@ -63,6 +65,7 @@ class Scanner {
   bool matches(ByteSource& source, uint64_t start, const Pattern& p) const;
 
   std::vector<Target> targets_;
+  std::vector<std::string> warnings_;
   std::vector<Pattern> patterns_;
   std::vector<std::vector<size_t>> byFirstByte_;  // patterns at offset 0, by their first byte
   std::vector<size_t> atOffset_;                  // patterns that stand further into the file

@@ -6,7 +6,7 @@ namespace delvescan {
 namespace {
 
 // The file header holds the length; the info header must describe a picture
-// that fits in it.
+// that fits in it. Nothing marks the end, so the length is an estimate.
 class Bmp : public Family {
  public:
   Bmp()
@@ -14,8 +14,8 @@ class Bmp : public Family {
                 {{"bmp", "BMP Image", "bmp", 1}},
                 {{"BM", 0}},
                 256 * MiB,
-                true,
-                "exact: the file size in the header"}) {}
+                false,
+                "estimated: the file size in the header"}) {}
 
   std::optional<Hit> recognise(FileView& f) const override {
     auto size = f.le32(2), reserved = f.le32(6), offset = f.le32(10), hsize = f.le32(14);
@@ -45,7 +45,7 @@ class Bmp : public Family {
       uint64_t stride = (uint64_t(width) * bpp + 31) / 32 * 4;
       if (uint64_t(*offset) + stride * uint64_t(std::llabs(height)) > *size) return std::nullopt;
     }
-    return Hit{*size, 0};
+    return Hit{*size, 0, true};
   }
 };
 

@@ -21,7 +21,8 @@ class Elf : public Family {
                   0}},
                 1 * GiB,
                 true,
-                "exact: the far end of its header tables, sections and segments"}) {}
+                "the far end of its header tables, sections and segments: exact when a table ends the file, "
+                "estimated otherwise"}) {}
 
   std::optional<Hit> recognise(FileView& f) const override {
     uint8_t id[16];
@@ -49,28 +50,33 @@ class Elf : public Family {
     if (*ehsize != (wide ? 64 : 52)) return std::nullopt;
     if (*phnum && *phentsize != (wide ? 56 : 32)) return std::nullopt;
     if (*shnum && *shentsize != (wide ? 64 : 40)) return std::nullopt;
+    // Offsets and sizes come from the file: sums that would wrap count as past the end.
+    auto reach = [](uint64_t at, uint64_t n) { return n > UINT64_MAX - at ? UINT64_MAX : at + n; };
     uint64_t end = *ehsize;
-    if (*phnum) end = std::max(end, *phoff + uint64_t(*phnum) * *phentsize);
-    if (*shnum) end = std::max(end, *shoff + uint64_t(*shnum) * *shentsize);
+    if (*phnum) end = std::max(end, reach(*phoff, uint64_t(*phnum) * *phentsize));
+    if (*shnum) end = std::max(end, reach(*shoff, uint64_t(*shnum) * *shentsize));
     if (end > f.limit()) return std::nullopt;
-    bool interpreter = false;  // position-independent executables are ET_DYN with an interpreter
+    const uint64_t tables = end;  // the header and both tables are read below
+    bool interpreter = false;     // position-independent executables are ET_DYN with an interpreter
     for (uint32_t i = 0; i < *phnum; ++i) {
       uint64_t e = *phoff + uint64_t(i) * *phentsize;
       if (u32(e) == 3u) interpreter = true;
       auto off = word(wide ? e + 8 : e + 4), filesz = word(wide ? e + 32 : e + 16);
       if (!off || !filesz) return std::nullopt;
-      end = std::max(end, *off + *filesz);
+      end = std::max(end, reach(*off, *filesz));
     }
     for (uint32_t i = 0; i < *shnum; ++i) {
       uint64_t e = *shoff + uint64_t(i) * *shentsize;
       auto stype = u32(e + 4);
       auto off = word(wide ? e + 24 : e + 16), size = word(wide ? e + 32 : e + 20);
       if (!stype || !off || !size) return std::nullopt;
-      if (*stype != 8 && *stype != 0) end = std::max(end, *off + *size);
+      if (*stype != 8 && *stype != 0) end = std::max(end, reach(*off, *size));
     }
     if (end > f.limit()) return std::nullopt;
     size_t kind = *type == 1 ? 2 : *type == 2 ? 0 : *type == 3 ? (interpreter ? 0 : 1) : 3;
-    return Hit{end, kind};
+    // Exact when a table ends the file (section headers usually come last);
+    // an end inside a segment or section is only what the tables claim.
+    return Hit{end, kind, tables < end};
   }
 };
 

@@ -11,6 +11,10 @@
 
 namespace delvescan {
 
+constexpr uint64_t KiB = 1024;
+constexpr uint64_t MiB = 1024 * KiB;
+constexpr uint64_t GiB = 1024 * MiB;
+
 // One kind of file a family recognises, as the format list and the found-file
 // lines name it. Category: 1 pictures, 2 documents and archives, 4 audio and
 // video, 0 everything else; category 3 takes every kind.
@@ -33,15 +37,26 @@ struct FormatInfo {
   std::vector<Kind> kinds;
   std::vector<Signature> signatures;
   uint64_t maxLength = 0;
-  bool exactEnd = true;  // the length comes from the file's own structure or footer
+  bool exactEnd = true;  // the family can check where its files end (some of its files may still be estimates)
   std::string endRule;   // one line for the help text
 };
 
+// A file found at a candidate start. Its length is exact only when the file's
+// own structure was checked up to its end (a footer, a checksum, a walk of
+// its parts that lands on the end); a length that only a header states is an
+// estimate, because the rest of the span may hold other files (a fragmented
+// file's header declares clusters that now belong to others). The scan steps
+// over exact files only.
 struct Hit {
   uint64_t length = 0;
   size_t kind = 0;         // index into FormatInfo::kinds
-  bool estimated = false;  // the end was not found where the format puts it
+  bool estimated = false;  // the end was not checked, or not found where the format puts it
 };
+
+// A walk of a file's parts that lands exactly on its end checks that end when
+// the last part it stepped over is no larger than this: every header it read
+// stood where the part before said, so only that last body went unread.
+constexpr uint64_t kUncheckedTail = 64 * KiB;
 
 // One family of file formats: a header check that rejects what cannot be a
 // file of the family, and the walk that finds the file's length.
@@ -52,9 +67,5 @@ class Format {
   // Called with a view that begins where a signature matched.
   virtual std::optional<Hit> recognise(FileView& file) const = 0;
 };
-
-constexpr uint64_t KiB = 1024;
-constexpr uint64_t MiB = 1024 * KiB;
-constexpr uint64_t GiB = 1024 * MiB;
 
 }  // namespace delvescan

@@ -8,6 +8,22 @@ namespace {
 
 // The deflate stream is inflated (into a scratch buffer) to find where it
 // ends; the trailer's size field must match what came out.
+//
+// A stream cut off inside a block and followed by one byte over and over
+// (zeros of an emptied disk, 0xFF of erased flash) can decode for ever: such
+// a run repeats one code without a block header, which no deflate writer
+// produces at this length, so the inflating stops there.
+constexpr uint64_t kLongestRun = 1 * MiB;
+
+// Bytes at the end of a piece equal to its last one, added to the run that
+// came before when the whole piece continues it.
+void ExtendRun(const uint8_t* p, size_t n, uint8_t& value, uint64_t& run) {
+  if (n == 0) return;
+  size_t same = 1;
+  while (same < n && p[n - 1 - same] == p[n - 1]) ++same;
+  run = (same == n && p[0] == value) ? run + n : same;
+  value = p[n - 1];
+}
 class Gzip : public Family {
  public:
   Gzip()
@@ -40,11 +56,14 @@ class Gzip : public Family {
     z_stream zs{};
     if (inflateInit2(&zs, -15) != Z_OK) return std::nullopt;
     static thread_local std::vector<uint8_t> in(256 * 1024), out(256 * 1024);
-    uint64_t consumed = pos;
+    uint64_t consumed = pos, run = 0;
+    uint8_t runValue = 0;
     int rc = Z_OK;
     while (rc == Z_OK) {
       size_t n = f.read(consumed, in.data(), in.size());
       if (n == 0) break;
+      ExtendRun(in.data(), n, runValue, run);
+      if (run >= kLongestRun) break;
       zs.next_in = in.data();
       zs.avail_in = static_cast<uInt>(n);
       do {

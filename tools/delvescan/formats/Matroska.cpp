@@ -30,8 +30,9 @@ std::optional<VInt> ReadVInt(FileView& f, uint64_t pos, bool keepMarker) {
 }
 
 // The EBML header names the document type; the Segment that follows carries
-// the length of everything else. A Segment of unknown size is walked element
-// by element instead.
+// the length of everything else, exact when a walk of its elements lands on it
+// with a small last element. A Segment of unknown size is walked element by
+// element instead.
 class Matroska : public Family {
  public:
   Matroska()
@@ -40,7 +41,8 @@ class Matroska : public Family {
                 {{"\x1A\x45\xDF\xA3", 0}},
                 16 * GiB,
                 true,
-                "exact: the Segment's size (walked when the size is open)"}) {}
+                "exact when a walk of the Segment's elements lands on its size with a small last element (walked "
+                "alone when the size is open); estimated (the Segment's size) otherwise"}) {}
 
   std::optional<Hit> recognise(FileView& f) const override {
     auto hsize = ReadVInt(f, 4, false);
@@ -71,8 +73,9 @@ class Matroska : public Family {
     if (!size) return std::nullopt;
     uint64_t data = pos + 4 + size->length;
     if (!size->unknown) {
-      if (data + size->value > f.limit()) return std::nullopt;
-      return Hit{data + size->value, kind};
+      if (!f.holds(data, size->value)) return std::nullopt;
+      bool checked = ChildrenEndChecked(f, data, data + size->value, 0);
+      return Hit{data + size->value, kind, !checked};
     }
     static const uint64_t kLevel1[] = {0x114D9B74, 0x1549A966, 0x1654AE6B, 0x1F43B675, 0x1C53BB6B,
                                        0x1941A469, 0x1043A770, 0x1254C367, 0xEC,       0xBF};
@@ -87,6 +90,29 @@ class Matroska : public Family {
       pos = next;
     }
     return Hit{pos, kind};
+  }
+
+ private:
+  // Whether the elements from pos fill [pos, end) exactly and the last one is
+  // small, or is a master element whose own elements end the same way.
+  static bool ChildrenEndChecked(FileView& f, uint64_t pos, uint64_t end, int depth) {
+    static const uint64_t kMasters[] = {0x1F43B675, 0x1C53BB6B, 0x1254C367, 0x1043A770, 0x1941A469, 0xBB, 0x7373};
+    for (int n = 0; pos < end && n < 1000000; ++n) {
+      auto id = ReadVInt(f, pos, true);
+      if (!id) return false;
+      auto size = ReadVInt(f, pos + id->length, false);
+      if (!size || size->unknown) return false;
+      uint64_t data = pos + id->length + size->length;
+      if (data > end || size->value > end - data) return false;
+      if (data + size->value < end) {
+        pos = data + size->value;
+        continue;
+      }
+      if (size->value <= kUncheckedTail) return true;
+      bool master = std::find(std::begin(kMasters), std::end(kMasters), id->value) != std::end(kMasters);
+      return master && depth < 3 && ChildrenEndChecked(f, data, end, depth + 1);
+    }
+    return false;
   }
 };
 

@@ -8,7 +8,8 @@ namespace {
 
 // Ends at an "%%EOF" line that nothing of the document follows: linearized
 // files and incremental updates put objects or another xref after an earlier
-// one, and those are followed to the last.
+// one, and those are followed to the last. The end is exact when the last
+// "startxref" names where this file's cross-reference table stands.
 class Pdf : public Family {
  public:
   Pdf()
@@ -17,7 +18,8 @@ class Pdf : public Family {
                 {{"%PDF-", 0}},
                 512 * MiB,
                 true,
-                "exact: the last %%EOF line of the document and its line end"}) {}
+                "the last %%EOF line of the document and its line end: exact when its startxref names the "
+                "table's place, estimated otherwise"}) {}
 
   std::optional<Hit> recognise(FileView& f) const override {
     std::string v = f.bytes(5, 3);
@@ -34,12 +36,42 @@ class Pdf : public Family {
         end += 2;
       else if (!tail.empty() && (tail[0] == '\n' || tail[0] == '\r'))
         end += 1;
-      if (!continues(f, end)) return Hit{end, 0};
+      if (!continues(f, end)) return Hit{end, 0, !pointsAtItsTable(f, next->first)};
       from = end;
     }
   }
 
  private:
+  // Whether the "startxref" before the footer at `eof` names the place of a
+  // cross-reference table or stream of this file. A file cut into pieces with
+  // other files between them has its tail displaced, so the place no longer
+  // matches: then the footer found says nothing certain about the end.
+  static bool pointsAtItsTable(FileView& f, uint64_t eof) {
+    const uint64_t back = std::min<uint64_t>(eof, 64);
+    std::string before = f.bytes(eof - back, back);
+    size_t at = before.rfind("startxref");
+    if (at == std::string::npos) return false;
+    size_t k = at + 9;
+    while (k < before.size() && std::isspace(static_cast<unsigned char>(before[k]))) ++k;
+    uint64_t place = 0;
+    size_t digits = 0;
+    for (; k < before.size() && std::isdigit(static_cast<unsigned char>(before[k])) && digits < 18; ++k, ++digits)
+      place = place * 10 + uint64_t(before[k] - '0');
+    if (digits == 0 || place >= eof) return false;
+    std::string s = f.bytes(place, 32);
+    if (base::StartsWith(s, "xref")) return true;
+    // A cross-reference stream: "N G obj".
+    size_t i = 0;
+    auto number = [&] {
+      size_t b = i;
+      while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+      return i > b;
+    };
+    if (!number() || i >= s.size() || s[i] != ' ') return false;
+    ++i;
+    return number() && s.compare(i, 4, " obj") == 0;
+  }
+
   // Does more of the same document follow: "N G obj", "xref" or another
   // trailer, after blanks?
   static bool continues(FileView& f, uint64_t pos) {

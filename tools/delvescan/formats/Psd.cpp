@@ -7,7 +7,8 @@ namespace delvescan {
 namespace {
 
 // Header, three length-prefixed sections, then the merged image, whose size
-// follows from the header (raw) or from its table of row lengths (RLE).
+// follows from the header (raw) or from its table of row lengths (RLE). The
+// image data has no end mark, so the length is an estimate.
 class Psd : public Family {
  public:
   Psd()
@@ -15,8 +16,8 @@ class Psd : public Family {
                 {{"psd", "Photoshop Document", "psd", 1}},
                 {{"8BPS", 0}},
                 4 * GiB,
-                true,
-                "exact: header, sections and merged image data"}) {}
+                false,
+                "estimated: header, sections and the merged image's stated size"}) {}
 
   std::optional<Hit> recognise(FileView& f) const override {
     uint8_t h[26];
@@ -47,29 +48,33 @@ class Psd : public Family {
         len = *v;
         pos += 4;
       }
+      if (!f.holds(pos, len)) return std::nullopt;
       pos += len;
-      if (pos > f.limit()) return std::nullopt;
     }
     auto compression = f.be16(pos);
     if (!compression) return std::nullopt;
     pos += 2;
     uint64_t rows = channels * height;
     if (*compression == 0) {
-      pos += rows * ((width * depth + 7) / 8);
+      pos += rows * ((width * depth + 7) / 8);  // at most 56 * 300000 rows of 300000 * 4 bytes: no overflow
     } else if (*compression == 1) {
-      size_t width_ = version == 1 ? 2 : 4;
-      std::string table = f.bytes(pos, rows * width_);
-      if (table.size() != rows * width_) return std::nullopt;
-      pos += table.size();
-      auto* p = reinterpret_cast<const uint8_t*>(table.data());
-      for (uint64_t r = 0; r < rows; ++r) {
-        pos += base::ReadBe(p + r * width_, static_cast<int>(width_));
+      // The table of row lengths, read in pieces: it can be large.
+      const size_t entry = version == 1 ? 2 : 4;
+      uint64_t data = 0;
+      uint8_t piece[4096];
+      for (uint64_t r = 0; r < rows;) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(rows - r, sizeof piece / entry));
+        if (!f.get(pos, piece, n * entry)) return std::nullopt;
+        for (size_t k = 0; k < n; ++k) data += base::ReadBe(piece + k * entry, static_cast<int>(entry));
+        pos += n * entry;
+        r += n;
       }
+      pos += data;
     } else {
       return std::nullopt;  // zip-compressed image data has no length of its own
     }
     if (pos > f.limit()) return std::nullopt;
-    return Hit{pos, 0};
+    return Hit{pos, 0, true};
   }
 };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "base/ByteOrder.h"
@@ -26,11 +27,21 @@ class SevenZip : public Family {
     if (Crc32(h + 12, 20) != startCrc) return std::nullopt;
     uint64_t offset = base::ReadLe64(h + 12), size = base::ReadLe64(h + 20);
     uint32_t crc = base::ReadLe32(h + 28);
-    if (size == 0 || size > 64 * MiB || 32 + offset + size > f.limit()) return std::nullopt;
-    std::string next = f.bytes(32 + offset, size);
-    if (next.size() != size || Crc32(next.data(), next.size()) != crc) return std::nullopt;
-    if (next[0] != 0x01 && next[0] != 0x17) return std::nullopt;
-    return Hit{32 + offset + size, 0};
+    if (size == 0 || size > 64 * MiB || !f.holds(32, offset) || !f.holds(32 + offset, size)) return std::nullopt;
+    // The next header's checksum, taken in pieces: the header can be large.
+    const uint64_t at = 32 + offset;
+    auto kind = f.u8(at);
+    if (!kind || (*kind != 0x01 && *kind != 0x17)) return std::nullopt;
+    uint8_t piece[16384];
+    uint32_t sum = 0;
+    for (uint64_t done = 0; done < size;) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof piece, size - done));
+      if (!f.get(at + done, piece, n)) return std::nullopt;
+      sum = Crc32(piece, n, sum);
+      done += n;
+    }
+    if (sum != crc) return std::nullopt;
+    return Hit{at + size, 0};
   }
 };
 

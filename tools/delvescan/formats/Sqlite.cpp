@@ -8,7 +8,8 @@ namespace {
 
 // Page size times page count, both from the header; the count is trusted
 // only when the header says it is current (version-valid-for equals the
-// change counter).
+// change counter). Nothing at the end can be checked, so the length is an
+// estimate.
 class Sqlite : public Family {
  public:
   Sqlite()
@@ -16,8 +17,8 @@ class Sqlite : public Family {
                 {{"sqlite", "SQLite Database", "sqlite", 0}},
                 {{std::string("SQLite format 3\0", 16), 0}},
                 8 * GiB,
-                true,
-                "exact: page size times the header's page count"}) {}
+                false,
+                "estimated: page size times the header's page count"}) {}
 
   std::optional<Hit> recognise(FileView& f) const override {
     uint8_t h[101];
@@ -34,7 +35,7 @@ class Sqlite : public Family {
     if (type != 0x0D && type != 0x05 && type != 0x0A && type != 0x02) return std::nullopt;
     uint64_t end = uint64_t(page) * pages;
     if (end > f.limit()) return std::nullopt;
-    return Hit{end, 0};
+    return Hit{end, 0, true};
   }
 };
 

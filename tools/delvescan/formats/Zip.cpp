@@ -92,12 +92,13 @@ class Zip : public Family {
     if (eocd < 20 + 56) return false;
     uint8_t loc[20];
     if (!f.get(eocd - 20, loc, 20) || std::memcmp(loc, "PK\x06\x07", 4) != 0) return false;
+    // Every number here comes from the file: compared without sums that could wrap.
     uint64_t rec = base::ReadLe64(loc + 8);
     uint8_t z[56];
-    if (rec + 56 > eocd - 20 || !f.get(rec, z, 56) || std::memcmp(z, "PK\x06\x06", 4) != 0) return false;
-    if (rec + 12 + base::ReadLe64(z + 4) != eocd - 20) return false;
+    if (rec > eocd - 20 - 56 || !f.get(rec, z, 56) || std::memcmp(z, "PK\x06\x06", 4) != 0) return false;
+    if (base::ReadLe64(z + 4) != eocd - 20 - rec - 12) return false;
     uint64_t size = base::ReadLe64(z + 40), offset = base::ReadLe64(z + 48);
-    if (offset + size != rec) return false;
+    if (offset > rec || size != rec - offset) return false;
     cdOffset = offset;
     cdSize = size;
     return true;

@@ -119,6 +119,7 @@ Scanner& Session::scannerFor(const Arguments& a) {
     auto targets = SelectTargets(builtIn_, listFor(a), a.categories());
     for (auto& t : CustomTargets(customFor(a.customFormats))) targets.push_back(std::move(t));
     slot = std::make_unique<Scanner>(std::move(targets));
+    for (const auto& w : slot->warnings()) Say("Delvemark,0,Warning," + w);
   }
   return *slot;
 }
@@ -252,9 +253,11 @@ std::string HelpText(const std::vector<std::unique_ptr<Format>>& formats) {
        "A fast scan that misses an MP3 starting between blocks may report the rest of it from a later frame.\n"
        "A file cut short whose end is a footer or the end of its structure is not reported (its end never\n"
        "comes); HTML/XML, Ogg streams and old RAR archives are reported as estimates up to where they stop.\n"
-       "Where the header states the length (BMP, RIFF, PSD, SQLite, 7-Zip, box sizes) that length is\n"
-       "reported even when the rest of the file was overwritten. A FLAC stream whose last CRC ends in a zero\n"
-       "byte and is followed by zeros comes out one byte short.\n"
+       "A length is exact (and the span is stepped over) only where the file's own structure was checked up\n"
+       "to its end: a footer, a checksum, or a walk of its parts that lands there. Where only a header states\n"
+       "it (BMP, PSD, SQLite, RIFF, box and EBML files whose last part is large) it is an estimate, and files\n"
+       "inside that span are still looked for: a fragmented file's header covers clusters of other files.\n"
+       "A FLAC stream whose last CRC ends in a zero byte and is followed by zeros comes out one byte short.\n"
        "Found-file lines: Delvemark,<start>,filefound,<length>,<extension>,<type>,<category>,\n"
        "<length of the source>,<1 exact end | 0 estimated>,<source>.\n"
        "Formats (name [extension], category, largest length, how the end is found):\n";
@@ -265,7 +268,9 @@ std::string HelpText(const std::vector<std::unique_ptr<Format>>& formats) {
         << " MiB, end " << info.endRule << "\n";
   }
   o << "Custom formats from -c: found by their start identifier; they end at their end identifier (and its\n"
-       "extra bytes), searched for up to their max: kilobytes; estimated when no end identifier is given.\n";
+       "extra bytes), searched for up to their max: kilobytes; estimated when no end identifier is given.\n"
+       "A custom-format file that cannot be read, opened or parsed, and a custom format whose start is only\n"
+       "zero bytes, are left out with a warning line; the scan goes on with the other formats.\n";
   return o.str();
 }
 

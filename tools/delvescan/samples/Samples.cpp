@@ -212,10 +212,13 @@ std::string Avi(size_t size, Rng& rng) {
       .zeros(16);
   W hdrl;
   hdrl.str("LIST").le32(4 + avih.size()).str("hdrl").str(avih.s);
-  size_t n = (size > 120 ? size - 120 : 16) & ~size_t(1);
+  size_t n = (size > 144 ? size - 144 : 16) & ~size_t(1);
   W movi;
   movi.str("LIST").le32(4 + 8 + n).str("movi").str("00dc").le32(n).str(Noise(n, rng));
-  return Riff("AVI ", hdrl.s + movi.s);
+  // The index after the frames, as writers put it: one key frame.
+  W idx1;
+  idx1.str("idx1").le32(16).str("00dc").le32(0x10).le32(4).le32(n);
+  return Riff("AVI ", hdrl.s + movi.s + idx1.s);
 }
 
 std::string AviExtended(size_t size, Rng& rng) {
@@ -471,10 +474,11 @@ std::string Html(size_t size, Rng& rng) {
          Words(size > 120 ? size - 120 : 64, rng) + "</p></body></html>\n";
 }
 
-std::string Xml(size_t size, Rng& rng, bool svg) {
+std::string Xml(size_t size, Rng& rng, bool svg, bool prolog = true) {
   if (svg)
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><desc>" +
-           Words(size > 150 ? size - 150 : 64, rng) + "</desc><svg id=\"inner\"></svg></svg>\n";
+    return std::string(prolog ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" : "") +
+           "<svg xmlns=\"http://www.w3.org/2000/svg\"><desc>" + Words(size > 150 ? size - 150 : 64, rng) +
+           "</desc><svg id=\"inner\"></svg></svg>\n";
   return "<?xml version=\"1.0\"?>\n<!-- planted -->\n<catalog><item>" + Words(size > 120 ? size - 120 : 64, rng) +
          "</item><catalog>nested</catalog></catalog>\n";
 }
@@ -594,6 +598,50 @@ std::string Elf(size_t size, Rng& rng, uint16_t type) {
   return w.s;
 }
 
+// A ustar archive of a few members (one a PNG, which must not be reported on
+// its own), ended by two zero blocks and padded to a 10240-byte record.
+std::string Tar(size_t size, Rng& rng) {
+  auto octal = [](uint64_t v, size_t width) {
+    std::string digits(width - 1, '0');
+    for (size_t i = width - 1; i-- > 0; v >>= 3) digits[i] = static_cast<char>('0' + (v & 7));
+    return digits + '\0';
+  };
+  auto header = [&](const std::string& name, char type, uint64_t bytes) {
+    std::string h(512, '\0');
+    h.replace(0, name.size(), name);
+    h.replace(100, 8, octal(0644, 8));
+    h.replace(108, 8, octal(1000, 8));
+    h.replace(116, 8, octal(1000, 8));
+    h.replace(124, 12, octal(bytes, 12));
+    h.replace(136, 12, octal(1767225600, 12));
+    h[156] = type;
+    h.replace(257, 8,
+              std::string("ustar\0"
+                          "00",
+                          8));
+    h.replace(265, 4, "quay");
+    h.replace(297, 4, "quay");
+    h.replace(148, 8, "        ");
+    unsigned sum = 0;
+    for (unsigned char c : h) sum += c;
+    h.replace(148, 7, octal(sum, 7));
+    h[155] = ' ';
+    return h;
+  };
+  auto padded = [](std::string data) {
+    data.resize((data.size() + 511) / 512 * 512, '\0');
+    return data;
+  };
+  std::string out = header("harbour/", '5', 0);
+  std::string picture = Png(size / 3, rng);
+  out += header("harbour/light.png", '0', picture.size()) + padded(picture);
+  std::string notes = Words(size > out.size() + 3000 ? size - out.size() - 3000 : 300, rng);
+  out += header("harbour/notes.txt", '0', notes.size()) + padded(notes);
+  out += std::string(1024, '\0');
+  out.resize((out.size() + 10239) / 10240 * 10240, '\0');
+  return out;
+}
+
 using Builder = std::function<std::string(size_t, Rng&)>;
 
 const std::map<std::string, Builder, std::less<>>& Builders() {
@@ -647,7 +695,9 @@ const std::map<std::string, Builder, std::less<>>& Builders() {
       {"html", Html},
       {"xml", [](size_t n, Rng& r) { return Xml(n, r, false); }},
       {"svg", [](size_t n, Rng& r) { return Xml(n, r, true); }},
+      {"svg/bare", [](size_t n, Rng& r) { return Xml(n, r, true, false); }},
       {"gz", Gzip},
+      {"tar", Tar},
       {"7z", SevenZip},
       {"rar", Rar5},
       {"rar/v4", Rar4},
