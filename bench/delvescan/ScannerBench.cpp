@@ -96,12 +96,17 @@ int main(int argc, char** argv) {
   fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "lq-delvescan-bench";
   const uint64_t mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1024;
   fs::create_directories(work);
-  const std::string image = (work / "image.bin").string();
+  // LQ_BENCH_IMAGE=<file> times the scans of an image made before (by an
+  // earlier build of this benchmark, kept with LQ_BENCH_KEEP=1) instead of a
+  // new one, so two builds can be compared on the same bytes; planted files
+  // are then unknown and not counted.
+  const char* given = std::getenv("LQ_BENCH_IMAGE");
+  const std::string image = given ? std::string(given) : (work / "image.bin").string();
 
   // The image: known files of every sample kind, three in four on a 512-byte
   // boundary, between stretches of random data and zeros.
   std::vector<Planted> planted;
-  {
+  if (!given) {
     samples::ImageBuilder b(image, 2026);
     auto kinds = samples::Kinds();
     const uint64_t total = mib * MiB;
