@@ -14,6 +14,7 @@
 #include "tools/delvescan/engine/FormatList.h"
 #include "tools/delvescan/engine/Scanner.h"
 #include "tools/delvescan/formats/BuiltInFormats.h"
+#include "tools/delvescan/formats/Checksums.h"
 #include "tools/delvescan/formats/CustomFormats.h"
 
 // Inputs on which a format check once ran away: their bytes at the start of
@@ -190,20 +191,49 @@ TEST(Bounds, GzipCutOffAndFollowedByZerosStops) {
 
 // ZIP: twenty local headers in 680 bytes, sizes in data descriptors and no
 // end record. Each looks ahead for the end record, but the look-ahead is
-// shared: the device is read about once, not once per header.
+// shared: the device is read about once, not once per header. The same with
+// an end record that does not close the archive after the headers (found by
+// fuzzing: each header's look-ahead then started again past it).
 TEST(Bounds, ZipLookAheadIsSharedBetweenHeaders) {
-  std::string zip;
+  std::string headers;
   for (int i = 0; i < 20; ++i)
-    zip += "PK\x03\x04" + Le16(20) + Le16(8) + Le16(8) + Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le16(4) + Le16(0) +
-           "a.tx";
-  ASSERT_EQ(zip.size(), 680u);
-  const uint64_t size = 256 * MiB;
-  SparseDevice device(zip, size);
-  auto formats = BuiltInFormats();
-  Scanner scanner(SelectTargets(formats, DefaultFormatList(formats), "11111"));
-  Cost c = ScanStart(scanner, device, zip.size(), 3 * size);
-  EXPECT_LE(c.read, size + 32 * MiB);
-  EXPECT_LE(c.held, 1 * MiB);
+    headers += "PK\x03\x04" + Le16(20) + Le16(8) + Le16(8) + Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le16(4) + Le16(0) +
+               "a.tx";
+  ASSERT_EQ(headers.size(), 680u);
+  const std::string stray = "PK\x05\x06" + std::string(8, '\0') + Le32(7) + Le32(3) + Le16(0);
+  for (const std::string& zip : {headers, headers + stray}) {
+    const uint64_t size = 256 * MiB;
+    SparseDevice device(zip, size);
+    auto formats = BuiltInFormats();
+    Scanner scanner(SelectTargets(formats, DefaultFormatList(formats), "11111"));
+    Cost c = ScanStart(scanner, device, zip.size(), 3 * size);
+    EXPECT_LE(c.read, size + 32 * MiB) << zip.size();
+    EXPECT_LE(c.held, 1 * MiB) << zip.size();
+  }
+}
+
+// FLAC: a frame whose CRC never holds, in a stream that names no largest
+// frame, followed by zeros (found by fuzzing). The search for its end stops
+// at the most a frame of its shape can take, in one reused buffer.
+TEST(Bounds, FlacFrameSearchStopsAtWhatTheFrameCanHold) {
+  std::string flac = "fLaC";
+  flac += std::string("\x80\x00\x00\x22", 4);  // the last metadata block: STREAMINFO, 34 bytes
+  std::string info;
+  base::AppendBe(info, 192, 2);                              // smallest block
+  base::AppendBe(info, 192, 2);                              // largest block
+  base::AppendBe(info, 0, 6);                                // frame sizes unknown
+  base::AppendBe(info, (44100ull << 44) | (7ull << 36), 8);  // mono, 8 bits, length unknown
+  info += std::string(16, '\0');
+  flac += info;
+  std::string frame = "\xFF\xF8\x19\x02";
+  frame += '\0';  // frame 0
+  frame += static_cast<char>(Crc8(frame.data(), frame.size()));
+  flac += frame + std::string(100, '\x55');
+  SparseDevice device(flac, 64 * MiB);
+  Cost c = Candidate("flac", device, 32 * MiB);
+  EXPECT_FALSE(c.hit);
+  EXPECT_LE(c.read, 2 * MiB);
+  EXPECT_LE(c.held, 256 * KiB);
 }
 
 // A scanner of one custom format.

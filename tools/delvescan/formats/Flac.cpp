@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/ByteOrder.h"
 #include "tools/delvescan/formats/Checksums.h"
@@ -10,7 +12,8 @@ namespace {
 struct FrameHeader {
   uint64_t number;
   uint32_t blockSize;
-  size_t length;  // header bytes including its CRC-8
+  size_t length;     // header bytes including its CRC-8
+  uint64_t largest;  // the most a frame of this shape can take: every sample stored verbatim
 };
 
 // A frame header at p (at least 16 bytes), whose CRC-8 must hold.
@@ -54,7 +57,12 @@ std::optional<FrameHeader> ParseHeader(const uint8_t* p, size_t avail) {
   else if (srCode == 13 || srCode == 14)
     i += 2;
   if (i + 1 > avail || Crc8(p, i) != p[i]) return std::nullopt;
-  return FrameHeader{number, bs, i + 1};
+  // Channel codes 8 to 10 are stereo with one side channel a bit wider; a
+  // sample size of 0 comes from the stream's header, up to 32 bits.
+  static const int kBits[] = {32, 8, 12, 0, 16, 20, 24, 32};
+  const uint64_t chans = channels < 8 ? channels + 1u : 2u, bits = kBits[bps] + 1;
+  const uint64_t largest = i + 1 + chans * ((uint64_t(bs) * bits + 7) / 8 + 64) + 2;
+  return FrameHeader{number, bs, i + 1, largest};
 }
 
 // Metadata blocks, then frame after frame: the next frame begins where the
@@ -101,7 +109,7 @@ class Flac : public Family {
       if (!hdr || (hdr->number != expected && hdr->number != samples)) break;
       samples += hdr->blockSize;
       bool last = total != 0 && samples >= total;
-      auto end = frameEnd(f, pos, *hdr, frameBound, last, expected + 1, samples);
+      auto end = frameEnd(f, pos, *hdr, std::min(frameBound, hdr->largest), last, expected + 1, samples);
       if (!end) break;
       ++expected;
       pos = *end;
@@ -117,15 +125,19 @@ class Flac : public Family {
   // header follows.
   static std::optional<uint64_t> frameEnd(FileView& f, uint64_t start, const FrameHeader& hdr, uint64_t bound,
                                           bool last, uint64_t nextNumber, uint64_t nextSample) {
-    // Read in growing windows: most frames are a few kilobytes.
-    std::string buf;
+    // Read in growing windows (most frames are a few kilobytes), each adding
+    // only its new bytes to one reused buffer.
+    static thread_local std::vector<uint8_t> buf;
+    buf.clear();
     size_t from = hdr.length + 1;
     uint16_t crc = 0;
     bool primed = false;
     for (uint64_t window = 64 * 1024;; window *= 4) {
       window = std::min<uint64_t>(window, bound + 18);
-      buf = f.bytes(start, static_cast<size_t>(window));
-      auto* p = reinterpret_cast<const uint8_t*>(buf.data());
+      const size_t had = buf.size();
+      buf.resize(static_cast<size_t>(window));
+      buf.resize(had + f.read(start + had, buf.data() + had, buf.size() - had));
+      const uint8_t* p = buf.data();
       if (!primed) {
         if (buf.size() < from) return std::nullopt;
         crc = Crc16(p, from);

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "tools/delvescan/formats/Family.h"
 
 namespace delvescan {
@@ -61,13 +63,21 @@ class Jpeg : public Family {
 
  private:
   // First marker after entropy-coded data: FF followed by neither 00 (a
-  // stuffed FF) nor a restart marker nor another FF.
+  // stuffed FF) nor a restart marker nor another FF. A stretch without any FF
+  // (the zeros after a picture cut short) is crossed by the search that the
+  // candidates around this one share, so none of them reads it again.
   static std::optional<uint64_t> nextMarker(FileView& f, uint64_t pos) {
     uint8_t buf[65536];
     bool lastFF = false;
     for (;;) {
       size_t n = f.read(pos, buf, sizeof buf);
       if (n == 0) return std::nullopt;
+      if (n == sizeof buf && !lastFF && !std::memchr(buf, 0xFF, n)) {
+        auto ff = f.find("\xFF", pos + n);
+        if (!ff) return std::nullopt;
+        pos = *ff;
+        continue;
+      }
       for (size_t i = 0; i < n; ++i) {
         uint8_t b = buf[i];
         if (lastFF) {
