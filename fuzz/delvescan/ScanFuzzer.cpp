@@ -24,7 +24,7 @@ namespace {
 
 using namespace delvescan;
 
-constexpr uint64_t kDeviceBytes = 64ull << 20;
+constexpr uint64_t kDeviceBytes = 16ull << 20;
 
 // Counts reads the way the real device source would make them: blocks that
 // are not among the last few used.

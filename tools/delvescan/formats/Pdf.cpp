@@ -1,7 +1,7 @@
 #include <cctype>
 
-#include "tools/delvescan/formats/Family.h"
 #include "base/Text.h"
+#include "tools/delvescan/formats/Family.h"
 
 namespace delvescan {
 namespace {

@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "tools/delvescan/formats/Family.h"
 #include "base/ByteOrder.h"
+#include "tools/delvescan/formats/Family.h"
 
 namespace delvescan {
 namespace {

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tools/delvescan/formats/Family.h"
 #include "base/ByteOrder.h"
 #include "base/Text.h"
+#include "tools/delvescan/formats/Family.h"
 
 namespace delvescan {
 namespace {
