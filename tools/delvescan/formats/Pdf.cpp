@@ -1,4 +1,5 @@
 #include <cctype>
+#include <string_view>
 
 #include "base/Text.h"
 #include "tools/delvescan/formats/Family.h"
@@ -59,17 +60,20 @@ class Pdf : public Family {
       place = place * 10 + uint64_t(before[k] - '0');
     if (digits == 0 || place >= eof) return false;
     std::string s = f.bytes(place, 32);
-    if (base::StartsWith(s, "xref")) return true;
-    // A cross-reference stream: "N G obj".
-    size_t i = 0;
-    auto number = [&] {
-      size_t b = i;
-      while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-      return i > b;
+    return base::StartsWith(s, "xref") || IsObjectHeader(s);  // a table, or a cross-reference stream
+  }
+
+  // Whether the text begins "N G obj".
+  static bool IsObjectHeader(std::string_view s) {
+    size_t k = 0;
+    auto digits = [&] {
+      size_t b = k;
+      while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
+      return k > b;
     };
-    if (!number() || i >= s.size() || s[i] != ' ') return false;
-    ++i;
-    return number() && s.compare(i, 4, " obj") == 0;
+    if (!digits() || k >= s.size() || s[k] != ' ') return false;
+    ++k;
+    return digits() && s.substr(k, 4) == " obj";
   }
 
   // Does more of the same document follow: "N G obj", "xref" or another
@@ -79,17 +83,7 @@ class Pdf : public Family {
     size_t i = 0;
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
     s = s.substr(i);
-    if (base::StartsWith(s, "xref") || base::StartsWith(s, "trailer")) return true;
-    size_t k = 0;
-    auto digits = [&] {
-      size_t b = k;
-      while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
-      return k > b;
-    };
-    if (!digits() || k >= s.size() || s[k] != ' ') return false;
-    ++k;
-    if (!digits()) return false;
-    return s.compare(k, 4, " obj") == 0;
+    return base::StartsWith(s, "xref") || base::StartsWith(s, "trailer") || IsObjectHeader(s);
   }
 };
 
