@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
+#include "tests/support/FileBytes.h"
 #include "tests/tools_delvescan/ScanSupport.h"
 #include "tools/delvescan/samples/Samples.h"
 
@@ -26,7 +26,7 @@ class FatVolume {
 
   bool copy(const std::string& name, const std::string& bytes) {
     std::string path = dir_ / ("in-" + name);
-    std::ofstream(path, std::ios::binary) << bytes;
+    testsupport::WriteFile(path, bytes);
     return Run("mcopy -i '" + image_ + "' '" + path + "' ::/" + name);
   }
   bool remove(const std::string& name) { return Run("mdel -i '" + image_ + "' ::/" + name); }
@@ -92,8 +92,7 @@ TEST(FatImage, WholeFilesAfterAFragmentedFilesFirstPieceAreFound) {
   ASSERT_TRUE(fat.remove("SOUND.WAVF"));  // room again, after the WAV's second piece
   ASSERT_TRUE(fat.fragment("PAPER.PDF", pdf, 24 * 512, afterPdf));
 
-  std::ifstream in(fat.image(), std::ios::binary);
-  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string image = testsupport::ReadFile(fat.image());
   // The layout the test is about: each first piece lies before its whole
   // files, and its declared length reaches past them.
   const uint64_t wavAt = Where(image, wav.substr(0, 16 * 512)), pdfAt = Where(image, pdf.substr(0, 24 * 512));
@@ -119,8 +118,11 @@ TEST(FatImage, WholeFilesAfterAFragmentedFilesFirstPieceAreFound) {
         }
       EXPECT_TRUE(seen) << want.kind << " at " << want.start << " not found" << (slow ? " byte by byte" : " fast");
     }
-    for (const auto& r : found)
-      if (r.start == wavAt || r.start == pdfAt) EXPECT_TRUE(r.estimated) << r;
+    for (const auto& r : found) {
+      if (r.start == wavAt || r.start == pdfAt) {
+        EXPECT_TRUE(r.estimated) << r;
+      }
+    }
   }
 }
 

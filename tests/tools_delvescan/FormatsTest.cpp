@@ -75,11 +75,14 @@ TEST(Formats, WholeFilesInsideAFragmentedFilesSpanAreFound) {
     auto found = Scan(src, true);
     const uint64_t at = 512 + piece;
     std::vector<Report> whole;
-    for (auto r : found)
-      if (r.start == 512)
+    for (auto r : found) {
+      if (r.start == 512) {
         EXPECT_TRUE(r.estimated) << kind << ": " << r;
-      else
-        whole.push_back((r.name.clear(), r));
+      } else {
+        r.name.clear();
+        whole.push_back(r);
+      }
+    }
     EXPECT_EQ(whole, (std::vector<Report>{{at, jpeg.size(), "jpeg", ""}, {at + jpeg.size(), png.size(), "png", ""}}))
         << kind;
   }

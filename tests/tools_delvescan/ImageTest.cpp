@@ -92,9 +92,11 @@ TEST(PlantedImage, FastScanFindsTheFilesOnBlockBoundaries) {
     EXPECT_EQ(r.start % 512, 0u) << r;
     EXPECT_TRUE(img.matches(r) || img.insideTruncated(r) || img.tailOf(r)) << "unexpected " << r;
   }
-  for (const auto& p : img.planted)
-    if (!p.truncated && p.start % 512 == 0)
+  for (const auto& p : img.planted) {
+    if (!p.truncated && p.start % 512 == 0) {
       EXPECT_TRUE(starts.count(p.start)) << p.sample << " at " << p.start << " not found";
+    }
+  }
 }
 
 // The scan loop and the format checks share one read of every block: a scan
@@ -144,10 +146,12 @@ TEST(PlantedImage, FastScanOfARangeKeepsDeviceAlignment) {
     EXPECT_GE(r.start, from);
     EXPECT_LT(r.start, to);
   }
-  for (const auto& p : img.planted)
-    if (!p.truncated && p.start % 4096 == 0 && p.start >= from && p.start < to)
+  for (const auto& p : img.planted) {
+    if (!p.truncated && p.start % 4096 == 0 && p.start >= from && p.start < to) {
       EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Report& r) { return r.start == p.start; }))
           << p.sample << " at " << p.start;
+    }
+  }
 }
 
 // Random data is not taken for files: 64 MiB of noise, both speeds.

@@ -6,9 +6,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 #include "base/ByteOrder.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 #include "tests/tools_delvescan_bounds/AllocationMeter.h"
 #include "tools/common/CustomFormat.h"
 #include "tools/delvescan/engine/FormatList.h"
@@ -42,19 +43,14 @@ class CappedSource : public DeviceSource {
 // A sparse file of `size` bytes with `bytes` at its start.
 class SparseDevice {
  public:
-  SparseDevice(const std::string& bytes, uint64_t size) {
-    std::string tmpl = (fs::temp_directory_path() / "lq-bounds-XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-    path_ = (dir_ / "device").string();
-    std::ofstream(path_, std::ios::binary) << bytes;
+  SparseDevice(const std::string& bytes, uint64_t size) : path_(dir_ / "device") {
+    testsupport::WriteFile(path_, bytes);
     fs::resize_file(path_, size);
   }
-  ~SparseDevice() { fs::remove_all(dir_); }
   const std::string& path() const { return path_; }
-  fs::path dir() const { return dir_; }
 
  private:
-  fs::path dir_;
+  testsupport::TempFolder dir_{"lq-bounds"};
   std::string path_;
 };
 
