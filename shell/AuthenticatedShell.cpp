@@ -135,6 +135,7 @@ void gAuthenticatedShell::SendLine(const String& text) {
 void gAuthenticatedShell::SendPassword() {
   if (killing || !IsRunning()) return;
   lastSent_ = gRootPass;
+  if (echoRisk_ == EchoRisk::None) echoRisk_ = EchoRisk::AfterWrite;
   if (std::find(sent_.begin(), sent_.end(), gRootPass) == sent_.end()) sent_.push_back(gRootPass);
   Deliver(gRootPass + String("\n"), "(the password)");
 }
@@ -195,6 +196,7 @@ void gAuthenticatedShell::ProcessData() {
 
 bool gAuthenticatedShell::HandleLine(const String& line) {
   std::weak_ptr<int> alive = alive_;
+  NoteEchoRisk(line);
   if (ShellLaunch::EndsSudoAttempt(line)) {
     // The sudo that asked waits no longer: a prompt of its that is still
     // held for a dialog must not be answered later, when bash or the next
@@ -250,14 +252,36 @@ std::vector<String> gAuthenticatedShell::Secrets() const {
   return secrets;
 }
 
-// Raises GotLine, unless the line holds a password: whatever printed it (a
-// reader that was not sudo, a tool), it never reaches the owner.
+// What a line after a password write tells of where the password went.
+// sudo took it in when it says the answer was wrong or when the command it
+// guarded begins its output; it did not when it gave up some other way (timed
+// out) or when the shell's markers come without its command having run: the
+// password then still waits in the terminal for whatever reads next (bash,
+// a tool), which may print it back at any later time.
+void gAuthenticatedShell::NoteEchoRisk(const String& line) {
+  if (echoRisk_ != EchoRisk::AfterWrite || line.trim().empty()) return;
+  if (ShellLaunch::HoldsSecret(line, Secrets())) return;  // an echo: withheld below, still at risk
+  if (CheckLine(line, "Sorry, try again.") || line.findExact("incorrect password attempt") > 0 ||
+      CheckLine(line, "AUTHENTICATED") || line.right(15) == "$ AUTHENTICATED") {
+    echoRisk_ = EchoRisk::None;
+  } else if (ShellLaunch::EndsSudoAttempt(line)) {
+    echoRisk_ = EchoRisk::Lasting;
+  } else {
+    echoRisk_ = EchoRisk::None;  // the guarded command's own output
+  }
+}
+
+// Raises GotLine, unless the line may echo a password this shell wrote (see
+// NoteEchoRisk): such a line never reaches the owner. Once sudo has taken the
+// password in, the tools' lines are their own text, which never saw the
+// password: one that holds its letters by chance (a short password inside a
+// device path, say) is handed on, since withholding it would lose found files.
 void gAuthenticatedShell::HandOn(const String& line) {
   // The shell's own markers are fixed texts that tell nothing of a password
   // that happens to lie within them, and owners wait for them.
   const bool marker =
       CheckLine(line, "ALLDONE") || CheckLine(line, "AUTHENTIKILL") || CheckLine(line, "PROCESSEDAUTHENTICATION");
-  if (!marker && ShellLaunch::HoldsSecret(line, Secrets())) {
+  if (!marker && echoRisk_ != EchoRisk::None && ShellLaunch::HoldsSecret(line, Secrets())) {
     Log("A line holding the password was withheld from the owner");
     return;
   }

@@ -98,10 +98,16 @@ class gAuthenticatedShell : public InteractiveProcess {
   String buffer_;
   Waiting waiting_ = Waiting::None;
   Authentication authentication_ = Authentication::None;
-  String lastSent_;              // the password last written to a prompt of this shell
-  std::vector<String> sent_;     // every password this shell has written: lines holding one are withheld
-  bool answerRefused_ = false;   // sudo counted the last answer as an incorrect attempt
-  bool sudoAsking_ = false;      // a sudo attempt runs and its command's output has not begun
+  String lastSent_;             // the password last written to a prompt of this shell
+  std::vector<String> sent_;    // every password this shell has written: lines holding one are withheld
+  bool answerRefused_ = false;  // sudo counted the last answer as an incorrect attempt
+  bool sudoAsking_ = false;     // a sudo attempt runs and its command's output has not begun
+  // Whether a password this shell wrote may still be read by something other
+  // than sudo and echoed back: from the write until sudo shows it took it in;
+  // for the rest of the shell's life once sudo gave up without taking it.
+  enum class EchoRisk { None, AfterWrite, Lasting };
+  EchoRisk echoRisk_ = EchoRisk::None;
+  void NoteEchoRisk(const String& line);
   SudoQuestionWatch questions_;  // sudo asking what no answer of ours fits
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 

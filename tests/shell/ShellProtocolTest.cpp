@@ -284,6 +284,29 @@ TEST_F(ShellProtocolTest, PasswordInsideTheMarkersKeepsTheQueueGoing) {
   owner.shell.KillYourself("Scan Shell");
 }
 
+// Only a line that may echo a password the shell wrote is withheld. Once sudo
+// has taken it in (its command's output has begun), a tool line that holds the
+// password's letters by chance (a short password inside a device path) is the
+// tool's own and goes on; right after a write such a line may be the echo.
+TEST_F(ShellProtocolTest, ToolLinesHoldingThePasswordsLettersAfterTheAnswerAreHandedOn) {
+  QFile secret(state_.filePath("secret"));
+  ASSERT_TRUE(secret.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  secret.write("oop");
+  secret.close();
+  gRootPass = "oop";
+  Owner owner;
+  owner.shell.commandslist = {"sudo echo started;echo found,/dev/loop0p2;sudo -k", "sudo echo oops-at-once;sudo -k"};
+  owner.shell.Initialise();
+  ASSERT_TRUE(owner.WaitForLine("ALLDONE"));
+  EXPECT_TRUE(owner.Has("started"));
+  EXPECT_TRUE(owner.Has("found,/dev/loop0p2"));
+  EXPECT_FALSE(owner.Has("oops-at-once"));
+  // The log never shows it.
+  EXPECT_EQ(LogText().findExact("/dev/loop0p2"), 0);
+  EXPECT_GT(LogText().findExact("/dev/l********0p2"), 0);
+  owner.shell.KillYourself("Scan Shell");
+}
+
 // Another shell's dialog is open while a sudo of this shell asks; that sudo
 // gives up before the dialog closes. The password must not go to whatever
 // reads the terminal then (bash would run it as a command and print it).
