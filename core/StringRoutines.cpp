@@ -44,11 +44,15 @@ std::string characterBytes(int32_t code) {
 String Prefs_MakeLine(const String& key, const String& value) {
   std::string out;
   out.reserve(8 + key.bytes().size() + value.bytes().size());
-  appendBigEndian(out, static_cast<uint32_t>(key.len()), 4);
-  out += key.bytes();
-  appendBigEndian(out, static_cast<uint32_t>(value.len()), 4);
-  out += value.bytes();
+  Prefs_AppendLine(out, key.bytes(), value.bytes());
   return String::FromBytes(std::move(out));
+}
+
+void Prefs_AppendLine(std::string& out, std::string_view key, std::string_view value) {
+  appendBigEndian(out, static_cast<uint32_t>(key.size()), 4);
+  out += key;
+  appendBigEndian(out, static_cast<uint32_t>(value.size()), 4);
+  out += value;
 }
 
 String Str_MakeLong(uint32_t value) {

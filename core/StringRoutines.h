@@ -2,6 +2,8 @@
 
 #include <concepts>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/String.h"
 
@@ -13,6 +15,8 @@ namespace gKestrelmoorGlobals1 {
 // length as 4 big-endian bytes, the key, the value's byte length likewise, the
 // value. No tag, no terminator.
 String Prefs_MakeLine(const String& key, const String& value);
+// The same record appended to out, for writers of many records.
+void Prefs_AppendLine(std::string& out, std::string_view key, std::string_view value);
 
 // Unsigned big-endian integers as untagged byte strings.
 String Str_MakeLong(uint32_t value);           // 4 bytes

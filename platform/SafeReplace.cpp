@@ -6,19 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <string>
 
 namespace {
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 
 void syncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -29,24 +18,67 @@ void syncFolder(const std::string& folder) {
 
 }  // namespace
 
-int ReplaceFileSafely(const FolderItem& file, std::string_view bytes, int mode) {
+SafeFileWriter::~SafeFileWriter() { Abandon(); }
+
+int SafeFileWriter::Open(const FolderItem& file, int mode) {
+  Abandon();
+  error_ = 0;
   if (file.IsNull()) return FileError::NullItem;
   const FolderItem folder = file.Container();
   if (folder.IsNull()) return FileError::BadName;
-  const std::string target = file.POSIXPath().bytes();
-  std::string fresh = folder.POSIXPath().bytes() + "/." + file.Name().bytes() + ".XXXXXX";
-  const int fd = ::mkostemp(fresh.data(), O_CLOEXEC);
-  if (fd < 0) return FileError::FromErrno(errno);
-  int error = 0;
-  errno = 0;
-  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0)
-    error = errno != 0 ? errno : EIO;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(fresh.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(fresh.c_str());
-    return FileError::FromErrno(error);
+  target_ = file.POSIXPath().bytes();
+  folder_ = folder.POSIXPath().bytes();
+  fresh_ = folder_ + "/." + file.Name().bytes() + ".XXXXXX";
+  fd_ = ::mkostemp(fresh_.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = errno;
+    fresh_.clear();
+    return FileError::FromErrno(error_);
   }
-  syncFolder(folder.POSIXPath().bytes());
+  if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) error_ = errno;
+  return FileError::FromErrno(error_);
+}
+
+int SafeFileWriter::Write(std::string_view bytes) {
+  if (fd_ < 0 && error_ == 0) error_ = EBADF;
+  while (error_ == 0 && !bytes.empty()) {
+    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error_ = written < 0 ? errno : EIO;
+      break;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return FileError::FromErrno(error_);
+}
+
+int SafeFileWriter::Commit() {
+  if (fd_ < 0) return FileError::FromErrno(error_ != 0 ? error_ : EBADF);
+  if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
+  if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+  fd_ = -1;
+  if (error_ == 0 && ::rename(fresh_.c_str(), target_.c_str()) != 0) error_ = errno;
+  if (error_ != 0) {
+    ::unlink(fresh_.c_str());
+    fresh_.clear();
+    return FileError::FromErrno(error_);
+  }
+  fresh_.clear();
+  syncFolder(folder_);
   return FileError::None;
+}
+
+void SafeFileWriter::Abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!fresh_.empty()) ::unlink(fresh_.c_str());
+  fresh_.clear();
+}
+
+int ReplaceFileSafely(const FolderItem& file, std::string_view bytes, int mode) {
+  SafeFileWriter writer;
+  if (const int error = writer.Open(file, mode); error != FileError::None) return error;
+  writer.Write(bytes);
+  return writer.Commit();
 }

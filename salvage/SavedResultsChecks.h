@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDateTime>
+#include <cstdint>
+#include <optional>
+
+#include "platform/String.h"
+#include "salvage/SavedResultsFormat.h"
+
+// What an import asks of a results file before its files join a window, and
+// the name a save suggests.
+namespace SavedResults {
+
+// The file runs from start for length bytes within a device of deviceSize
+// bytes (a size of 0 is not known and bounds nothing).
+bool LiesOnDevice(uint64_t start, uint64_t length, uint64_t deviceSize);
+
+// True when the results were found on another device than `here`: the
+// file's device record names another one, or, without a record, some of its
+// files lie past this device's end. The user is asked before such results
+// are bound to this device, whose bytes would then be read for them.
+bool FromAnotherDevice(const std::optional<SavedDevice>& saved, const SavedDevice& here, uint64_t filesPastEnd);
+
+// The device's volume name (or its title when it has none, or the
+// application's name when it has neither), the long date and the long time,
+// ".dat"; every ":" and "/" made "-".
+String SuggestedFileName(const String& displayName, const String& driveTitle, const QDateTime& when);
+
+}  // namespace SavedResults
