@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -14,6 +15,20 @@ void syncFolder(const std::string& folder) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+// The umask as the kernel reports it; reading it this way leaves it alone for
+// the other threads.
+mode_t CurrentUmask() {
+  FILE* status = std::fopen("/proc/self/status", "re");
+  unsigned mask = 022;
+  if (status) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+    std::fclose(status);
+  }
+  return static_cast<mode_t>(mask);
 }
 
 }  // namespace
@@ -35,7 +50,8 @@ int SafeFileWriter::Open(const FolderItem& file, int mode) {
     fresh_.clear();
     return FileError::FromErrno(error_);
   }
-  if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) error_ = errno;
+  const mode_t bits = mode == kUsualMode ? 0666 & ~CurrentUmask() : static_cast<mode_t>(mode);
+  if (::fchmod(fd_, bits) != 0) error_ = errno;
   return FileError::FromErrno(error_);
 }
 

@@ -20,7 +20,11 @@ class SafeFileWriter {
   SafeFileWriter(const SafeFileWriter&) = delete;
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
-  // Makes the new file beside `file`.
+  // The mode a newly created file gets: 0666 less the process's umask.
+  static constexpr int kUsualMode = -1;
+
+  // Makes the new file beside `file`, with the given permission bits or
+  // kUsualMode.
   int Open(const FolderItem& file, int mode = 0600);
   // Appends bytes; the first failure sticks and every later call returns it.
   int Write(std::string_view bytes);

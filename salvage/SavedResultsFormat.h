@@ -80,6 +80,8 @@ class SavedResultsReader {
   // The files read so far; whole and final only after Finish returned true.
   size_t Count() const { return records_.size(); }
   SavedRecord Record(size_t index) const;
+  uint64_t Start(size_t index) const { return records_[index].start; }
+  uint64_t Length(size_t index) const { return records_[index].length; }
   // The device record, when the file has a sound one.
   const std::optional<SavedDevice>& Device() const { return device_; }
   // Records whose key is none of the known ones.
@@ -114,7 +116,7 @@ class SavedResultsReader {
   bool damaged_ = false;
   Packed current_{0, 0, 0, 0, 0};
   TextPool texts_;
-  std::vector<Packed> records_;
+  std::deque<Packed> records_;  // grows without moving what it holds
   std::optional<SavedDevice> device_;
   uint64_t skipped_ = 0;
 };

@@ -61,6 +61,8 @@ TallowmereWindow::TallowmereWindow()
   Timer_CompletedScanning.SetPeriod(kEndStepsDelayMs);
   for (Timer* timer : {&Timer1, &disp_updatetimer, &Timer_CompletedScanning}) OwnTimer(*timer);
   InitialiseScan();
+  InitialiseResultsList();
+  InitialiseSavedResults();
 }
 
 TallowmereWindow::~TallowmereWindow() = default;
@@ -125,6 +127,7 @@ void TallowmereWindow::Event_Close() {
   gAuthenticatedShell2.KillYourself("Preview Shell");
   gAuthenticatedShell3.KillYourself("Harvest Shell");
   executing = false;
+  StopSavedResultsTasks();
 }
 
 bool TallowmereWindow::Event_KeyDown(const String& key) {
@@ -150,7 +153,7 @@ bool TallowmereWindow::_EditSelectAll_Action() {
   return false;
 }
 
-bool TallowmereWindow::ExclusiveTaskRuns() const { return executing; }
+bool TallowmereWindow::ExclusiveTaskRuns() const { return executing || SavedResultsTaskRuns(); }
 
 void TallowmereWindow::UpdateTaskControls() {
   const bool idle = !ExclusiveTaskRuns();

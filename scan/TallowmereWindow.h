@@ -7,7 +7,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/FolderItem.h"
 #include "platform/String.h"
+#include "platform/Thread.h"
 #include "platform/Timer.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/ListBox.h"
@@ -15,6 +17,7 @@
 #include "scan/FoundFiles.h"
 #include "scan/ScanArguments.h"
 #include "scan/ScanDevice.h"
+#include "salvage/ResultsListRows.h"
 #include "shell/AuthenticatedShell.h"
 
 class ProgressWindow;
@@ -143,7 +146,50 @@ class TallowmereWindow : public Window {
 
   Ref<ListBox> ListBox1() const { return Get<ListBox>("ListBox1"); }
 
+  // --- The results list (TallowmereWindowResultsList.cpp) ---
+
+  void ListBox1_Change(ListBox& list);
+  bool ListBox1_CompareRows(ListBox& list, int row1, int row2, int column, int& result);
+  void ListBox1_ExpandRow(ListBox& list, int row);
+  bool ListBox1_MouseDown(ListBox& list, int x, int y);
+  // The found file a file row shows; kNoRecord for a folder row, or for a
+  // file that is no longer recorded.
+  RecordId RowRecord(int row) const;
+  // The found files a row stands for, in the order of their starts: a file
+  // row's own, a range folder's range, every file of a type folder's type.
+  std::vector<RecordId> RowRecords(int row) const;
+  // Starts the preview of one found file (a single file row was selected).
+  void PreviewRecord(RecordId id);
+
+  // --- Saved results (TallowmereWindowSavedResults.cpp) ---
+
+  // Asks for a results file and imports it (the import button, File > Open).
+  void OpenFile();
+  void PushButton4_Action(PushButton& button);
+  bool _FileSave_Action();
+  bool _FileOpen_Action();
+  void SaveThread_Run();
+  void OpenThread_Run();
+  // A save or an import runs.
+  bool SavedResultsTaskRuns() const { return saving_ || importing_; }
+  // Ends a save or an import at once, leaving the saved file as it was.
+  void StopSavedResultsTasks();
+  FolderItem savefile;  // the results file chosen last
+  Thread SaveThread{[this] { SaveThread_Run(); }};
+  Thread OpenThread{[this] { OpenThread_Run(); }};
+
  private:
+  void InitialiseResultsList();
+  void AddFileRows(ListBox& list, int folderRow, const String& type, const ResultsList::Range& range);
+  void InitialiseSavedResults();
+  void EndSave(std::shared_ptr<ProgressWindow>& progress);
+  void EndImport(std::shared_ptr<ProgressWindow>& progress);
+  // The save's and the import's own state.
+  bool saving_ = false;
+  bool importing_ = false;
+  std::shared_ptr<ProgressWindow> saveProgress_;
+  std::shared_ptr<ProgressWindow> importProgress_;
+
   void ScheduleFileCounts();
   void ShowCountText();
   void InitialiseScan();

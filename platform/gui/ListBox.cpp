@@ -16,6 +16,7 @@ namespace {
 constexpr int kTypeRole = Qt::UserRole + 1;
 constexpr int kCheckRole = Qt::UserRole + 2;
 constexpr int kFolderRole = Qt::UserRole + 3;
+constexpr int kRowTagRole = Qt::UserRole + 4;
 }  // namespace
 
 class ListBoxDelegate : public QStyledItemDelegate {
@@ -276,6 +277,16 @@ void ListBox::SetExpanded(int row, bool expanded) {
   QTreeWidgetItem* item = ItemAt(row);
   if (!item || !item->data(0, kFolderRole).toBool() || item->isExpanded() == expanded) return;
   item->setExpanded(expanded);
+}
+
+int64_t ListBox::RowTag(int row) const {
+  QTreeWidgetItem* item = ItemAt(row);
+  const QVariant tag = item ? item->data(0, kRowTagRole) : QVariant();
+  return tag.isValid() ? tag.toLongLong() : -1;
+}
+
+void ListBox::SetRowTag(int row, int64_t tag) {
+  if (QTreeWidgetItem* item = ItemAt(row)) item->setData(0, kRowTagRole, QVariant::fromValue<qlonglong>(tag));
 }
 
 // --- cells -----------------------------------------------------------------

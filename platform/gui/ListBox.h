@@ -56,6 +56,10 @@ class ListBox : public ControlOf<ListBox, QTreeWidget> {
   int RowDepth(int row) const;  // 0 for a top-level row
   bool Expanded(int row) const;
   void SetExpanded(int row, bool expanded);  // opening raises ExpandRow
+  // A number of the caller's own kept with a row (a record id, say), which
+  // follows the row through sorts and rows added above it; -1 for none.
+  int64_t RowTag(int row) const;
+  void SetRowTag(int row, int64_t tag);
 
   // Cells.
   String Cell(int row, int column) const;
