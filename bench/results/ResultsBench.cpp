@@ -13,7 +13,7 @@
 
 #include "platform/gui/TestHooks.h"
 #include "scan/TallowmereWindow.h"
-#include "tests/support/GuiApplication.h"
+#include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
 #include "ui/progress/ProgressWindow.h"
 
@@ -58,7 +58,7 @@ void Print(const char* what, const Run& run) {
 int main(int argc, char** argv) {
   (void)argc;
   (void)argv;
-  EnsureGuiApplication();
+  testsupport::EnsureTestApplication();
   TestHooks::SetCloseUnansweredModals(true);
   testsupport::TempFolder temp("lq-bench-results");
   const uint64_t files = 1000000;

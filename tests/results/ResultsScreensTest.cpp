@@ -12,7 +12,6 @@
 #include <QWindow>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "core/GlobalState.h"
 #include "core/StringRoutines.h"
@@ -24,7 +23,8 @@
 #include "scan/TallowmereWindow.h"
 #include "tests/scan/ScanWindowSupport.h"
 #include "tests/support/EventLoopWait.h"
-#include "tests/support/GuiApplication.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/QtApplication.h"
 #include "tests/support/LoopDevice.h"
 #include "tests/support/TempFolder.h"
 
@@ -46,7 +46,7 @@ void WritePicture(const std::string& path, const char* format, int width, int he
 }
 
 TEST(ResultsScreens, TheResultsOfARealScanWithTheirFoldersOpen) {
-  EnsureGuiApplication();
+  testsupport::EnsureTestApplication();
   if (!OnX11()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   if (qEnvironmentVariableIsEmpty("LQ_HOSTTOOLS_DIR")) GTEST_SKIP() << "LQ_HOSTTOOLS_DIR is not set: run through ctest";
   if (geteuid() != 0) GTEST_SKIP() << "attaching a loop device needs root";
@@ -70,8 +70,11 @@ TEST(ResultsScreens, TheResultsOfARealScanWithTheirFoldersOpen) {
     WritePicture(pictures + name, format, 12 + static_cast<int>(i % 7) * 3, 10 + static_cast<int>(i % 5) * 2);
     ASSERT_EQ(Shell("mcopy -i '" + fat + "' '" + pictures + name + "' ::/"), 0) << name;
   }
-  for (const std::string& name : names)
-    if (name != "b0.bmp" && name != "p0.png") ASSERT_EQ(Shell("mdel -i '" + fat + "' ::/" + name), 0) << name;
+  for (const std::string& name : names) {
+    if (name != "b0.bmp" && name != "p0.png") {
+      ASSERT_EQ(Shell("mdel -i '" + fat + "' ::/" + name), 0) << name;
+    }
+  }
   ASSERT_EQ(Shell("set -e; truncate -s 16M '" + image + "'; printf 'label: dos\\n1M,8M,6\\n' | sfdisk -q '" + image +
                   "'; dd if='" + fat + "' of='" + image + "' bs=1M seek=1 conv=notrunc status=none"),
             0);
@@ -124,8 +127,7 @@ TEST(ResultsScreens, TheResultsOfARealScanWithTheirFoldersOpen) {
   scan->Get<PushButton>("PushButton3")->Push();
   const bool ended = WaitFor([&] { return dialogs.messages.size() >= 2 && std::filesystem::exists(saved); }, 180000);
   if (!ended) {
-    std::ifstream log(logPath);
-    FAIL() << "the scan did not end; its log:\n" << std::string(std::istreambuf_iterator<char>(log), {});
+    FAIL() << "the scan did not end; its log:\n" << testsupport::ReadFile(logPath);
   }
   ASSERT_TRUE(WaitFor([&] { return scan->SaveThread.State() == Thread::kNotRunning; }, 60000));
   EXPECT_EQ(dialogs.messages[0], "Completed");
@@ -133,8 +135,7 @@ TEST(ResultsScreens, TheResultsOfARealScanWithTheirFoldersOpen) {
   // Every deleted picture is found, and the file saved holds them all.
   scan->ShowFileCounts();
   EXPECT_EQ(scan->Files().Count(), names.size() - 2);
-  std::ifstream in(saved, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const std::string bytes = testsupport::ReadFile(saved);
   SavedResultsReader reader(bytes.size());
   reader.Feed(bytes);
   ASSERT_TRUE(reader.Finish());

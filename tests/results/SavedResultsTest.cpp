@@ -9,6 +9,7 @@
 #include "salvage/SavedResultsFormat.h"
 #include "scan/TallowmereWindow.h"
 #include "tests/scan/ScanWindowSupport.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/SmallTmpfs.h"
 #include "ui/progress/ProgressWindow.h"
 
@@ -42,14 +43,8 @@ const std::string kFixture =
     "\0\0\0\x0b"s
     "/dev/rdisk2";
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 std::string Record(const std::string& extension, const std::string& type, uint64_t start, uint64_t length) {
   std::string bytes;
@@ -106,11 +101,11 @@ TEST_F(SavedResultsWindow, OneFileIsSavedAsTheFixtureAfterTheDeviceRecordAndRead
   EXPECT_EQ(dialog.filters, std::vector<String>{"Kestrelmoor Volume Archive (*.dat)"});
 
   const std::string device = ::SavedResults::DeviceRecord({8388608, "", "Example Stick"}).bytes();
-  EXPECT_EQ(Read(file("one.dat")), device + kFixture);
+  EXPECT_EQ(ReadFile(file("one.dat")), device + kFixture);
   EXPECT_TRUE(dialogs_.messages.empty());
 
   // The fixture alone, as an earlier version wrote it, into another window.
-  Write(file("fixture.dat"), kFixture);
+  WriteFile(file("fixture.dat"), kFixture);
   auto other = Open("disk7s2");
   Import(*other, file("fixture.dat"));
   EXPECT_EQ(FilesOf(*other), (std::vector<File>{{"jpg", "JPEG", 66051, 12345, ThisDevice("disk7s2")}}));
@@ -154,7 +149,7 @@ TEST_F(SavedResultsWindow, DamagedTruncatedAndEmptyFilesChangeNothingAndSaySo) {
   const std::vector<File> before = FilesOf(*window);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Write(file(c.name), c.bytes);
+    WriteFile(file(c.name), c.bytes);
     dialogs_.AnswerNext();
     Import(*window, file(c.name));
     ASSERT_EQ(dialogs_.messages.size(), 1u);
@@ -171,7 +166,7 @@ TEST_F(SavedResultsWindow, AnotherDevicesResultsAreImportedOnlyAfterTheQuestion)
   auto window = Open("disk7s1");
   window->Process_FoundFile("gif", "GIF", 512, 1, "/dev/x");
   const std::vector<File> before = FilesOf(*window);
-  Write(file("other.dat"),
+  WriteFile(file("other.dat"),
         ::SavedResults::DeviceRecord({1ull << 40, "SN-77", "Big Disk"}).bytes() + Record("jpg", "JPEG", 4096, 10));
 
   dialogs_.AnswerNext(false);  // Cancel
@@ -189,7 +184,7 @@ TEST_F(SavedResultsWindow, AnotherDevicesResultsAreImportedOnlyAfterTheQuestion)
 
 TEST_F(SavedResultsWindow, FilesPastTheDevicesEndAndUnusableNamesAreLeftOutAndCounted) {
   auto window = Open("disk7s1");  // 8 MiB
-  Write(file("mixed.dat"), Record("jpg", "JPEG", 4096, 10) + Record("jpg", "JPEG", 8388600, 100) +
+  WriteFile(file("mixed.dat"), Record("jpg", "JPEG", 4096, 10) + Record("jpg", "JPEG", 8388600, 100) +
                                Record("jpg", "JPEG", 9000000, 1) + Record("x/y", "JPEG", 8192, 1) +
                                Record("png", "PN,G", 8192, 1));
   dialogs_.AnswerNext(true);  // no device record, but files past the end: the question
@@ -208,7 +203,7 @@ TEST_F(SavedResultsWindow, AFullDiskKeepsTheFileSavedBeforeAndSaysSo) {
   testsupport::SmallTmpfs volume(folder, "1m");
   if (!volume.mounted()) GTEST_SKIP() << "cannot mount a 1 MiB tmpfs here (needs root): " << volume.error();
   const std::string old = Record("gif", "GIF", 1, 1);
-  Write(folder + "results.dat", old);
+  WriteFile(folder + "results.dat", old);
 
   auto window = Open("disk7s1");
   for (uint64_t i = 0; i < 20000; ++i) window->Process_FoundFile("jpg", "JPEG", i * 256, 100, "/dev/x");
@@ -218,14 +213,14 @@ TEST_F(SavedResultsWindow, AFullDiskKeepsTheFileSavedBeforeAndSaysSo) {
   EXPECT_EQ(dialogs_.messages[0],
             "The results could not be saved as \"results.dat\". A file saved there before is kept as it "
             "was.\r\rThe disk is full.");
-  EXPECT_EQ(Read(folder + "results.dat"), old);
+  EXPECT_EQ(ReadFile(folder + "results.dat"), old);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "nothing half-written left";
   EXPECT_TRUE(window->Get<PushButton>("PushButton4")->Enabled());
 }
 
 TEST_F(SavedResultsWindow, StopDuringASaveKeepsTheFileSavedBefore) {
   const std::string old = Record("gif", "GIF", 1, 1);
-  Write(file("results.dat"), old);
+  WriteFile(file("results.dat"), old);
   auto window = Open("disk7s1");
   for (uint64_t i = 0; i < 200000; ++i) window->Process_FoundFile("jpg", "JPEG", i * 16, 10, "/dev/x");
   TestHooks::AnswerNextDialog(String(file("results.dat")));
@@ -242,7 +237,7 @@ TEST_F(SavedResultsWindow, StopDuringASaveKeepsTheFileSavedBefore) {
   ASSERT_TRUE(WaitFor([&] { return window->SaveThread.State() == Thread::kNotRunning; }, 60000));
   ASSERT_EQ(dialogs_.messages.size(), 1u);
   EXPECT_EQ(dialogs_.messages[0], "The saving was stopped. A file saved as \"results.dat\" before is kept as it was.");
-  EXPECT_EQ(Read(file("results.dat")), old);
+  EXPECT_EQ(ReadFile(file("results.dat")), old);
   EXPECT_TRUE(window->Get<PushButton>("PushButton4")->Enabled());
 }
 
