@@ -182,8 +182,7 @@ class TallowmereWindow : public Window {
   void InitialiseResultsList();
   void AddFileRows(ListBox& list, int folderRow, const String& type, const ResultsList::Range& range);
   void InitialiseSavedResults();
-  void EndSave(std::shared_ptr<ProgressWindow>& progress);
-  void EndImport(std::shared_ptr<ProgressWindow>& progress);
+  void EndSavedResultsTask(std::shared_ptr<ProgressWindow>& progress, bool& running);
   // The save's and the import's own state.
   bool saving_ = false;
   bool importing_ = false;

@@ -106,7 +106,7 @@ void TallowmereWindow::SaveResults() {
 
 void TallowmereWindow::SaveThread_Run() {
   const FolderItem target = savefile;
-  if (target.IsNull() || SavedResultsTaskRuns()) return;
+  if (target.IsNull() || ExclusiveTaskRuns()) return;
   saving_ = true;
   UpdateTaskControls();
   std::shared_ptr<ProgressWindow>& progress = saveProgress_;
@@ -151,13 +151,15 @@ void TallowmereWindow::SaveThread_Run() {
   if (stopped) {
     writer.Abandon();
     Log("Saving the results stopped");
-    EndSave(progress);
+    EndSavedResultsTask(progress, saving_);
     if (IsOpen()) gDialogFunctions::Global_Dialog(T::SaveStopped(target.Name()));
     return;
   }
-  progress->mUpdate(ids.size());
-  if (error == FileError::None) error = writer.Commit();
-  EndSave(progress);
+  if (error == FileError::None) {
+    progress->mUpdate(ids.size());
+    error = writer.Commit();
+  }
+  EndSavedResultsTask(progress, saving_);
   if (error != FileError::None) {
     Log("The results were not saved: error " + Str_Num(int64_t{error}));
     gDialogFunctions::Global_Dialog(T::NotSaved(target.Name(), error));
@@ -166,10 +168,10 @@ void TallowmereWindow::SaveThread_Run() {
   }
 }
 
-void TallowmereWindow::EndSave(std::shared_ptr<ProgressWindow>& progress) {
+void TallowmereWindow::EndSavedResultsTask(std::shared_ptr<ProgressWindow>& progress, bool& running) {
   if (progress) progress->Close();
   progress = nullptr;
-  saving_ = false;
+  running = false;
   UpdateTaskControls();
 }
 
@@ -192,7 +194,7 @@ void TallowmereWindow::OpenThread_Run() {
   UpdateTaskControls();
   std::shared_ptr<ProgressWindow>& progress = importProgress_;
   auto fail = [&](const String& message) {
-    EndImport(progress);
+    EndSavedResultsTask(progress, importing_);
     gDialogFunctions::Global_Dialog(message);
   };
 
@@ -211,7 +213,7 @@ void TallowmereWindow::OpenThread_Run() {
     if (!reader.Feed(bytes.bytes())) break;
     progress->mUpdate(reader.BytesRead(), String(), Str_Num(uint64_t{reader.Count()}, "#"), String());
     Thread::Yield();
-    if (!importing_ || progress->pCancelled) return EndImport(progress);
+    if (!importing_ || progress->pCancelled) return EndSavedResultsTask(progress, importing_);
   }
   if (stream->LastErrorCode() != FileError::None) return fail(T::Unreadable(source.Name(), stream->LastErrorCode()));
   stream->Close();
@@ -228,7 +230,7 @@ void TallowmereWindow::OpenThread_Run() {
     const String question = reader.Device() ? T::FromAnotherDevice(*reader.Device(), thedevice)
                                             : T::LargerThanThisDevice(pastEnd, thedevice);
     if (!gDialogFunctions::Global_Dialog(question, T::ImportAnyway(), L::kCaption_Cancel()) || !importing_)
-      return EndImport(progress);
+      return EndSavedResultsTask(progress, importing_);
   }
 
   // Every file is bound to this window's device, whatever source it names.
@@ -252,7 +254,7 @@ void TallowmereWindow::OpenThread_Run() {
   }
   const bool stopped = read < reader.Count();
   const size_t refused = files_.RefusedCount() - refusedBefore;
-  EndImport(progress);
+  EndSavedResultsTask(progress, importing_);
   ShowFileCounts();
   Log("Imported " + Str_Num(uint64_t{files_.Count()}) + " of " + Str_Num(uint64_t{reader.Count()}) + " files");
 
@@ -264,17 +266,10 @@ void TallowmereWindow::OpenThread_Run() {
   if (!message.empty()) gDialogFunctions::Global_Dialog(message);
 }
 
-void TallowmereWindow::EndImport(std::shared_ptr<ProgressWindow>& progress) {
-  if (progress) progress->Close();
-  progress = nullptr;
-  importing_ = false;
-  UpdateTaskControls();
-}
-
 void TallowmereWindow::StopSavedResultsTasks() {
   // Each thread notices at its next turn that its task has ended.
-  if (saving_) EndSave(saveProgress_);
-  if (importing_) EndImport(importProgress_);
+  if (saving_) EndSavedResultsTask(saveProgress_, saving_);
+  if (importing_) EndSavedResultsTask(importProgress_, importing_);
   SaveThread.Kill();
   OpenThread.Kill();
 }

@@ -103,13 +103,14 @@ TEST_F(ResultsListWindow, EachColumnSortsByItsValueAndTiesKeepTheirOrder) {
   // by size they all tie and keep their order.
   list->SetExpanded(window->TypeRow("Doc"), false);
   sortBy(3, 1);
-  std::vector<std::string> order;
-  for (int row = 0; row < list->ListCount(); ++row) order.push_back(list->Cell(row, 0).toStdString());
-  EXPECT_EQ(order, (std::vector<std::string>{"PNG", "Doc", "GIF"}));
+  auto types = [&] {
+    std::vector<std::string> order;
+    for (int row = 0; row < list->ListCount(); ++row) order.push_back(list->Cell(row, 0).toStdString());
+    return order;
+  };
+  EXPECT_EQ(types(), (std::vector<std::string>{"PNG", "Doc", "GIF"}));
   sortBy(1, 1);
-  order.clear();
-  for (int row = 0; row < list->ListCount(); ++row) order.push_back(list->Cell(row, 0).toStdString());
-  EXPECT_EQ(order, (std::vector<std::string>{"PNG", "Doc", "GIF"}));
+  EXPECT_EQ(types(), (std::vector<std::string>{"PNG", "Doc", "GIF"}));
   sortBy(0, -1);
   EXPECT_EQ(list->Cell(0, 0), "PNG");
   EXPECT_EQ(list->Cell(2, 0), "Doc");
@@ -140,10 +141,9 @@ TEST_F(ResultsListWindow, TheSelectionSwitchesSalvageAndASingleFileRowStartsItsP
   list->SetExpanded(0, true);
   const String second = gKestrelmoorGlobals1::Str_Num(uint64_t{window->RowRecord(2)});
   auto previews = [&] {
-    const std::string log = LogText().toStdString();
+    const std::string log = LogText().toStdString(), line = "Preview of found file";
     int count = 0;
-    for (size_t at = log.find("Preview of found file"); at != std::string::npos; at = log.find("Preview", at + 1))
-      ++count;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
     return count;
   };
 

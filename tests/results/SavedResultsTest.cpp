@@ -7,6 +7,7 @@
 #include "core/StringRoutines.h"
 #include "platform/DevicePaths.h"
 #include "salvage/SavedResultsFormat.h"
+#include "tests/salvage/SavedResultsFixture.h"
 #include "scan/TallowmereWindow.h"
 #include "tests/scan/ScanWindowSupport.h"
 #include "tests/support/FileBytes.h"
@@ -20,28 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One found file as every version writes it (134 bytes).
-const std::string kFixture =
-    "\0\0\0\x0f"s
-    "array_extension"
-    "\0\0\0\x03"s
-    "jpg"
-    "\0\0\0\x0a"s
-    "array_type"
-    "\0\0\0\x04"s
-    "JPEG"
-    "\0\0\0\x0b"s
-    "array_start"
-    "\0\0\0\x08"s
-    "\0\0\0\0\0\x01\x02\x03"s
-    "\0\0\0\x0c"s
-    "array_length"
-    "\0\0\0\x08"s
-    "\0\0\0\0\0\0\x30\x39"s
-    "\0\0\0\x0c"s
-    "array_source"
-    "\0\0\0\x0b"s
-    "/dev/rdisk2";
+using savedresultstest::kFixture;
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -167,7 +147,7 @@ TEST_F(SavedResultsWindow, AnotherDevicesResultsAreImportedOnlyAfterTheQuestion)
   window->Process_FoundFile("gif", "GIF", 512, 1, "/dev/x");
   const std::vector<File> before = FilesOf(*window);
   WriteFile(file("other.dat"),
-        ::SavedResults::DeviceRecord({1ull << 40, "SN-77", "Big Disk"}).bytes() + Record("jpg", "JPEG", 4096, 10));
+            ::SavedResults::DeviceRecord({1ull << 40, "SN-77", "Big Disk"}).bytes() + Record("jpg", "JPEG", 4096, 10));
 
   dialogs_.AnswerNext(false);  // Cancel
   Import(*window, file("other.dat"));
@@ -185,8 +165,8 @@ TEST_F(SavedResultsWindow, AnotherDevicesResultsAreImportedOnlyAfterTheQuestion)
 TEST_F(SavedResultsWindow, FilesPastTheDevicesEndAndUnusableNamesAreLeftOutAndCounted) {
   auto window = Open("disk7s1");  // 8 MiB
   WriteFile(file("mixed.dat"), Record("jpg", "JPEG", 4096, 10) + Record("jpg", "JPEG", 8388600, 100) +
-                               Record("jpg", "JPEG", 9000000, 1) + Record("x/y", "JPEG", 8192, 1) +
-                               Record("png", "PN,G", 8192, 1));
+                                   Record("jpg", "JPEG", 9000000, 1) + Record("x/y", "JPEG", 8192, 1) +
+                                   Record("png", "PN,G", 8192, 1));
   dialogs_.AnswerNext(true);  // no device record, but files past the end: the question
   dialogs_.AnswerNext(true);  // what was left out
   Import(*window, file("mixed.dat"));

@@ -7,6 +7,7 @@
 
 #include "core/StringRoutines.h"
 #include "salvage/SavedResultsFormat.h"
+#include "tests/salvage/SavedResultsFixture.h"
 
 namespace {
 
@@ -14,29 +15,7 @@ using gKestrelmoorGlobals1::Prefs_MakeLine;
 
 using namespace std::string_literals;
 
-// One found file as every version writes it: extension "jpg", type "JPEG",
-// start 66051, length 12345, source "/dev/rdisk2".
-const std::string kFixture =
-    "\0\0\0\x0f"s
-    "array_extension"
-    "\0\0\0\x03"s
-    "jpg"
-    "\0\0\0\x0a"s
-    "array_type"
-    "\0\0\0\x04"s
-    "JPEG"
-    "\0\0\0\x0b"s
-    "array_start"
-    "\0\0\0\x08"s
-    "\0\0\0\0\0\x01\x02\x03"s
-    "\0\0\0\x0c"s
-    "array_length"
-    "\0\0\0\x08"s
-    "\0\0\0\0\0\0\x30\x39"s
-    "\0\0\0\x0c"s
-    "array_source"
-    "\0\0\0\x0b"s
-    "/dev/rdisk2";
+using savedresultstest::kFixture;
 
 const SavedRecord kFixtureRecord{"jpg", "JPEG", 66051, 12345, "/dev/rdisk2"};
 
