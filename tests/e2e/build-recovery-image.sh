@@ -86,7 +86,8 @@ fat_cluster=()
 if [[ $fat_bytes -lt $((300 * mib)) ]]; then fat_cluster=(-s 1); fi
 mkfs.fat -F 32 "${fat_cluster[@]}" --offset $((fat_offset / 512)) -n LQFAT "$image" $((fat_bytes / 1024)) 2>&1 |
   { grep -v -e "block count mismatch" -e "^mkfs.fat [0-9]" || true; } >&2
-mkfs.ext4 -q -F -L lqext -E offset=$ext_offset,lazy_itable_init=0,lazy_journal_init=0 "$image" $((ext_bytes / 1024))k
+# 4 KiB blocks, as most ext4 volumes have (with 1 KiB blocks a file over 2 MiB is split).
+mkfs.ext4 -q -F -b 4096 -L lqext -E offset=$ext_offset,lazy_itable_init=0,lazy_journal_init=0 "$image" $((ext_bytes / 1024))k
 
 export MTOOLS_SKIP_CHECK=1
 fat="$image@@$fat_offset"
