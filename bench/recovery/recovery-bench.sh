@@ -96,17 +96,19 @@ for mode in fast bytes; do
   add_row "$label" "whole device" "$seconds" "$(score --ranges "$image" "$out")"
 done
 
-# The application's own scans, driven in-process, then salvaged.
+# The application's own entire-device scans, driven in-process (its scan
+# window, privileged shell and tools); scored from its records as above.
 if [[ -x $build/bench/recovery/bench_recovery_app ]]; then
   for mode in fast bytes; do
-    out="$work/app-$mode"
-    mkdir -p "$out"
-    line=$(QT_QPA_PLATFORM=offscreen "$build/bench/recovery/bench_recovery_app" "$loop" "$mode" "$out" | tail -1)
-    seconds=${line#seconds=}
+    out="$work/app-$mode.txt"
+    line=$(LQ_RESOURCES_DIR="$resources" LQ_HOSTTOOLS_DIR="$build/hosttools-bin" QT_QPA_PLATFORM=offscreen \
+      "$build/bench/recovery/bench_recovery_app" "$loop" "$mode" "$out" | tail -1)
     label="Lanternquay block by block"
     [[ $mode == bytes ]] && label="Lanternquay byte by byte"
-    add_row "$label" "whole device, scan only" "$seconds" "$(score --folder "$out")"
+    add_row "$label" "whole device" "${line#seconds=}" "$(score --ranges "$image" "$out")"
   done
+else
+  echo "bench_recovery_app is not built: the application's rows are left out" >&2
 fi
 
 # PhotoRec: file starts at sector boundaries, whole disk as one area.
