@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/String.h"
+
+// The names and extensions the custom-format list shows.
+namespace CustomFormatNames {
+
+// The extension a definition gives: the text after "ext:" on its first line
+// that begins with "ext:"; "" when none does.
+String ExtensionOf(const String& definition);
+
+// A name as the user left it in the list: every byte outside printable ASCII
+// becomes ".", runs of dots one dot, a lone dot "Unknown", and an emptied
+// name the one the format had before.
+String NormaliseEditedName(const String& edited, const String& stored);
+
+// The name of a format learnt from files that the given application opens:
+// the application's name, a blank and the files' extension (the blank stays
+// when there is none); "Unknown" without an application.
+String LearnedBaseName(const String& applicationName, const String& extension);
+
+// The base itself when no name in taken equals it (ignoring case), else the
+// first of base + " 1", " 2", ... that none equals.
+String UniqueName(const String& base, const std::vector<String>& taken);
+
+}  // namespace CustomFormatNames

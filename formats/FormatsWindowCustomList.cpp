@@ -1,0 +1,99 @@
+// The manager's list of custom formats (renaming, deleting) and Save.
+#include "core/DialogWindow.h"
+#include "core/LanguageStrings.h"
+#include "core/ThreadRun.h"
+#include "formats/CustomFormatNames.h"
+#include "formats/FormatSelection.h"
+#include "formats/TallowmereFormatsWindow.h"
+#include "salvage/CustomFormatFile.h"
+
+namespace L = gKestrelmoorLanguageStrings;
+using namespace TallowmereFunctions;
+
+namespace {
+
+// Removes every selected row, and the entries of the same index from the
+// lists that run parallel to the rows; true when one was removed.
+template <class... Lists>
+bool RemoveSelectedRows(ListBox& list, Lists&... parallel) {
+  bool removed = false;
+  for (int row = 0; row <= list.LastIndex() && row < list.ListCount();) {
+    if (!list.Selected(row)) {
+      ++row;
+      continue;
+    }
+    list.RemoveRow(row);
+    auto erase = [row](auto& entries) {
+      if (static_cast<size_t>(row) < entries.size()) entries.erase(entries.begin() + row);
+    };
+    (erase(parallel), ...);
+    removed = true;  // the next row moved up into this one: look at it again
+  }
+  return removed;
+}
+
+void SelectEveryRow(ListBox& list) {
+  for (int row = 0; row < list.ListCount(); ++row) list.SetSelected(row, true);
+}
+
+std::vector<FormatSelection::Row> Rows(ListBox& list) {
+  std::vector<FormatSelection::Row> rows;
+  for (int row = 0; row < list.ListCount(); ++row) rows.push_back({list.Cell(row, 0), list.Selected(row)});
+  return rows;
+}
+
+}  // namespace
+
+bool TallowmereFormatsWindow::StoreCustomFormats() {
+  if (!Salvage_CustomTypesFileMayBeReplaced()) {
+    if (!gDialogFunctions::Global_Dialog(L::kText_CustomFormatsReplaceUnreadable(), L::kCaption_OK(),
+                                         L::kCaption_Cancel()))
+      return false;
+    Salvage_AllowReplacingCustomTypesFile();
+  }
+  return Salvage_PutCustomTypesData();
+}
+
+bool TallowmereFormatsWindow::ListBox1_KeyDown(ListBox& list, const String& key) {
+  // A name may hold neither: they would turn into path separators.
+  if (key.equalsExactly(":") || key.equalsExactly("/")) return true;
+  if (key == "a") SelectEveryRow(list);
+  // The file is written only when something was deleted.
+  if (key.equalsExactly(String::FromChar(8)) &&
+      RemoveSelectedRows(list, Salvage_CustomTypesData, Salvage_CustomTypesName))
+    StoreCustomFormats();
+  return false;
+}
+
+void TallowmereFormatsWindow::ListBox1_CellLostFocus(ListBox& list, int row, int column) {
+  const String stored =
+      static_cast<size_t>(row) < Salvage_CustomTypesName.size() ? Salvage_CustomTypesName[row] : String();
+  list.SetCell(row, column, CustomFormatNames::NormaliseEditedName(list.Cell(row, column), stored));
+  SaveData();
+}
+
+void TallowmereFormatsWindow::SaveData() {
+  Ref<ListBox> list = ListBox1();
+  bool changed = customFormatsAdded_;
+  for (int row = 0; row < list->ListCount() && static_cast<size_t>(row) < Salvage_CustomTypesName.size(); ++row) {
+    const String name = list->Cell(row, 0);
+    if (name.equalsExactly(Salvage_CustomTypesName[row])) continue;
+    Salvage_CustomTypesName[row] = name;
+    changed = true;
+  }
+  customFormatsAdded_ = false;
+  if (changed) StoreCustomFormats();
+  GetFiles();
+}
+
+void TallowmereFormatsWindow::PushButton1_Action(PushButton&) {
+  if (listComplete_) gKestrelmoorGlobals1::Thread_Run(&Thread1);
+}
+
+void TallowmereFormatsWindow::Thread1_Run() {
+  salvageformats = FormatSelection::ChosenFormats(Rows(*ListBox1()), Rows(*ListBox2()));
+  // Written only when the lists differ from the file, never over one that
+  // could not be read.
+  Salvage_PutCustomTypesData();
+  Close();
+}
