@@ -4,6 +4,7 @@
 #include "core/ThreadRun.h"
 #include "formats/CustomFormatNames.h"
 #include "formats/FormatSelection.h"
+#include "formats/SelectedRows.h"
 #include "formats/TallowmereFormatsWindow.h"
 #include "salvage/CustomFormatFile.h"
 
@@ -11,30 +12,6 @@ namespace L = gKestrelmoorLanguageStrings;
 using namespace TallowmereFunctions;
 
 namespace {
-
-// Removes every selected row, and the entries of the same index from the
-// lists that run parallel to the rows; true when one was removed.
-template <class... Lists>
-bool RemoveSelectedRows(ListBox& list, Lists&... parallel) {
-  bool removed = false;
-  for (int row = 0; row <= list.LastIndex() && row < list.ListCount();) {
-    if (!list.Selected(row)) {
-      ++row;
-      continue;
-    }
-    list.RemoveRow(row);
-    auto erase = [row](auto& entries) {
-      if (static_cast<size_t>(row) < entries.size()) entries.erase(entries.begin() + row);
-    };
-    (erase(parallel), ...);
-    removed = true;  // the next row moved up into this one: look at it again
-  }
-  return removed;
-}
-
-void SelectEveryRow(ListBox& list) {
-  for (int row = 0; row < list.ListCount(); ++row) list.SetSelected(row, true);
-}
 
 std::vector<FormatSelection::Row> Rows(ListBox& list) {
   std::vector<FormatSelection::Row> rows;

@@ -6,6 +6,7 @@
 #include "core/LanguageStrings.h"
 #include "core/LogModule.h"
 #include "formats/CustomFormatNames.h"
+#include "formats/SelectedRows.h"
 #include "formats/TallowmereFormatsWindow.h"
 #include "platform/BinaryStream.h"
 #include "platform/DesktopApplications.h"
@@ -115,16 +116,9 @@ void TallowmereFormatsWindow::ReportStatus() {
 
 bool TallowmereFormatsWindow::ListBox3_KeyDown(ListBox& list, const String& key) {
   if (key == "a") {
-    for (int row = 0; row < list.ListCount(); ++row) list.SetSelected(row, true);
+    SelectEveryRow(list);
   } else if (key.equalsExactly(String::FromChar(8))) {
-    for (int row = 0; row < list.ListCount();) {
-      if (!list.Selected(row)) {
-        ++row;
-        continue;
-      }
-      list.RemoveRow(row);
-      if (static_cast<size_t>(row) < FileDropped.size()) FileDropped.erase(FileDropped.begin() + row);
-    }
+    RemoveSelectedRows(list, FileDropped);
     AddFile(FolderItem());
   }
   return false;

@@ -219,6 +219,9 @@ TallowmereFormatsWindow::~TallowmereFormatsWindow() {
 void TallowmereFormatsWindow::Constructor() {
   AcceptFileDrop(true);
   ListBox4()->AddRow(std::vector<String>(CategoryFlags::kCount, String()));
+  // The cells are picture buttons for the mouse: no keyboard focus, so no
+  // focus marking over the pictures either.
+  ListBox4()->setFocusPolicy(Qt::NoFocus);
   EditField1()->SetFocus();
   EditField1()->SelectAll();
   // The scan window sets the flags before it can open the manager; anything
