@@ -1,0 +1,279 @@
+// Learning a format with the real pattern tool from files made by a real
+// compressor (xz, a kind the scanner does not know), and the real scanner
+// finding deleted files of it on a loop device.
+#include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "core/LanguageStrings.h"
+#include "core/ToolLine.h"
+#include "platform/gui/TestHooks.h"
+#include "salvage/CustomFormatFile.h"
+#include "tests/formats/FormatsTestSupport.h"
+#include "tests/tools_common/ToolProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace L = gKestrelmoorLanguageStrings;
+using namespace TallowmereFunctions;
+using Strings = std::vector<std::string>;
+
+std::vector<String> AsStrings(std::vector<std::string>::const_iterator from,
+                              std::vector<std::string>::const_iterator to) {
+  return std::vector<String>(from, to);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteRandom(const std::string& path, size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A loop device over an image file, detached again however the test ends.
+struct Loop {
+  std::string device;
+  explicit Loop(const std::string& image) {
+    device = tooltest::Sh("losetup -r -f --show '" + image + "' 2>/dev/null");
+    while (!device.empty() && device.back() == '\n') device.pop_back();
+  }
+  ~Loop() {
+    if (!device.empty()) tooltest::Sh("losetup -d " + device);
+  }
+};
+
+class FormatLearning : public FormatsFixture {
+ protected:
+  void SetUp() override {
+    FormatsFixture::SetUp();
+    if (!XzAvailable()) GTEST_SKIP() << "needs the xz compressor (package xz-utils)";
+    UseUnpackerForXz();
+  }
+
+  // Presses Process and waits for the run to end.
+  bool Process(TallowmereFormatsWindow& manager) {
+    manager.PushButton2()->Push();
+    return manager.Learning() && WaitFor([&] { return !manager.Learning(); }, 120000);
+  }
+  Strings ExampleRows(TallowmereFormatsWindow& manager) { return Rows(*manager.ListBox3()); }
+  Strings Listed(TallowmereFormatsWindow& manager) {
+    Strings names;
+    for (const auto& example : manager.FileDropped) names.push_back(example.file.Name().bytes());
+    return names;
+  }
+
+  testsupport::TempFolder examples_{"lq-formats-examples"};
+};
+
+TEST_F(FormatLearning, ExamplesGiveARecordThatFindsDeletedFilesOnALoopDevice) {
+  const Strings files = MakeXzFiles(examples_.path(), "example", 12, 1);
+  auto manager = OpenManager();
+  ASSERT_TRUE(WaitForList(*manager));
+
+  manager->Event_DropObject(AsStrings(files.begin(), files.begin() + 9));
+  EXPECT_FALSE(manager->PushButton2()->Enabled());
+  EXPECT_EQ(manager->StaticText2()->Text().bytes(), "1 more files needed");
+  TestHooks::AnswerNextDialog(String(files[9]));
+  manager->HandleMenu("FileOpen");
+  EXPECT_TRUE(manager->PushButton2()->Enabled());
+  manager->Event_DropObject(AsStrings(files.begin() + 10, files.end()));
+  EXPECT_EQ(ExampleRows(*manager).size(), 12u);
+  EXPECT_EQ(manager->StaticText1()->Text().bytes(), "Preparing to process 12 items.");
+
+  ASSERT_TRUE(Process(*manager));
+  ASSERT_EQ(Salvage_CustomTypesName.size(), 1u);
+  EXPECT_EQ(Salvage_CustomTypesName[0].bytes(), "Unpacker xz");
+  const std::string definition = Salvage_CustomTypesData[0].bytes();
+  // The xz stream header at the start; the end marker and its extra.
+  EXPECT_EQ(definition.rfind("ext:xz\rmax:2048\rapp:Brackenmoor\ridtype: idfrom:0 id:FD377A585A00", 0), 0u)
+      << definition;
+  EXPECT_NE(definition.find("\ridlast: idextra:"), std::string::npos) << definition;
+  EXPECT_NE(definition.find("\r\t\tidto:-1\r\t\tid:"), std::string::npos) << definition;
+  EXPECT_TRUE(ExampleRows(*manager).empty());
+  EXPECT_FALSE(manager->PushButton2()->Enabled());
+  EXPECT_EQ(manager->ProgressBar1()->Maximum(), 10);
+  EXPECT_EQ(manager->ProgressBar1()->Value(), 0);
+  EXPECT_EQ(Rows(*manager->ListBox1()), Strings{"Unpacker xz"});
+  EXPECT_EQ(Rows(*manager->ListBox1(), 1), Strings{"xz"});
+  EXPECT_EQ(SavedFormats(), (std::vector<std::pair<std::string, std::string>>{{"Unpacker xz", "xz"}}));
+  manager->Close();
+
+  // More such files on a FAT volume, deleted, and the volume scanned with
+  // the saved file as the scanner's custom formats.
+  if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+  for (const char* tool : {"mkfs.vfat", "mcopy", "mdel"})
+    if (tooltest::Sh(std::string("command -v ") + tool).empty()) GTEST_SKIP() << "needs dosfstools and mtools";
+  testsupport::TempFolder disk("lq-formats-disk");
+  const std::string image = disk / "volume.img";
+  ASSERT_EQ(tooltest::Sh("mkfs.vfat -C '" + image + "' 16384 >/dev/null 2>&1; echo $?"), "0\n");
+  const Strings deleted = MakeXzFiles(disk.path(), "deleted", 6, 77);
+  for (const std::string& file : deleted) {
+    const std::string name = fs::path(file).filename();
+    ASSERT_EQ(tooltest::Sh("MTOOLS_SKIP_CHECK=1 mcopy -i '" + image + "' '" + file + "' ::/" + name + "; echo $?"),
+              "0\n");
+  }
+  for (const std::string& file : deleted)
+    tooltest::Sh("MTOOLS_SKIP_CHECK=1 mdel -i '" + image + "' ::/" + std::string(fs::path(file).filename()));
+  const std::string bytes = ReadAll(image);
+  std::vector<uint64_t> expected;
+  for (const std::string& file : deleted) {
+    const size_t at = bytes.find(ReadAll(file));
+    ASSERT_NE(at, std::string::npos) << file;
+    expected.push_back(at);
+  }
+  std::sort(expected.begin(), expected.end());
+
+  Loop loop(image);
+  if (loop.device.empty()) GTEST_SKIP() << "no loop device could be set up here";
+  tooltest::Session tool(tooltest::ToolPath("Delvescan"));
+  ASSERT_EQ(tool.line(), "Delvemark,prompt:");
+  const std::string size = std::to_string(bytes.size());
+  tool.sendLine("-v -o 0 -l " + size + " -t " + size + " -b 512 -x 00010 -e disk -a " +
+                tooltest::ToolPath("Delvelist") + "// -c " + CustomFile() + "//");
+  ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
+  tool.sendLine("-d " + loop.device + "//");
+  std::vector<uint64_t> found;
+  Strings lines;
+  for (auto line = tool.line(60000); line && *line != "Delvemark,prompt:"; line = tool.line(60000)) {
+    lines.push_back(*line);
+    if (ToolLine::FieldIs(*line, 3, "filefound") && ToolLine::Field(*line, 6) == "Unpacker xz")
+      found.push_back(ToolLine::FieldNumber(*line, 2));
+  }
+  tool.sendLine("q");
+  EXPECT_EQ(found, expected) << ::testing::PrintToString(lines);
+}
+
+// Refused files are reported once per kind, in a fixed order; the list, its
+// rows and the counts stay together.
+TEST_F(FormatLearning, RefusedFilesAndTheirMessages) {
+  const Strings files = MakeXzFiles(examples_.path(), "example", 12, 2);
+  auto manager = OpenManager();
+  manager->Event_DropObject(AsStrings(files.begin(), files.begin() + 9));
+  EXPECT_EQ(manager->StaticText2()->Text().bytes(), "1 more files needed");
+  EXPECT_EQ(manager->ProgressBar1()->Value(), 9);
+  EXPECT_FALSE(manager->PushButton2()->Enabled());
+  manager->PushButton2_Action(*manager->PushButton2());  // nine are not enough for a run
+  EXPECT_FALSE(manager->Learning());
+
+  const std::string copy = examples_ / "copy of example.xz";
+  fs::copy_file(files[0], copy);
+  WriteRandom(examples_ / "small.xz", 255, 3);
+  WriteRandom(examples_ / "edge.xz", 256, 4);
+  WriteRandom(examples_ / "other.bin", 5000, 5);
+  WriteRandom(examples_ / "line\nbreak.xz", 5000, 6);
+  AnswerMessages(4);
+  manager->Event_DropObject({String(examples_ / "other.bin"), String(copy), String(examples_ / "small.xz"),
+                             String(examples_ / "edge.xz"), String(examples_ / "line\nbreak.xz"),
+                             String(examples_ / "small.xz"), String(files[9])});
+  EXPECT_EQ(messages_,
+            (Strings{L::kText_CannotAddExtentionsMismatch().bytes(), L::kText_CannotAddDuplicates().bytes(),
+                     L::kText_CannotAddSmallFiles().bytes(), L::kText_CannotAddNamesWithLineBreaks().bytes()}));
+  EXPECT_EQ(ExampleRows(*manager).size(), 11u);
+  EXPECT_EQ(manager->StaticText1()->Text().bytes(), "Preparing to process 11 items.");
+  EXPECT_EQ(manager->StaticText2()->Text().bytes(), "0 more files needed");
+  EXPECT_EQ(manager->ProgressBar1()->Value(), 10);
+  EXPECT_TRUE(manager->PushButton2()->Enabled());
+
+  // A file that cannot be read (root reads everything, so the check runs
+  // with the file-system identity of an ordinary user).
+  const std::string locked = examples_ / "locked.xz";
+  WriteRandom(locked, 3000, 7);
+  ::chmod(locked.c_str(), 0);
+  ::chmod(examples_.path().c_str(), 0755);
+  messages_.clear();
+  AnswerMessages(1);
+  if (::geteuid() == 0) ::setfsuid(65534);
+  manager->Event_DropObject({String(locked)});
+  if (::geteuid() == 0) ::setfsuid(0);
+  EXPECT_EQ(messages_, Strings{L::kText_CannotAddUnreadableFiles().bytes()});
+
+  // A folder ends the drop: the file before it joins, the one after does not.
+  messages_.clear();
+  AnswerMessages(1);
+  manager->Event_DropObject({String(files[10]), String(examples_.path()), String(files[11])});
+  EXPECT_EQ(messages_, Strings{L::kText_SalvageFilesNotBundles().bytes()});
+  EXPECT_EQ(ExampleRows(*manager).size(), 12u);
+  EXPECT_EQ(ExampleRows(*manager).back(), "example-10.dat.xz");
+
+  // Backspace takes the selected rows and their files; the rest stay in
+  // step, and removing never disables Process.
+  Ref<ListBox> list = manager->ListBox3();
+  for (int row : {0, 5, 11}) list->ItemAt(row)->setSelected(true);
+  QTest::keyClick(list.get(), Qt::Key_Backspace);
+  EXPECT_EQ(ExampleRows(*manager), Listed(*manager));
+  EXPECT_EQ(ExampleRows(*manager).size(), 9u);
+  EXPECT_EQ(ExampleRows(*manager).front(), "example-1.dat.xz");
+  EXPECT_EQ(manager->StaticText2()->Text().bytes(), "1 more files needed");
+  EXPECT_TRUE(manager->PushButton2()->Enabled());
+  // ... but a run still needs ten.
+  manager->PushButton2()->Push();
+  EXPECT_FALSE(manager->Learning());
+  EXPECT_FALSE(manager->PushButton2()->Enabled());
+  manager->Close();
+}
+
+// Files with nothing in common: no record, the user told, the list kept
+// for another try, and the custom-format file left alone.
+TEST_F(FormatLearning, FilesWithNothingInCommonGiveNoRecord) {
+  std::vector<String> paths;
+  for (int i = 0; i < 10; ++i) {
+    const std::string path = examples_ / ("noise-" + std::to_string(i) + ".xz");
+    WriteRandom(path, 1000 + 300 * i, 100 + i);
+    paths.push_back(String(path));
+  }
+  auto manager = OpenManager();
+  manager->Event_DropObject(paths);
+  ASSERT_TRUE(manager->PushButton2()->Enabled());
+  AnswerMessages(1);
+  ASSERT_TRUE(Process(*manager));
+  EXPECT_EQ(messages_, Strings{L::kText_UnableToDetermineCommonPattern().bytes()});
+  EXPECT_TRUE(Salvage_CustomTypesName.empty());
+  EXPECT_EQ(ExampleRows(*manager).size(), 10u);
+  EXPECT_FALSE(manager->PushButton2()->Enabled());
+  EXPECT_EQ(fs::file_size(CustomFile()), 0u);
+  manager->Close();
+}
+
+// A custom-format file that could not be read is replaced only when the
+// user agrees.
+TEST_F(FormatLearning, AnUnreadableCustomFileIsReplacedOnlyWithConsent) {
+  fs::create_directories(config_ / "Lanternquay");
+  const std::string damaged = "not a sealed file of formats";
+  std::ofstream(CustomFile(), std::ios::binary) << damaged;
+  const Strings files = MakeXzFiles(examples_.path(), "example", 10, 3);
+
+  AnswerMessages(1);
+  auto manager = OpenManager();
+  EXPECT_EQ(messages_, Strings{L::kText_CustomFormatsUnreadable().bytes()});
+
+  messages_.clear();
+  AnswerMessages(1, false);
+  manager->Event_DropObject(AsStrings(files.begin(), files.end()));
+  ASSERT_TRUE(Process(*manager));
+  EXPECT_EQ(messages_, Strings{L::kText_CustomFormatsReplaceUnreadable().bytes()});
+  EXPECT_EQ(ReadAll(CustomFile()), damaged);
+
+  messages_.clear();
+  AnswerMessages(1, true);
+  manager->Event_DropObject(AsStrings(files.begin(), files.end()));
+  ASSERT_TRUE(Process(*manager));
+  EXPECT_EQ(messages_, Strings{L::kText_CustomFormatsReplaceUnreadable().bytes()});
+  EXPECT_EQ(SavedFormats(), (std::vector<std::pair<std::string, std::string>>{{"Unpacker xz", "xz"}}));
+  manager->Close();
+}
+
+}  // namespace
