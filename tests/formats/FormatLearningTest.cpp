@@ -276,4 +276,22 @@ TEST_F(FormatLearning, AnUnreadableCustomFileIsReplacedOnlyWithConsent) {
   manager->Close();
 }
 
+// Closing the window ends everything it started: the list request's shell
+// and a run of the pattern tool; nothing of the run arrives afterwards.
+TEST_F(FormatLearning, ClosingStopsTheShellAndTheRun) {
+  const Strings files = MakeXzFiles(examples_.path(), "example", 10, 4);
+  auto manager = OpenManager();
+  manager->Event_DropObject(AsStrings(files.begin(), files.end()));
+  manager->PushButton2()->Push();
+  ASSERT_TRUE(manager->Learning());
+  manager->Close();
+  EXPECT_FALSE(manager->Learning());
+  EXPECT_FALSE(manager->Shell1.IsRunning());
+  EXPECT_FALSE(manager->gAuthenticatedShell4.IsRunning());
+  Spin(500);
+  EXPECT_TRUE(Salvage_CustomTypesName.empty());
+  EXPECT_TRUE(TestHooks::ModalTitles().empty());
+  EXPECT_EQ(fs::file_size(CustomFile()), 0u);
+}
+
 }  // namespace
