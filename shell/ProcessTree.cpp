@@ -86,9 +86,11 @@ std::vector<Member> Snapshot(int rootPid) {
   for (const Stat& stat : all) byPid[stat.pid] = &stat;
   auto rootIt = byPid.find(rootPid);
   if (rootIt == byPid.end()) return members;
-  const int session = rootIt->second->session;
+  // The session counts only once the process leads one of its own: just
+  // after the fork it is still in ours, whose members are not its to end.
+  const int session = rootIt->second->session == rootPid ? rootPid : 0;
   for (const Stat& stat : all) {
-    bool take = stat.session == session && session > 0;
+    bool take = session > 0 && stat.session == session;
     // Walk up: a descendant of the shell, whatever session it made.
     for (int pid = stat.pid, hops = 0; !take && pid > 1 && hops < 64; ++hops) {
       if (pid == rootPid) take = true;

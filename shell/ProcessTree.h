@@ -14,8 +14,8 @@ struct Member {
   unsigned long long startTime = 0;  // tells a living member from a new process with its number
 };
 
-// The process, every process descended from it and every other member of
-// its session.
+// The process, every process descended from it and, when it leads a session
+// of its own, every other member of that session.
 std::vector<Member> Snapshot(int rootPid);
 // The members that still run (zombies have ended).
 std::vector<Member> Living(const std::vector<Member>& members);
