@@ -154,8 +154,8 @@
     "Some files cannot be added because they are too small to be used. Files must be larger than 256 bytes in size.")  \
   X(kText_CannotAddUnreadableFiles,                                                                                    \
     "Some files cannot be added because they cannot be read. Please check the permissions.")                           \
-  X(kText_CannotAddNamesWithLineBreaks,                                                                                \
-    "Some files cannot be added because their names hold a line break.")                                               \
+  X(kText_CannotAddNamesWithControlCharacters,                                                                         \
+    "Some files cannot be added because their names hold a line break or another control character.")                  \
   X(kText_SalvageSelectFileFormats,                                                                                    \
     "Select the file formats you want to search for from the list above. Use the shift key or command key to select "  \
     "multiple formats.\r\rIf you do not select any formats then ALL of the listed formats will be searched for.")      \

@@ -7,7 +7,8 @@
 namespace ExampleFiles {
 
 std::optional<Refusal> Judge(const Offered& file, const std::vector<Listed>& listed) {
-  if (file.name.bytes().find_first_of("\r\n") != std::string::npos) return kLineBreakInName;
+  for (unsigned char c : file.path.bytes())
+    if (c < 32 || c == 127) return kControlCharacterInPath;
   if (file.length < kSmallest) return kTooSmall;
   if (!file.head) return kUnreadable;
   for (const Listed& other : listed) {

@@ -27,12 +27,14 @@ enum Refusal {
   kDuplicate = 1,
   kTooSmall = 2,
   kUnreadable = 3,
-  kLineBreakInName = 4,  // the pattern tool reads one path a line
+  // The pattern tool reads one path a line through a terminal in line mode,
+  // which would act on these (end the line, erase it, interrupt the tool).
+  kControlCharacterInPath = 4,
 };
 inline constexpr int kRefusalKinds = 5;
 
 struct Offered {
-  String name;
+  String path;
   String extension;
   int64_t length = 0;
   std::optional<String> head;  // nullopt: the file could not be read
@@ -44,7 +46,8 @@ struct Listed {
 };
 
 // nullopt when the file joins the list. The tests run in this order and the
-// first that fails decides: line break in the name, size, readability, then
+// first that fails decides: a control character in the path, size,
+// readability, then
 // for each listed file its extension (ignoring case) and its head.
 std::optional<Refusal> Judge(const Offered& file, const std::vector<Listed>& listed);
 

@@ -78,7 +78,7 @@ void TallowmereFormatsWindow::AddFile(const FolderItem& f) {
     RefreshExamples();
     return;
   }
-  ExampleFiles::Offered offered{f.Name(), FS_GetExtension(f), f.Length(), std::nullopt};
+  ExampleFiles::Offered offered{f.POSIXPath(), FS_GetExtension(f), f.Length(), std::nullopt};
   if (offered.length >= ExampleFiles::kSmallest) offered.head = ReadHead(f);
   std::vector<ExampleFiles::Listed> listed;
   for (const Example& example : FileDropped) listed.push_back({FS_GetExtension(example.file), example.head});
@@ -109,7 +109,7 @@ void TallowmereFormatsWindow::ReportStatus() {
   ListBox3()->SetFocus();
   const String messages[ExampleFiles::kRefusalKinds] = {
       L::kText_CannotAddExtentionsMismatch(), L::kText_CannotAddDuplicates(), L::kText_CannotAddSmallFiles(),
-      L::kText_CannotAddUnreadableFiles(), L::kText_CannotAddNamesWithLineBreaks()};
+      L::kText_CannotAddUnreadableFiles(), L::kText_CannotAddNamesWithControlCharacters()};
   for (int kind = 0; kind < ExampleFiles::kRefusalKinds; ++kind)
     if (cond[kind]) gDialogFunctions::Global_Dialog(messages[kind]);
 }
@@ -138,16 +138,18 @@ void TallowmereFormatsWindow::shellExecute() {
 
   // The run works on the list as it stands now.
   runFiles_.clear();
-  String input;
+  std::vector<String> input;
   for (const Example& example : FileDropped) {
     runFiles_.push_back(example.file);
-    input += "-f " + example.file.POSIXPath() + kCR;
+    input.push_back("-f " + example.file.POSIXPath());
   }
-  input += "//" + kCR;
+  input.push_back("//");
   identifiers.clear();
   toolOutput_ = PatternToolOutput::LineCutter();
   learning_ = true;
-  LogModule::Application_Log(input);
+  String logged;
+  for (const String& line : input) logged += line + kCR;
+  LogModule::Application_Log(logged);
   Shell1.SetMode(InteractiveProcess::kModeInteractive);
   Shell1.SetTerminalEcho(false);
   // Started directly: no shell ever reads the tool's path.
@@ -156,7 +158,14 @@ void TallowmereFormatsWindow::shellExecute() {
     Shell1_Completed();
     return;
   }
-  Shell1.WriteLine(input);
+  // One line each, so that the terminal never holds more than one path.
+  for (const String& line : input) {
+    if (Shell1.WriteLine(line)) continue;
+    LogModule::Application_Log("The pattern tool did not take its input: " + String(Shell1.WriteTrouble()));
+    Shell1.Close();
+    Shell1_Completed();
+    return;
+  }
 }
 
 void TallowmereFormatsWindow::Shell1_DataAvailable() { shellDataProcess(Shell1.ReadAll()); }

@@ -4,6 +4,7 @@
 #include "formats/TallowmereFormatsWindow.h"
 
 #include "core/App.h"
+#include "core/DialogWindow.h"
 #include "core/GlobalState.h"
 #include "core/LanguageStrings.h"
 #include "core/LogModule.h"
@@ -198,6 +199,9 @@ TallowmereFormatsWindow::TallowmereFormatsWindow() : Window(Design(), Controls()
   gAuthenticatedShell4.GotLine = [this](gAuthenticatedShell& shell, const String& line) {
     gAuthenticatedShell4_GotLine(shell, line);
   };
+  gAuthenticatedShell4.GotError = [this](gAuthenticatedShell& shell, const String& message) {
+    gAuthenticatedShell4_GotError(shell, message);
+  };
   Timer1.SetPeriod(50);
   Timer1.SetMode(Timer::kModeOff);
   Timer1.SetAction([this] { Timer1_Action(); });
@@ -214,6 +218,7 @@ TallowmereFormatsWindow::~TallowmereFormatsWindow() {
   Shell1.Close();
   gAuthenticatedShell4.ReadyToStart = nullptr;
   gAuthenticatedShell4.GotLine = nullptr;
+  gAuthenticatedShell4.GotError = nullptr;
 }
 
 void TallowmereFormatsWindow::Constructor() {
@@ -308,6 +313,12 @@ void TallowmereFormatsWindow::gAuthenticatedShell4_GotLine(gAuthenticatedShell& 
     case LineKind::Other:
       return;
   }
+}
+
+void TallowmereFormatsWindow::gAuthenticatedShell4_GotError(gAuthenticatedShell&, const String& message) {
+  Timer1.SetMode(Timer::kModeOff);
+  command = String();
+  gDialogFunctions::Global_Dialog(message);
 }
 
 void TallowmereFormatsWindow::Timer1_Action() {

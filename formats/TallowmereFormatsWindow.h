@@ -49,6 +49,8 @@ class TallowmereFormatsWindow : public Window {
   void EditField1_TextChange(TextField& field);
   void gAuthenticatedShell4_ReadyToStart(gAuthenticatedShell& shell);
   void gAuthenticatedShell4_GotLine(gAuthenticatedShell& shell, const String& line);
+  // The shell could not go on and has stopped: the request brings no list.
+  void gAuthenticatedShell4_GotError(gAuthenticatedShell& shell, const String& message);
   void Timer1_Action();
   bool _FileClose_Action();
 

@@ -181,7 +181,7 @@ TEST_F(FormatLearning, RefusedFilesAndTheirMessages) {
                              String(examples_ / "small.xz"), String(files[9])});
   EXPECT_EQ(messages_,
             (Strings{L::kText_CannotAddExtentionsMismatch().bytes(), L::kText_CannotAddDuplicates().bytes(),
-                     L::kText_CannotAddSmallFiles().bytes(), L::kText_CannotAddNamesWithLineBreaks().bytes()}));
+                     L::kText_CannotAddSmallFiles().bytes(), L::kText_CannotAddNamesWithControlCharacters().bytes()}));
   EXPECT_EQ(ExampleRows(*manager).size(), 11u);
   EXPECT_EQ(manager->StaticText1()->Text().bytes(), "Preparing to process 11 items.");
   EXPECT_EQ(manager->StaticText2()->Text().bytes(), "0 more files needed");

@@ -219,7 +219,12 @@ TEST(ExampleFiles, WhichFilesJoinTheList) {
       {"unreadable", {"c.jpg", "jpg", 5000, std::nullopt}, E::kUnreadable},
       {"another kind", {"c.png", "png", 5000, String("head three")}, E::kOtherExtension},
       {"the same head under another name", {"copy.jpg", "jpg", 9000, String("head two")}, E::kDuplicate},
-      {"a line break in the name", {"c\n.jpg", "jpg", 5000, String("head three")}, E::kLineBreakInName},
+      {"a line break in the name", {"/d/c\n.jpg", "jpg", 5000, String("head three")}, E::kControlCharacterInPath},
+      {"a control character in a folder's name",
+       {"/d\x15/c.jpg", "jpg", 5000, String("head three")},
+       E::kControlCharacterInPath},
+      {"a delete character", {"/d/c\x7F.jpg", "jpg", 5000, String("head three")}, E::kControlCharacterInPath},
+      {"letters beyond ASCII are fine", {"/d/caf\xC3\xA9.jpg", "jpg", 5000, String("head three")}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ExampleFiles::Judge(c.file, listed), c.refusal) << c.what;
   EXPECT_EQ(ExampleFiles::Judge({"a.x", "x", 300, String("h")}, {}), std::nullopt) << "the first file";

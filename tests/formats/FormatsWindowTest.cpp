@@ -75,6 +75,23 @@ TEST_F(FormatsWindow, OpensModallyWithTheScannersListAndSaveKeepsEveryFormat) {
   EXPECT_TRUE(Window::OpenWindows().empty());
 }
 
+// A shell that cannot go on (sudo asks something it cannot answer) is
+// reported, and the request brings no list: Save stays off.
+TEST_F(FormatsWindow, AShellThatCannotGoOnIsReportedAndSaveStaysOff) {
+  qputenv("FAKE_SUDO_EXTRA_PROMPT", "Verification code:");
+  AnswerMessages(1);
+  auto manager = OpenManager();
+  ASSERT_TRUE(WaitFor([&] { return !messages_.empty(); }, 30000));
+  unsetenv("FAKE_SUDO_EXTRA_PROMPT");
+  EXPECT_NE(messages_[0].find("Verification code:"), std::string::npos) << messages_[0];
+  EXPECT_TRUE(WaitFor([&] { return !manager->gAuthenticatedShell4.IsRunning(); }));
+  Spin(300);
+  EXPECT_FALSE(manager->ListComplete());
+  EXPECT_FALSE(manager->PushButton1()->Enabled());
+  EXPECT_EQ(manager->ListBox2()->ListCount(), 0);
+  manager->Close();
+}
+
 // The category cells: a click sets the flags (never toggles), the list is
 // fetched anew for them, and the cells show the flags.
 TEST_F(FormatsWindow, CategoryCellsSetTheFlagsAndFetchTheListAnew) {
