@@ -46,6 +46,7 @@ TallowmereWindow::TallowmereWindow()
     : Window(Design(), Controls()), previewOwner_(TallowmereFunctions::Salvage_NewPreviewOwner()) {
   if (AppBase* app = App()) SetMenuBar(app->GetMenuBar());
   Bind("PushButton2", &PushButton::Open, &TallowmereWindow::PushButton2_Open);
+  Bind("PushButton2", &PushButton::Action, &TallowmereWindow::PushButton2_Action);
   AddMenuHandler("FileClose", &TallowmereWindow::_FileClose_Action);
   AddMenuHandler("EditSelectAll", &TallowmereWindow::_EditSelectAll_Action);
 

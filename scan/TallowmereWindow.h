@@ -57,6 +57,8 @@ class TallowmereWindow : public Window {
 
   // Control handlers.
   void PushButton2_Open(PushButton& button);
+  // The format manager (TallowmereWindowFormats.cpp); refused in boot-disc mode.
+  void PushButton2_Action(PushButton& button);
   void Timer1_Action();
   void disp_updatetimer_Action();
 

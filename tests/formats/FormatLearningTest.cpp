@@ -18,7 +18,8 @@
 #include "platform/gui/TestHooks.h"
 #include "salvage/CustomFormatFile.h"
 #include "tests/formats/FormatsTestSupport.h"
-#include "tests/tools_common/ToolProcess.h"
+#include "tests/support/LoopDevice.h"
+#include "tests/support/ToolProcess.h"
 
 namespace {
 
@@ -43,18 +44,6 @@ void WriteRandom(const std::string& path, size_t size, unsigned seed) {
   for (char& c : bytes) c = static_cast<char>(random());
   std::ofstream(path, std::ios::binary) << bytes;
 }
-
-// A loop device over an image file, detached again however the test ends.
-struct Loop {
-  std::string device;
-  explicit Loop(const std::string& image) {
-    device = tooltest::Sh("losetup -r -f --show '" + image + "' 2>/dev/null");
-    while (!device.empty() && device.back() == '\n') device.pop_back();
-  }
-  ~Loop() {
-    if (!device.empty()) tooltest::Sh("losetup -d " + device);
-  }
-};
 
 class FormatLearning : public FormatsFixture {
  protected:
@@ -137,15 +126,16 @@ TEST_F(FormatLearning, ExamplesGiveARecordThatFindsDeletedFilesOnALoopDevice) {
   }
   std::sort(expected.begin(), expected.end());
 
-  Loop loop(image);
-  if (loop.device.empty()) GTEST_SKIP() << "no loop device could be set up here";
+  // Detached however the test ends.
+  testsupport::LoopDevice loop(image, true);
+  if (!loop.attached()) GTEST_SKIP() << "no loop device: " << loop.error();
   tooltest::Session tool(tooltest::ToolPath("Delvescan"));
   ASSERT_EQ(tool.line(), "Delvemark,prompt:");
   const std::string size = std::to_string(bytes.size());
   tool.sendLine("-v -o 0 -l " + size + " -t " + size + " -b 512 -x 00010 -e disk -a " +
                 tooltest::ToolPath("Delvelist") + "// -c " + CustomFile() + "//");
   ASSERT_EQ(tool.line(), "Delvemark,SourceFile,prompt:");
-  tool.sendLine("-d " + loop.device + "//");
+  tool.sendLine("-d " + loop.path() + "//");
   std::vector<uint64_t> found;
   Strings lines;
   for (auto line = tool.line(60000); line && *line != "Delvemark,prompt:"; line = tool.line(60000)) {
@@ -175,11 +165,11 @@ TEST_F(FormatLearning, RefusedFilesAndTheirMessages) {
   WriteRandom(examples_ / "edge.xz", 256, 4);
   WriteRandom(examples_ / "other.bin", 5000, 5);
   WriteRandom(examples_ / "line\nbreak.xz", 5000, 6);
-  AnswerMessages(4);
+  messages_.Expect(4);
   manager->Event_DropObject({String(examples_ / "other.bin"), String(copy), String(examples_ / "small.xz"),
                              String(examples_ / "edge.xz"), String(examples_ / "line\nbreak.xz"),
                              String(examples_ / "small.xz"), String(files[9])});
-  EXPECT_EQ(messages_,
+  EXPECT_EQ(messages_.messages(),
             (Strings{L::kText_CannotAddExtentionsMismatch().bytes(), L::kText_CannotAddDuplicates().bytes(),
                      L::kText_CannotAddSmallFiles().bytes(), L::kText_CannotAddNamesWithControlCharacters().bytes()}));
   EXPECT_EQ(ExampleRows(*manager).size(), 11u);
@@ -194,18 +184,18 @@ TEST_F(FormatLearning, RefusedFilesAndTheirMessages) {
   WriteRandom(locked, 3000, 7);
   ::chmod(locked.c_str(), 0);
   ::chmod(examples_.path().c_str(), 0755);
-  messages_.clear();
-  AnswerMessages(1);
+  messages_.Expect(1);
   if (::geteuid() == 0) ::setfsuid(65534);
   manager->Event_DropObject({String(locked)});
   if (::geteuid() == 0) ::setfsuid(0);
-  EXPECT_EQ(messages_, Strings{L::kText_CannotAddUnreadableFiles().bytes()});
+  EXPECT_EQ(messages_.messages().size(), 5u);
+  EXPECT_EQ(messages_.messages().back(), L::kText_CannotAddUnreadableFiles().bytes());
 
   // A folder ends the drop: the file before it joins, the one after does not.
-  messages_.clear();
-  AnswerMessages(1);
+  messages_.Expect(1);
   manager->Event_DropObject({String(files[10]), String(examples_.path()), String(files[11])});
-  EXPECT_EQ(messages_, Strings{L::kText_SalvageFilesNotBundles().bytes()});
+  EXPECT_EQ(messages_.messages().size(), 6u);
+  EXPECT_EQ(messages_.messages().back(), L::kText_SalvageFilesNotBundles().bytes());
   EXPECT_EQ(ExampleRows(*manager).size(), 12u);
   EXPECT_EQ(ExampleRows(*manager).back(), "example-10.dat.xz");
 
@@ -238,9 +228,9 @@ TEST_F(FormatLearning, FilesWithNothingInCommonGiveNoRecord) {
   auto manager = OpenManager();
   manager->Event_DropObject(paths);
   ASSERT_TRUE(manager->PushButton2()->Enabled());
-  AnswerMessages(1);
+  messages_.Expect(1);
   ASSERT_TRUE(Process(*manager));
-  EXPECT_EQ(messages_, Strings{L::kText_UnableToDetermineCommonPattern().bytes()});
+  EXPECT_EQ(messages_.messages(), Strings{L::kText_UnableToDetermineCommonPattern().bytes()});
   EXPECT_TRUE(Salvage_CustomTypesName.empty());
   EXPECT_EQ(ExampleRows(*manager).size(), 10u);
   EXPECT_FALSE(manager->PushButton2()->Enabled());
@@ -256,22 +246,22 @@ TEST_F(FormatLearning, AnUnreadableCustomFileIsReplacedOnlyWithConsent) {
   std::ofstream(CustomFile(), std::ios::binary) << damaged;
   const Strings files = MakeXzFiles(examples_.path(), "example", 10, 3);
 
-  AnswerMessages(1);
+  messages_.Expect(1);
   auto manager = OpenManager();
-  EXPECT_EQ(messages_, Strings{L::kText_CustomFormatsUnreadable().bytes()});
+  EXPECT_EQ(messages_.messages(), Strings{L::kText_CustomFormatsUnreadable().bytes()});
 
-  messages_.clear();
-  AnswerMessages(1, false);
+  messages_.Expect(1, false);
   manager->Event_DropObject(AsStrings(files.begin(), files.end()));
   ASSERT_TRUE(Process(*manager));
-  EXPECT_EQ(messages_, Strings{L::kText_CustomFormatsReplaceUnreadable().bytes()});
+  EXPECT_EQ(messages_.messages().size(), 2u);
+  EXPECT_EQ(messages_.messages().back(), L::kText_CustomFormatsReplaceUnreadable().bytes());
   EXPECT_EQ(ReadAll(CustomFile()), damaged);
 
-  messages_.clear();
-  AnswerMessages(1, true);
+  messages_.Expect(1, true);
   manager->Event_DropObject(AsStrings(files.begin(), files.end()));
   ASSERT_TRUE(Process(*manager));
-  EXPECT_EQ(messages_, Strings{L::kText_CustomFormatsReplaceUnreadable().bytes()});
+  EXPECT_EQ(messages_.messages().size(), 3u);
+  EXPECT_EQ(messages_.messages().back(), L::kText_CustomFormatsReplaceUnreadable().bytes());
   EXPECT_EQ(SavedFormats(), (std::vector<std::pair<std::string, std::string>>{{"Unpacker xz", "xz"}}));
   manager->Close();
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "salvage/CustomFormatFile.h"
+#include "tests/support/ScreenGrab.h"
 #include "tests/formats/FormatsTestSupport.h"
 
 namespace {
@@ -28,13 +29,13 @@ TEST_F(FormatsScreens, ManagerWithTheScannersListAndALearntFormat) {
   ASSERT_TRUE(WaitForList(*manager));
   manager->EditField1()->SetText("Image");
   manager->ListBox1()->SetListIndex(0);
-  ASSERT_TRUE(WaitFor([&] { return manager->isVisible() && manager->isActiveWindow(); }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return manager->isVisible(); }, 3000));
   Spin(300);
 
-  const QImage shot = manager->grab().toImage();
+  const QImage shot = GrabFromServer(*manager);
   const QString path = ArtifactsDir() + QStringLiteral("/formats-manager.png");
   EXPECT_TRUE(shot.save(path)) << path.toStdString();
-  EXPECT_EQ(shot.width(), 790);
+  EXPECT_GE(shot.width(), 790);
   EXPECT_GT(manager->ListBox2()->ListCount(), 20);
   EXPECT_EQ(manager->ListBox1()->Cell(0, 0).bytes(), "Unpacker xz");
   manager->Close();

@@ -16,7 +16,7 @@
 #include "platform/Settings.h"
 #include "platform/gui/TestHooks.h"
 #include "salvage/CustomFormatFile.h"
-#include "tests/tools_common/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 #include "tools/common/CustomFormat.h"
 #include "tools/common/Sigledger.h"
 
@@ -33,7 +33,6 @@ void FormatsFixture::SetUp() {
   Salvage_CustomTypesData.clear();
   salvageformats.clear();
   gPrefs_SalvageFilter = "00010";
-  messages_.clear();
 }
 
 void FormatsFixture::TearDown() {
@@ -88,19 +87,6 @@ int FormatsFixture::ScannerStarts() const {
   for (const String& call : Calls())
     if (call.startsWith("call:nice -n -10 ") && call.endsWith("/Delvescan")) ++starts;
   return starts;
-}
-
-std::string MessageText(Window& dialog) {
-  auto label = dialog.Get<StaticText>("StaticText1");
-  return label ? label->Text().bytes() : std::string();
-}
-
-void FormatsFixture::AnswerMessages(int count, bool ok) {
-  for (int i = 0; i < count; ++i)
-    TestHooks::AnswerNextModalOf<gDialogWindow>([this, ok](gDialogWindow& dialog) {
-      messages_.push_back(MessageText(dialog));
-      dialog.Get<PushButton>("PushButton3", ok ? 1 : 0)->Push();
-    });
 }
 
 std::string FormatsFixture::CustomFile() const { return config_ / "Lanternquay/Sigledger"; }

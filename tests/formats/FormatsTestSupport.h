@@ -6,6 +6,7 @@
 
 #include "formats/TallowmereFormatsWindow.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/TempFolder.h"
 
 // The format manager against the real scanner and pattern tool of the
@@ -29,10 +30,8 @@ class FormatsFixture : public ShellFixture {
   // How many times the fake sudo started the scanner.
   int ScannerStarts() const;
 
-  // Answers the next count message dialogs, pressing OK (or the second
-  // button when ok is false), and keeps their texts in messages_.
-  void AnswerMessages(int count, bool ok = true);
-  std::vector<std::string> messages_;
+  // The message dialogs the test answers, and their texts.
+  testsupport::MessageRecorder messages_;
 
   // The custom-format file, and the formats it holds (read with the tools'
   // own reader, so what the scanner would get).
@@ -56,6 +55,3 @@ class FormatsFixture : public ShellFixture {
 // Returns the paths; empty when xz is missing.
 std::vector<std::string> MakeXzFiles(const std::string& folder, const std::string& stem, int count, int seed);
 bool XzAvailable();
-
-// A message dialog's text.
-std::string MessageText(Window& dialog);

@@ -38,9 +38,9 @@ class FormatsWindow : public FormatsFixture {};
 
 TEST_F(FormatsWindow, BootDiscModeSaysTheManagerIsNotAvailable) {
   UseBootDiscMode();
-  AnswerMessages(1);
+  messages_.Expect(1);
   ShowFormatsManager(nullptr);
-  EXPECT_EQ(messages_, Strings{"This feature is not available when booted from the boot CD."});
+  EXPECT_EQ(messages_.messages(), Strings{"This feature is not available when booted from the boot CD."});
   EXPECT_TRUE(Window::OpenWindows().empty());
 }
 
@@ -79,11 +79,11 @@ TEST_F(FormatsWindow, OpensModallyWithTheScannersListAndSaveKeepsEveryFormat) {
 // reported, and the request brings no list: Save stays off.
 TEST_F(FormatsWindow, AShellThatCannotGoOnIsReportedAndSaveStaysOff) {
   qputenv("FAKE_SUDO_EXTRA_PROMPT", "Verification code:");
-  AnswerMessages(1);
+  messages_.Expect(1);
   auto manager = OpenManager();
-  ASSERT_TRUE(WaitFor([&] { return !messages_.empty(); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return !messages_.messages().empty(); }, 30000));
   unsetenv("FAKE_SUDO_EXTRA_PROMPT");
-  EXPECT_NE(messages_[0].find("Verification code:"), std::string::npos) << messages_[0];
+  EXPECT_NE(messages_.messages()[0].find("Verification code:"), std::string::npos) << messages_.messages()[0];
   EXPECT_TRUE(WaitFor([&] { return !manager->gAuthenticatedShell4.IsRunning(); }));
   Spin(300);
   EXPECT_FALSE(manager->ListComplete());

@@ -20,12 +20,18 @@ class MessageRecorder {
   }
   ~MessageRecorder() { TestHooks::Reset(); }
 
-  // Queues answers for the next count dialogs.
-  void Expect(int count) {
+  // Queues answers for the next count dialogs: OK, or the other button
+  // (Cancel) when ok is false and the dialog shows one.
+  void Expect(int count, bool ok = true) {
     for (int i = 0; i < count; ++i)
-      TestHooks::AnswerNextModal([this](Window& window) {
+      TestHooks::AnswerNextModal([this, ok](Window& window) {
         if (auto label = window.Get<StaticText>("StaticText1")) messages_.push_back(label->Text().toStdString());
-        if (auto ok = window.Get<PushButton>("PushButton3", 1)) ok->click();
+        auto other = window.Get<PushButton>("PushButton3", 0);
+        if (!ok && other && other->Visible()) {
+          other->click();
+        } else if (auto button = window.Get<PushButton>("PushButton3", 1)) {
+          button->click();
+        }
       });
   }
   const std::vector<std::string>& messages() const { return messages_; }
