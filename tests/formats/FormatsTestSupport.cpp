@@ -25,6 +25,7 @@ using namespace TallowmereFunctions;
 
 void FormatsFixture::SetUp() {
   ShellFixture::SetUp();
+  if (const char* config = getenv("XDG_CONFIG_HOME")) hadConfigHome_ = true, oldConfigHome_ = config;
   setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
   const FolderItem resources = gKestrelmoorGlobals1::FS_GetResourcesFolder();
   gKestrelmoorGlobals1::gCLIRoot = "nice -n -10 " + gKestrelmoorGlobals1::FS_FolderItemToEscapedUnixPath(resources);
@@ -37,7 +38,10 @@ void FormatsFixture::SetUp() {
 
 void FormatsFixture::TearDown() {
   ShellFixture::TearDown();
-  unsetenv("XDG_CONFIG_HOME");
+  if (hadConfigHome_)
+    setenv("XDG_CONFIG_HOME", oldConfigHome_.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
   if (!changedDataHome_) return;
   if (hadDataHome_)
     setenv("XDG_DATA_HOME", oldDataHome_.c_str(), 1);

@@ -45,7 +45,8 @@ class FormatsFixture : public ShellFixture {
 
   testsupport::TempFolder config_{"lq-formats-config"};
   testsupport::TempFolder desktop_{"lq-formats-desktop"};
-  std::string oldDataHome_;
+  std::string oldDataHome_, oldConfigHome_;
+  bool hadConfigHome_ = false;
   bool hadDataHome_ = false;
   bool changedDataHome_ = false;
 };

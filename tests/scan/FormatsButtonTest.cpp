@@ -1,5 +1,11 @@
 // The scan window's hidden formats button: the format manager, modal within
 // the scan window, or a refusal in boot-disc mode.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "ScanWindowSupport.h"
 #include "core/GlobalState.h"
 #include "core/LanguageStrings.h"
@@ -9,12 +15,25 @@ using namespace scantest;
 
 namespace {
 
+// The manager reads the custom-format file: a configuration folder of the
+// test's own keeps it out of the user's.
 class FormatsButton : public ScanWindowFixture {
  protected:
+  void SetUp() override {
+    ScanWindowFixture::SetUp();
+    if (const char* config = getenv("XDG_CONFIG_HOME")) oldConfig_ = config;
+    setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+  }
   void TearDown() override {
     gKestrelmoorGlobals1::gCDBuild = false;
     ScanWindowFixture::TearDown();
+    if (oldConfig_)
+      setenv("XDG_CONFIG_HOME", oldConfig_->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
   }
+  testsupport::TempFolder config_{"lq-formats-button"};
+  std::optional<std::string> oldConfig_;
 };
 
 TEST_F(FormatsButton, BootDiscModeRefusesTheManager) {
@@ -46,6 +65,7 @@ TEST_F(FormatsButton, TheManagerIsModalWithinTheScanWindow) {
   EXPECT_TRUE(scanWindowOpen);
   EXPECT_TRUE(window->IsOpen());
   EXPECT_TRUE(TallowmereFunctions::salvageformats.empty());
+  EXPECT_TRUE(std::filesystem::exists(config_ / "Lanternquay/Sigledger"));
 }
 
 }  // namespace
