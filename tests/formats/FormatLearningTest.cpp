@@ -238,6 +238,34 @@ TEST_F(FormatLearning, FilesWithNothingInCommonGiveNoRecord) {
   manager->Close();
 }
 
+// A run works on the files listed when it started: one added during the run
+// stays listed for the next, one removed during it still counts for this one.
+TEST_F(FormatLearning, FilesChangedDuringARunWaitForTheNext) {
+  const Strings files = MakeXzFiles(examples_.path(), "example", 11, 6);
+  auto manager = OpenManager();
+  manager->Event_DropObject(AsStrings(files.begin(), files.begin() + 10));
+  manager->PushButton2()->Push();
+  ASSERT_TRUE(manager->Learning());
+  manager->Event_DropObject({String(files[10])});
+  Ref<ListBox> list = manager->ListBox3();
+  list->ItemAt(0)->setSelected(true);
+  QTest::keyClick(list.get(), Qt::Key_Backspace);
+  EXPECT_EQ(ExampleRows(*manager).size(), 10u);
+  EXPECT_FALSE(manager->PushButton2()->Enabled());
+  manager->PushButton2_Action(*manager->PushButton2());  // nothing more reaches the running tool
+  ASSERT_TRUE(WaitFor([&] { return !manager->Learning(); }, 120000));
+
+  ASSERT_EQ(Salvage_CustomTypesName.size(), 1u);
+  EXPECT_EQ(Salvage_CustomTypesName[0].bytes(), "Unpacker xz");
+  EXPECT_EQ(ExampleRows(*manager), Strings{"example-10.dat.xz"});
+  EXPECT_EQ(Listed(*manager), Strings{"example-10.dat.xz"});
+  EXPECT_EQ(manager->StaticText1()->Text().bytes(), "Preparing to process 1 items.");
+  EXPECT_EQ(manager->ProgressBar1()->Maximum(), 10);
+  EXPECT_EQ(manager->ProgressBar1()->Value(), 1);
+  EXPECT_FALSE(manager->PushButton2()->Enabled());
+  manager->Close();
+}
+
 // A custom-format file that could not be read is replaced only when the
 // user agrees.
 TEST_F(FormatLearning, AnUnreadableCustomFileIsReplacedOnlyWithConsent) {
