@@ -146,7 +146,12 @@ int main(int argc, char** argv) {
                   ? "every timed run starts with an empty page cache; times are wall-clock\n\n"
                   : "all reads come from the page cache (the image was just written); times are wall-clock\n\n");
 
+  // LQ_BENCH_RUNS=n: cat and each scan n times, the fastest counted (a
+  // shared machine's noise only ever adds time).
+  const int runs = std::max(1, std::getenv("LQ_BENCH_RUNS") ? std::atoi(std::getenv("LQ_BENCH_RUNS")) : 1);
   double cat = Seconds([&] { std::system(("cat '" + image + "' > /dev/null").c_str()); });
+  for (int run = 1; run < runs; ++run)
+    cat = std::min(cat, Seconds([&] { std::system(("cat '" + image + "' > /dev/null").c_str()); }));
   std::printf("%-34s %8.2f s %8.0f MiB/s  ratio %5.2f\n", "cat image > /dev/null", cat, gib * 1024 / cat, 1.0);
   // cat may hand the file to /dev/null without copying it; dd copies every byte.
   double dd = Seconds([&] { std::system(("dd if='" + image + "' of=/dev/null bs=1M status=none").c_str()); });
@@ -155,12 +160,17 @@ int main(int argc, char** argv) {
   auto formats = BuiltInFormats();
   Scanner scanner(SelectTargets(formats, DefaultFormatList(formats), "11111"));
   for (bool slow : {false, true}) {
-    DeviceSource src(image, 512);
     Collector c;
-    ScanRequest rq;
-    rq.length = src.size();
-    rq.byteByByte = slow;
-    double t = Seconds([&] { scanner.scan(src, rq, c); });
+    double t = 0;
+    for (int run = 0; run < runs; ++run) {
+      DeviceSource src(image, 512);
+      ScanRequest rq;
+      rq.length = src.size();
+      rq.byteByByte = slow;
+      c = Collector();
+      double once = Seconds([&] { scanner.scan(src, rq, c); });
+      t = run == 0 ? once : std::min(t, once);
+    }
     size_t intact = 0, eligible = 0;
     std::map<std::string, int> missed;
     for (const auto& p : planted) {
