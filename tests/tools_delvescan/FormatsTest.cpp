@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/ByteOrder.h"
 #include "tests/tools_delvescan/ScanSupport.h"
+#include "tools/delvescan/formats/Checksums.h"
 #include "tools/delvescan/samples/Samples.h"
 
 namespace delvescan {
@@ -227,6 +229,62 @@ TEST(Formats, FlacEndsAtItsOwnCrcBesideZeroBytes) {
     auto found = Scan(src, true);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].length, file.size()) << "seed " << seed;
+  }
+}
+
+// A mono 16-bit stream of one frame of `count` samples, whose subframe is
+// `subframe` followed by noise; the two bytes at `chanceAt` of the frame (if
+// any) are set to the CRC-16 of the frame before them, as a real stream's
+// sample bytes now and then happen to be.
+std::string OneFrameFlac(uint32_t count, uint8_t subframe, size_t chanceAt, samples::Rng& rng) {
+  std::string out = "fLaC";
+  out += '\x80';
+  base::AppendBe(out, 34, 3);
+  base::AppendBe(out, count, 2);
+  base::AppendBe(out, count, 2);
+  base::AppendBe(out, 0, 6);
+  base::AppendBe(out, (uint64_t(44100) << 44) | (uint64_t(15) << 36) | count, 8);
+  out.append(16, '\0');
+  std::string frame = "\xFF\xF8\x79\x08";
+  frame += '\0';
+  base::AppendBe(frame, count - 1, 2);
+  frame += static_cast<char>(Crc8(frame.data(), frame.size()));
+  frame += static_cast<char>(subframe);
+  frame += samples::Noise(2 * count, rng);
+  if (chanceAt) {
+    frame[chanceAt + 2] |= 1;  // no zero byte after it: the CRC is not read one byte late
+    base::WriteBe(frame.data() + chanceAt, Crc16(frame.data(), chanceAt), 2);
+  }
+  base::AppendBe(frame, Crc16(frame.data(), frame.size()), 2);
+  return out + frame;
+}
+
+// The last frame of a stream ends after its subframes, where its CRC-16
+// holds; two sample bytes that happen to equal the CRC so far do not end it.
+// A last frame whose subframes cannot be walked ends at its first CRC match,
+// as an estimate.
+TEST(Formats, FlacLastFrameEndsAfterItsSubframes) {
+  struct Case {
+    const char* what;
+    uint8_t subframe;
+    size_t chanceAt;
+    size_t reportedFrame;  // bytes of the frame reported: 0 for all of them
+    bool estimated;
+  } cases[] = {
+      {"a verbatim frame", 0x02, 0, 0, false},
+      {"a verbatim frame with a chance CRC inside", 0x02, 1500, 0, false},
+      {"a subframe of a reserved type, with a chance CRC", 0x04, 1500, 1502, true},
+  };
+  for (const auto& c : cases) {
+    samples::Rng rng(17);
+    std::string file = OneFrameFlac(1000, c.subframe, c.chanceAt, rng);
+    const size_t frameStart = 4 + 4 + 34;
+    MemorySource src(samples::Noise(300, rng) + file + samples::Noise(3000, rng));
+    auto found = Scan(src, true);
+    ASSERT_EQ(found.size(), 1u) << c.what;
+    EXPECT_EQ(found[0].start, 300u) << c.what;
+    EXPECT_EQ(found[0].length, c.reportedFrame ? frameStart + c.reportedFrame : file.size()) << c.what;
+    EXPECT_EQ(found[0].estimated, c.estimated) << c.what;
   }
 }
 

@@ -101,5 +101,31 @@ TEST(RealFiles, FilesWrittenByOtherProgramsAreFoundExactly) {
   if (tried == 0) GTEST_SKIP() << "none of sox, gzip, zip, sqlite3 or the system's sample files are here";
 }
 
+// Stereo noise encoded to FLAC at many lengths: in about one stream in
+// twenty-five, two bytes inside the last frame happen to equal the CRC-16 of
+// the frame up to them. Every stream is found whole.
+TEST(RealFiles, FlacStreamsEndWhereTheirLastFrameEnds) {
+  TempDir dir;
+  const std::string wav = dir.folder() + "/n.wav", flac = dir.folder() + "/n.flac";
+  int tried = 0;
+  for (int tenths = 5; tenths <= 25; ++tenths) {
+    const std::string seconds = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    if (std::system(("sox -R -n -r 44100 -c 2 -b 16 " + wav + " synth " + seconds +
+                     " pinknoise vol 0.5 2>/dev/null && " + "flac --silent -f " + wav + " -o " + flac + " 2>/dev/null")
+                        .c_str()) != 0)
+      break;
+    std::string file = ReadAll(flac);
+    ++tried;
+    samples::Rng rng(tenths);
+    MemorySource src(samples::Noise(1000, rng) + file + samples::Noise(9000, rng));
+    auto found = Scan(src, true);
+    ASSERT_FALSE(found.empty()) << seconds << " s";
+    EXPECT_EQ(found[0].start, 1000u) << seconds << " s";
+    EXPECT_EQ(found[0].length, file.size()) << seconds << " s";
+    EXPECT_FALSE(found[0].estimated) << seconds << " s";
+  }
+  if (tried == 0) GTEST_SKIP() << "sox or flac is not installed";
+}
+
 }  // namespace
 }  // namespace delvescan

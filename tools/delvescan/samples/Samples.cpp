@@ -276,26 +276,31 @@ std::string Mp3(size_t size, Rng& rng, bool tagged) {
 }
 
 std::string Flac(size_t size, Rng& rng) {
-  const uint32_t block = 4096;
+  // Mono, 16 bits, every frame one verbatim subframe of 950 samples; the
+  // last frame stays short: the shorter it is, the less room for a CRC
+  // look-alike.
+  const uint32_t block = 950, lastBlock = 20;
   size_t frames = std::max<size_t>(2, size / 2000);
   W w;
   w.str("fLaC").u8(0x80).be(34, 3);
   w.be16(block).be16(block).be(0, 3).be(0, 3);
-  uint64_t total = uint64_t(frames) * block;
+  uint64_t total = uint64_t(frames - 1) * block + lastBlock;
   // 20 bits rate, 3 bits channels-1, 5 bits bps-1, 36 bits total samples
-  uint64_t packed = (uint64_t(44100) << 44) | (uint64_t(1) << 41) | (uint64_t(15) << 36) | total;
+  uint64_t packed = (uint64_t(44100) << 44) | (uint64_t(0) << 41) | (uint64_t(15) << 36) | total;
   w.be(packed, 8).zeros(16);
   for (size_t i = 0; i < frames; ++i) {
+    const uint32_t samples = i + 1 == frames ? lastBlock : block;
     W f;
-    f.u8(0xFF).u8(0xF8).u8((12 << 4) | 9).u8((1 << 4) | (4 << 1));
+    f.u8(0xFF).u8(0xF8).u8((7 << 4) | 9).u8((0 << 4) | (4 << 1));
     // frame number, UTF-8 coded
     if (i < 0x80)
       f.u8(i);
     else
       f.u8(0xC0 | (i >> 6)).u8(0x80 | (i & 0x3F));
+    f.be16(samples - 1);
     f.u8(Crc8(f.s.data(), f.size()));
-    // the last frame stays short: the shorter it is, the less room for a CRC look-alike
-    f.str(Noise(i + 1 == frames ? 40 : 1900, rng));
+    f.u8(0x02);  // verbatim subframe
+    f.str(Noise(2 * samples, rng));
     f.be16(Crc16(f.s.data(), f.size()));
     w.str(f.s);
   }
