@@ -60,3 +60,43 @@ function(lq_test name)
     "if(DEFINED test_${name}_TESTS)\n  set_tests_properties(\${test_${name}_TESTS} PROPERTIES ENVIRONMENT [==[${test_env}]==])\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
+
+# lq_check_every_folder_added([OPTIONAL folder ...]): stops configuring when a
+# folder of the source tree holds a CMakeLists.txt that no add_subdirectory
+# line names, so that a new folder is never silently left out of the build.
+# OPTIONAL names top-level folders that join only on request. Build folders
+# (those holding a CMakeCache.txt, or named build*) and hidden ones are skipped.
+function(lq_check_every_folder_added)
+  cmake_parse_arguments(ARG "" "" "OPTIONAL" ${ARGN})
+  set(added "")
+  set(pending ${CMAKE_SOURCE_DIR})
+  while(pending)
+    list(POP_FRONT pending folder)
+    get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND added ${children})
+    list(APPEND pending ${children})
+  endwhile()
+
+  file(GLOB roots LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/*)
+  set(missing "")
+  foreach(root ${roots})
+    set(path ${CMAKE_SOURCE_DIR}/${root})
+    if(NOT IS_DIRECTORY ${path} OR root MATCHES "^(\\.|build)" OR EXISTS ${path}/CMakeCache.txt
+       OR path STREQUAL CMAKE_BINARY_DIR OR root IN_LIST ARG_OPTIONAL)
+      continue()
+    endif()
+    file(GLOB_RECURSE lists ${path}/CMakeLists.txt)
+    foreach(list_file ${lists})
+      get_filename_component(folder ${list_file} DIRECTORY)
+      if(NOT folder IN_LIST added)
+        file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${folder})
+        list(APPEND missing ${shown})
+      endif()
+    endforeach()
+  endforeach()
+  if(missing)
+    list(JOIN missing ", " shown)
+    message(FATAL_ERROR "These folders have a CMakeLists.txt but no add_subdirectory line names them: ${shown}. "
+                        "Add each to the CMakeLists.txt of the folder above it.")
+  endif()
+endfunction()

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "base/Text.h"
 #include "hosttools/LinuxSource.h"
 #include "hosttools/Text.h"
 
@@ -19,15 +20,17 @@ using Section = std::map<std::string, std::string>;
 
 std::vector<std::pair<std::string, Section>> readIni(const std::string& path) {
   std::vector<std::pair<std::string, Section>> sections;
-  for (std::string line : Split(ReadFile(path), '\n')) {
-    line = Trim(line);
+  const std::string content = ReadFile(path);
+  for (std::string_view raw : base::Split(content, '\n')) {
+    const std::string_view line = base::Trim(raw);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
-      sections.emplace_back(Trim(line.substr(1, line.size() - 2)), Section());
+      sections.emplace_back(base::Trim(line.substr(1, line.size() - 2)), Section());
     } else if (!sections.empty()) {
       size_t equals = line.find('=');
-      if (equals != std::string::npos)
-        sections.back().second[ToLower(Trim(line.substr(0, equals)))] = Trim(line.substr(equals + 1));
+      if (equals != std::string_view::npos)
+        sections.back().second[ToLower(std::string(base::Trim(line.substr(0, equals))))] =
+            base::Trim(line.substr(equals + 1));
     }
   }
   return sections;
@@ -52,7 +55,7 @@ void applyIcon(Device& device, const std::string& icon) {
   } else if (lower == "removable.icns") {
     device.attachment = Attachment::Removable;
     device.removable = true;
-  } else if (StartsWith(lower, "cd") || StartsWith(lower, "dvd")) {
+  } else if (base::StartsWith(lower, "cd") || base::StartsWith(lower, "dvd")) {
     device.attachment = Attachment::Optical;
     device.opticalIcon = icon;
   } else {
@@ -128,7 +131,8 @@ HostState LoadFromFixture(const std::string& fixtureFolder, const std::string& d
       mount.mountPoint = point;
       mount.fsType = section.count("mountfs") ? get(section, "mountfs") : device.fsType;
       std::string options = get(section, "mountoptions");
-      mount.options = Split(options.empty() ? std::string(device.writable ? "rw" : "ro") : options, ',');
+      if (options.empty()) options = device.writable ? "rw" : "ro";
+      for (std::string_view option : base::Split(options, ',')) mount.options.emplace_back(option);
       mount.bsdName = name;
       if (section.count("total")) mount.totalBytes = number(get(section, "total"));
       if (section.count("used")) mount.usedBytes = number(get(section, "used"));

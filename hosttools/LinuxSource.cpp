@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "base/Text.h"
 #include "hosttools/Namespace.h"
 #include "hosttools/Text.h"
 
@@ -19,10 +20,10 @@ namespace {
 std::map<std::string, std::string> udevProperties(const std::string& udevData, unsigned major, unsigned minor) {
   std::map<std::string, std::string> properties;
   std::string content = ReadFile(WithSlash(udevData) + "b" + std::to_string(major) + ":" + std::to_string(minor));
-  for (const std::string& line : Split(content, '\n')) {
-    if (!StartsWith(line, "E:")) continue;
+  for (std::string_view line : base::Split(content, '\n')) {
+    if (!base::StartsWith(line, "E:")) continue;
     size_t equals = line.find('=');
-    if (equals != std::string::npos) properties[line.substr(2, equals - 2)] = line.substr(equals + 1);
+    if (equals != std::string_view::npos) properties[std::string(line.substr(2, equals - 2))] = line.substr(equals + 1);
   }
   return properties;
 }
@@ -41,11 +42,11 @@ std::string canonical(const std::string& path) {
   return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
-void parseDev(const std::string& text, unsigned* major, unsigned* minor) {
-  std::vector<std::string> parts = Split(text, ':');
+void parseDev(std::string_view text, unsigned* major, unsigned* minor) {
+  std::vector<std::string_view> parts = base::Split(text, ':');
   if (parts.size() != 2) return;
-  *major = static_cast<unsigned>(std::strtoul(parts[0].c_str(), nullptr, 10));
-  *minor = static_cast<unsigned>(std::strtoul(parts[1].c_str(), nullptr, 10));
+  *major = static_cast<unsigned>(base::ParseU64(parts[0]).value_or(0));
+  *minor = static_cast<unsigned>(base::ParseU64(parts[1]).value_or(0));
 }
 
 // SCSI unit serial number page: four header bytes, then the text.
@@ -124,12 +125,12 @@ void describeContents(Device& device, const std::string& node, const std::map<st
 
 std::string defaultModel(const std::string& kernelName, const std::string& sysPath, const std::string& folder,
                          bool readOnly) {
-  if (StartsWith(kernelName, "loop")) return readOnly ? "Apple UDIF read-only" : "Apple UDIF read-write";
-  if (StartsWith(kernelName, "zram")) return "Compressed RAM Disk";
-  if (StartsWith(kernelName, "ram")) return "RAM Disk";
-  if (StartsWith(kernelName, "dm-")) return Printable("Mapped Volume " + ReadAttribute(folder + "dm/name"));
-  if (StartsWith(kernelName, "md")) return Printable("RAID Volume " + kernelName);
-  if (StartsWith(kernelName, "nbd")) return "Network Block Device";
+  if (base::StartsWith(kernelName, "loop")) return readOnly ? "Apple UDIF read-only" : "Apple UDIF read-write";
+  if (base::StartsWith(kernelName, "zram")) return "Compressed RAM Disk";
+  if (base::StartsWith(kernelName, "ram")) return "RAM Disk";
+  if (base::StartsWith(kernelName, "dm-")) return Printable("Mapped Volume " + ReadAttribute(folder + "dm/name"));
+  if (base::StartsWith(kernelName, "md")) return Printable("RAID Volume " + kernelName);
+  if (base::StartsWith(kernelName, "nbd")) return "Network Block Device";
   if (sysPath.find("/virtio") != std::string::npos) return "Virtual Disk";
   return "Disk";
 }
@@ -140,17 +141,17 @@ void describeDrive(Device& device, const std::string& folder, const std::map<std
   const std::string& name = device.kernelName;
   device.removable = ReadNumber(folder + "removable") != 0;
   device.ataTransport = sysPath.find("/ata") != std::string::npos;
-  bool optical = StartsWith(name, "sr") || ReadAttribute(folder + "device/type") == "5";
+  bool optical = base::StartsWith(name, "sr") || ReadAttribute(folder + "device/type") == "5";
   if (optical) {
     device.attachment = Attachment::Optical;
     device.opticalIcon = device.size >= (1ull << 30) ? "DVD.icns" : "CD.icns";
-  } else if (StartsWith(name, "loop")) {
+  } else if (base::StartsWith(name, "loop")) {
     device.attachment = Attachment::DiskImage;
-  } else if (device.removable || StartsWith(name, "mmcblk")) {
+  } else if (device.removable || base::StartsWith(name, "mmcblk")) {
     device.attachment = Attachment::Removable;
     device.removable = true;
   } else if (sysPath.find("/usb") != std::string::npos || sysPath.find("/firewire") != std::string::npos ||
-             sysPath.find("/thunderbolt") != std::string::npos || StartsWith(name, "nbd")) {
+             sysPath.find("/thunderbolt") != std::string::npos || base::StartsWith(name, "nbd")) {
     device.attachment = Attachment::External;
   }
 
@@ -228,11 +229,11 @@ std::string MbrTypeName(unsigned type) {
 }
 
 std::vector<Mount> ReadMountInfo(const std::string& path) {
-  auto decode = [](const std::string& text) {
+  auto decode = [](std::string_view text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\\' && i + 3 < text.size()) {
-        std::string octal = text.substr(i + 1, 3);
+        std::string octal(text.substr(i + 1, 3));
         if (octal.size() == 3 && octal.find_first_not_of("01234567") == std::string::npos) {
           out += static_cast<char>(std::strtol(octal.c_str(), nullptr, 8));
           i += 3;
@@ -244,8 +245,9 @@ std::vector<Mount> ReadMountInfo(const std::string& path) {
     return out;
   };
   std::vector<Mount> mounts;
-  for (const std::string& line : Split(ReadFile(path), '\n')) {
-    std::vector<std::string> fields = Split(line, ' ');
+  const std::string content = ReadFile(path);
+  for (std::string_view line : base::Split(content, '\n')) {
+    std::vector<std::string_view> fields = base::Split(line, ' ');
     size_t dash = 0;
     for (size_t i = 6; i < fields.size(); ++i)
       if (fields[i] == "-") {
@@ -258,7 +260,7 @@ std::vector<Mount> ReadMountInfo(const std::string& path) {
     mount.mountPoint = decode(fields[4]);
     mount.fsType = fields[dash + 1];
     mount.source = decode(fields[dash + 2]);
-    mount.options = Split(fields[5], ',');
+    for (std::string_view option : base::Split(fields[5], ',')) mount.options.emplace_back(option);
     mounts.push_back(mount);
   }
   return mounts;
@@ -315,7 +317,7 @@ HostState LoadFromLinux(const std::string& deviceDirectory, const LinuxRoots& ro
   for (Mount& mount : state.mounts) {
     for (const Device& device : state.devices) {
       bool sameNumber = mount.major != 0 && mount.major == device.major && mount.minor == device.minor;
-      bool sameNode = StartsWith(mount.source, "/dev/") && BaseName(canonical(mount.source)) == device.kernelName;
+      bool sameNode = base::StartsWith(mount.source, "/dev/") && BaseName(canonical(mount.source)) == device.kernelName;
       if (sameNumber || sameNode) {
         mount.bsdName = device.bsdName;
         break;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "base/Text.h"
 #include "hosttools/Text.h"
 #include "hosttools/Vocabulary.h"
 
@@ -53,7 +54,7 @@ std::string FormatMountLines(const HostState& state) {
   for (const Mount& mount : state.mounts) {
     if (kernelInternal(mount.fsType)) continue;
     std::vector<std::string> words = {typeOf(state, mount)};
-    if (!mount.bsdName.empty() || StartsWith(mount.source, "/dev/")) words.push_back("local");
+    if (!mount.bsdName.empty() || base::StartsWith(mount.source, "/dev/")) words.push_back("local");
     if (hasOption(mount, "ro")) words.push_back("read-only");
     if (hasOption(mount, "sync")) words.push_back("synchronous");
     if (hasOption(mount, "nodev")) words.push_back("nodev");
@@ -74,7 +75,7 @@ const Mount* MountHolding(const HostState& state, const std::string& path) {
   for (const Mount& mount : state.mounts) {
     std::string point = mount.mountPoint;
     while (point.size() > 1 && point.back() == '/') point.pop_back();
-    bool inside = point == "/" || target == point || StartsWith(target, point + "/");
+    bool inside = point == "/" || target == point || base::StartsWith(target, point + "/");
     if (inside && (!best || point.size() >= best->mountPoint.size())) best = &mount;  // later mounts cover earlier ones
   }
   return best;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <set>
 
+#include "base/Text.h"
 #include "hosttools/Device.h"
 #include "hosttools/Text.h"
 
@@ -25,19 +26,6 @@ std::vector<std::string> listFolder(const std::string& folder) {
   }
   closedir(dir);
   return names;
-}
-
-bool ensureFolder(const std::string& folder) {
-  std::string path;
-  for (const std::string& part : Split(folder, '/')) {
-    if (part.empty()) {
-      if (path.empty()) path = "/";
-      continue;
-    }
-    path += (path.empty() || path.back() == '/') ? part : "/" + part;
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return true;
 }
 
 // Names this folder owns: disk<N>[s<M>] and rdisk<N>[s<M>].
@@ -131,10 +119,10 @@ NamespaceSync::NamespaceSync(std::string deviceDirectory, std::string sysRoot, s
 bool NamespaceSync::Reset() {
   known_.clear();
   nextUnit_ = 0;
-  if (!ensureFolder(directory_)) return false;
+  if (!MakeFolders(directory_, 0700)) return false;
   chmod(directory_.c_str(), 0700);
   for (const std::string& name : listFolder(directory_))
-    if (isNamespaceName(name) || EndsWith(name, ".new")) unlink((directory_ + name).c_str());
+    if (isNamespaceName(name) || base::EndsWith(name, ".new")) unlink((directory_ + name).c_str());
   return true;
 }
 
@@ -157,7 +145,7 @@ std::vector<NamespaceEntry> NamespaceSync::Plan() {
 }
 
 bool NamespaceSync::Sync() {
-  if (!FileExists(directory_) && !ensureFolder(directory_)) return false;
+  if (!FileExists(directory_) && !MakeFolders(directory_, 0700)) return false;
   std::vector<NamespaceEntry> entries = Plan();
   bool changed = false;
   std::set<std::string> wanted;

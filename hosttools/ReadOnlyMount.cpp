@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Text.h"
 #include "hosttools/Text.h"
 
 namespace hosttools {
@@ -23,23 +24,15 @@ std::function<void(const std::string&)>& BeforeMount() {
 }
 
 std::string settingFromFile(const std::string& path, const std::string& key) {
-  for (const std::string& raw : Split(ReadFile(path), '\n')) {
-    std::string line = Trim(raw);
+  const std::string content = ReadFile(path);
+  for (std::string_view raw : base::Split(content, '\n')) {
+    const std::string_view line = base::Trim(raw);
     if (line.empty() || line[0] == '#') continue;
     size_t equals = line.find('=');
-    if (equals != std::string::npos && Trim(line.substr(0, equals)) == key) return Trim(line.substr(equals + 1));
+    if (equals != std::string_view::npos && base::Trim(line.substr(0, equals)) == key)
+      return std::string(base::Trim(line.substr(equals + 1)));
   }
   return {};
-}
-
-bool makeFolders(const std::string& folder) {
-  std::string path;
-  for (const std::string& part : Split(folder, '/')) {
-    if (part.empty()) continue;
-    path += "/" + part;
-    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  return true;
 }
 
 // Makes a new folder called name (or name 1, name 2 ...) in parent; an empty
@@ -61,7 +54,7 @@ std::string makeFolderIn(int parent, const std::string& name) {
 // Kernel file-system names to try for what libblkid found.
 std::vector<std::string> kernelTypes(const std::string& fsType) {
   if (fsType == "ntfs") return {"ntfs3", "ntfs"};
-  if (fsType == "swap" || fsType.empty() || EndsWith(fsType, "_member") || fsType == "crypto_LUKS") return {};
+  if (fsType == "swap" || fsType.empty() || base::EndsWith(fsType, "_member") || fsType == "crypto_LUKS") return {};
   return {fsType};
 }
 
@@ -88,7 +81,7 @@ void mountOne(const HostState& state, const Device& device, const std::string& m
     out += device.bsdName + " would be mounted read-only (test fixture: nothing mounted)\n";
     return;
   }
-  if (!makeFolders(mediaFolder)) {
+  if (!MakeFolders(mediaFolder, 0755)) {
     err += "disktool: cannot create " + mediaFolder + ": " + std::strerror(errno) + "\n";
     return;
   }

@@ -4,40 +4,14 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "base/Text.h"
+
 namespace hosttools {
-
-std::string Trim(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    size_t at = text.find(separator, start);
-    if (at == std::string::npos) {
-      fields.push_back(text.substr(start));
-      return fields;
-    }
-    fields.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
-
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 std::string ToLower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -61,7 +35,7 @@ std::string ReadAttribute(const std::string& path) {
   std::string content = ReadFile(path);
   size_t end = content.find('\n');
   if (end != std::string::npos) content.resize(end);
-  return Trim(content);
+  return std::string(base::Trim(content));
 }
 
 uint64_t ReadNumber(const std::string& path) {
@@ -73,6 +47,20 @@ uint64_t ReadNumber(const std::string& path) {
 bool FileExists(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0;
+}
+
+bool MakeFolders(const std::string& folder, unsigned mode) {
+  std::string path;
+  for (std::string_view part : base::Split(folder, '/')) {
+    if (part.empty()) {
+      if (path.empty()) path = "/";
+      continue;
+    }
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += part;
+    if (mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
+  }
+  return true;
 }
 
 std::string ReadLink(const std::string& path) {
@@ -128,7 +116,7 @@ std::string Printable(const std::string& text) {
     if (put == ' ' && !out.empty() && out.back() == ' ') continue;
     out += put;
   }
-  return Trim(out);
+  return std::string(base::Trim(out));
 }
 
 }  // namespace hosttools

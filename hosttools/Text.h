@@ -4,14 +4,11 @@
 #include <string>
 #include <vector>
 
-// Small text and file helpers for the host tools. Plain C++ only: the tools
-// start for every query the application makes, so they stay free of Qt.
+// The host tools' own text and file helpers; trimming, splitting and prefix
+// tests are base/Text.h. Plain C++ only: the tools start for every query the
+// application makes, so they stay free of Qt.
 namespace hosttools {
 
-std::string Trim(const std::string& text);
-std::vector<std::string> Split(const std::string& text, char separator);
-bool StartsWith(const std::string& text, const std::string& prefix);
-bool EndsWith(const std::string& text, const std::string& suffix);
 std::string ToLower(std::string text);
 std::string ToUpper(std::string text);
 
@@ -22,6 +19,9 @@ std::string ReadAttribute(const std::string& path);
 // A decimal file value; 0 when missing or not a number.
 uint64_t ReadNumber(const std::string& path);
 bool FileExists(const std::string& path);
+// Makes the folder and every missing folder above it with the given mode;
+// false when one cannot be made.
+bool MakeFolders(const std::string& folder, unsigned mode);
 std::string ReadLink(const std::string& path);
 std::string BaseName(const std::string& path);
 std::string WithSlash(std::string path);

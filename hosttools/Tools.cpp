@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/Text.h"
 #include "hosttools/DiskInfo.h"
 #include "hosttools/Environment.h"
 #include "hosttools/Fixture.h"
@@ -40,9 +41,9 @@ ToolResult ioreg(const std::vector<std::string>& arguments) {
       if (!value) return usage("ioreg: option requires an argument -- " + argument.substr(1) + "\n");
       if (argument == "-c") options.className = *value;
       if (argument == "-n") options.objectName = *value;
-    } else if (StartsWith(argument, "-w") || StartsWith(argument, "-c") || StartsWith(argument, "-n")) {
-      if (StartsWith(argument, "-c")) options.className = argument.substr(2);
-      if (StartsWith(argument, "-n")) options.objectName = argument.substr(2);
+    } else if (base::StartsWith(argument, "-w") || base::StartsWith(argument, "-c") || base::StartsWith(argument, "-n")) {
+      if (base::StartsWith(argument, "-c")) options.className = argument.substr(2);
+      if (base::StartsWith(argument, "-n")) options.objectName = argument.substr(2);
     } else if (argument == "-l" || argument == "-r" || argument == "-t" || argument == "-x" || argument == "-b") {
       // Layout switches: every object is already listed in full.
     } else {
@@ -57,7 +58,7 @@ ToolResult diskutil(const std::vector<std::string>& arguments) {
     return usage("usage: diskutil info <device>\n");
   HostState state = loadState();
   std::string name = arguments[1];
-  if (StartsWith(name, state.deviceDirectory)) name = name.substr(state.deviceDirectory.size());
+  if (base::StartsWith(name, state.deviceDirectory)) name = name.substr(state.deviceDirectory.size());
   const Device* device = state.Find(name);
   if (!device) return {"", "Could not find disk: " + arguments[1] + "\n", 1};
   return {FormatDiskInfo(state, *device), "", 0};

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/Text.h"
 #include "hosttools/LinuxSource.h"
 #include "hosttools/Text.h"
 
@@ -18,7 +19,7 @@ std::string fsContent(const Device& device) {
   if (fs == "ntfs" || fs == "ntfs3") return "Windows_NTFS";
   if (fs == "hfsplus" || fs == "hfs") return "Apple_HFS";
   if (fs == "exfat") return "Windows_FAT_32";
-  if (StartsWith(fs, "ext") || fs == "xfs" || fs == "btrfs") return "Linux";
+  if (base::StartsWith(fs, "ext") || fs == "xfs" || fs == "btrfs") return "Linux";
   if (fs == "iso9660" || fs == "udf") return "CD_ROM_Mode_1";
   return {};
 }
@@ -38,7 +39,7 @@ std::string ContentOf(const HostState& state, const Device& device) {
 
 std::string ContentHintOf(const Device& device) {
   if (device.whole()) return {};
-  if (device.tableType == "dos" && StartsWith(device.partType, "0x"))
+  if (device.tableType == "dos" && base::StartsWith(device.partType, "0x"))
     return MbrTypeName(static_cast<unsigned>(std::strtoul(device.partType.c_str(), nullptr, 16)));
   return device.partType;
 }
@@ -80,7 +81,7 @@ std::string FileSystemNameOf(const Device& device) {
   if (fs == "exfat") return "ExFAT";
   if (fs == "iso9660") return "ISO 9660";
   if (fs == "udf") return "UDF";
-  if (StartsWith(fs, "ext")) return "Linux " + ToUpper(fs.substr(0, 1)) + fs.substr(1);
+  if (base::StartsWith(fs, "ext")) return "Linux " + ToUpper(fs.substr(0, 1)) + fs.substr(1);
   return fs;
 }
 

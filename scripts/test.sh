@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. Set LQ_SANITIZE=1 for
-# an AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan.
+# Installs what is missing, builds with warnings as errors, and runs every
+# test. Set LQ_SANITIZE=1 for an AddressSanitizer + UndefinedBehaviorSanitizer
+# build in build-asan.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${LQ_SANITIZE:-0}" = 1 ]; then
   export LQ_BUILD_DIR=${LQ_BUILD_DIR:-$root/build-asan}
   export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
-  "$root/scripts/build.sh" -DLQ_SANITIZE=ON
+  "$root/scripts/build.sh" -DLQ_SANITIZE=ON -DLQ_WERROR=ON
 else
-  "$root/scripts/build.sh" -DLQ_SANITIZE=OFF
+  "$root/scripts/build.sh" -DLQ_SANITIZE=OFF -DLQ_WERROR=ON
 fi
 build=${LQ_BUILD_DIR:-$root/build}
 cd "$build"

@@ -229,6 +229,8 @@ TEST(PictureRoutines, ReflectedIconOfOddBoxSizesStaysInsideItsHalves) {
         (inBox ? inside : outside) += changed;
       }
     EXPECT_EQ(outside, 0) << size;
-    if (hw > 0 && hh > 0) EXPECT_GE(inside, hw * hh) << size << ": the icon itself is drawn";
+    if (hw > 0 && hh > 0) {
+      EXPECT_GE(inside, hw * hh) << size << ": the icon itself is drawn";
+    }
   }
 }

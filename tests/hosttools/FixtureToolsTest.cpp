@@ -121,13 +121,14 @@ TEST_F(FixtureTools, VolumeFormatFollowsLeafHintAndFileSystemLine) {
       {"disk1s1", "msdos"},    {"disk2", ""}, {"disk3", "msdos"}, {"disk10", ""}, {"disk10s1", "ntfs"},
   };
   for (const auto& [device, format] : table) EXPECT_EQ(volumeFormat(device), format) << device;
-  EXPECT_EQ(TrimText(run(FileSystemCommand("disk1s1")).out), "File System:               MS-DOS FAT32");
+  const std::string fileSystem = run(FileSystemCommand("disk1s1")).out;
+  EXPECT_EQ(base::Trim(fileSystem), "File System:               MS-DOS FAT32");
 }
 
 TEST_F(FixtureTools, ContentHintWindowHoldsOnlyTheDevicesOwnHint) {
   for (const char* device : {"disk0s1", "disk0s2", "disk1s1", "disk10s1", "disk3"}) {
     std::string output = run(ContentHintCommand(device)).out;
-    EXPECT_EQ(SplitText(TrimText(output), "\n").size(), 1u) << device << ":\n" << output;
+    EXPECT_EQ(base::Split(base::Trim(output), '\n').size(), 1u) << device << ":\n" << output;
   }
 }
 

@@ -46,7 +46,7 @@ class LoopDevice : public ::testing::Test {
         " bs=1M seek=9 conv=notrunc status=none";
     ASSERT_EQ(RunShell(build, {}).status, 0);
     ShellResult attached = RunShell("losetup -f --show -P " + ShellWord(image), {});
-    loop_ = TrimText(attached.out);
+    loop_ = base::Trim(attached.out);
     if (attached.status != 0 || loop_.empty()) GTEST_SKIP() << "no free loop device";
     // Some kernels leave the partitions to be added by hand.
     if (!std::filesystem::exists(loop_ + "p1")) RunShell("partx -a " + ShellWord(loop_) + " 2>/dev/null", {});
@@ -114,7 +114,7 @@ TEST_F(LoopDevice, NamespaceAndEveryStandInDescribeTheAttachedImage) {
 bool kernelMounts(const std::string& type) {
   std::ifstream known("/proc/filesystems");
   for (std::string line; std::getline(known, line);)
-    if (TrimText(line.substr(line.find('\t') + 1)) == type) return true;
+    if (base::Trim(std::string_view(line).substr(line.find('\t') + 1)) == type) return true;
   return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Text.h"
 #include "tests/support/TempFolder.h"
 
 #include <cstdio>
@@ -55,6 +56,10 @@ inline void ReplaceAll(std::string& text, const std::string& from, const std::st
     text.replace(at, from.size(), to);
 }
 
+// A trimmed copy (base::Trim gives a view into its argument).
+inline std::string TrimText(std::string_view text) { return std::string(base::Trim(text)); }
+
+// The pieces between separators of any length (base::Split takes one character).
 inline std::vector<std::string> SplitText(const std::string& text, const std::string& separator) {
   std::vector<std::string> fields;
   size_t start = 0;
@@ -62,13 +67,6 @@ inline std::vector<std::string> SplitText(const std::string& text, const std::st
     fields.push_back(text.substr(start, at - start));
   fields.push_back(text.substr(start));
   return fields;
-}
-
-inline std::string TrimText(const std::string& text) {
-  size_t begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string::npos) return {};
-  size_t end = text.find_last_not_of(" \t\r\n");
-  return text.substr(begin, end - begin + 1);
 }
 
 }  // namespace hosttest

@@ -9,7 +9,9 @@ TEST(KeyedEncoding, RoundTripsAnyBytesAndKeepsLength) {
     String data = String::FromBytes(text);
     String encoded = KestrelmoorEncode(data, "QWHXLMRTZKEJBNAV");
     EXPECT_EQ(encoded.len(), data.len());
-    if (!text.empty()) EXPECT_NE(encoded.bytes(), text);
+    if (!text.empty()) {
+      EXPECT_NE(encoded.bytes(), text);
+    }
     EXPECT_EQ(KestrelmoorDecode(encoded, "QWHXLMRTZKEJBNAV").bytes(), text);
   }
 }

@@ -52,7 +52,9 @@ TEST(ListBoxTest, HeadingsAndColumnWidthsComeFromTheDesign) {
     ListBox& list = window->List();
     EXPECT_EQ(list.ColumnCount(), c.columns);
     EXPECT_EQ(list.Heading(0), "Description");
-    if (c.columns > 1) EXPECT_EQ(list.Heading(1), "Size");
+    if (c.columns > 1) {
+      EXPECT_EQ(list.Heading(1), "Size");
+    }
     const double inner = list.viewport()->width();
     for (int column = 0; column < c.columns; ++column) {
       EXPECT_NEAR(list.header()->sectionSize(column), inner * c.shares[column], 1.5)
