@@ -41,7 +41,8 @@ ToolResult ioreg(const std::vector<std::string>& arguments) {
       if (!value) return usage("ioreg: option requires an argument -- " + argument.substr(1) + "\n");
       if (argument == "-c") options.className = *value;
       if (argument == "-n") options.objectName = *value;
-    } else if (base::StartsWith(argument, "-w") || base::StartsWith(argument, "-c") || base::StartsWith(argument, "-n")) {
+    } else if (base::StartsWith(argument, "-w") || base::StartsWith(argument, "-c") ||
+               base::StartsWith(argument, "-n")) {
       if (base::StartsWith(argument, "-c")) options.className = argument.substr(2);
       if (base::StartsWith(argument, "-n")) options.objectName = argument.substr(2);
     } else if (argument == "-l" || argument == "-r" || argument == "-t" || argument == "-x" || argument == "-b") {
