@@ -53,8 +53,14 @@ function(lq_test name)
   # gtest_discover_tests cuts its PROPERTIES at every ";", which keeps only the
   # first variable of a list, so the environment is set by a ctest include
   # file that runs after the discovered tests are defined.
+  # Each program keeps its settings and custom formats in a configuration
+  # folder of its own inside the build, never in the user's.
+  set(config_dir ${CMAKE_BINARY_DIR}/test-config/${name})
+  file(MAKE_DIRECTORY ${config_dir})
+  file(CHMOD ${config_dir} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   set(test_env QT_QPA_PLATFORM=offscreen LQ_RESOURCES_DIR=${LQ_RESOURCES_DIR} LQ_HOSTTOOLS_DIR=${LQ_HOSTTOOLS_DIR}
-      LQ_SOURCE_DIR=${CMAKE_SOURCE_DIR} LQ_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/artifacts ${ARG_ENV})
+      LQ_SOURCE_DIR=${CMAKE_SOURCE_DIR} LQ_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/artifacts XDG_CONFIG_HOME=${config_dir}
+      ${ARG_ENV})
   set(env_file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_env.cmake)
   file(WRITE ${env_file}
     "if(DEFINED test_${name}_TESTS)\n  set_tests_properties(\${test_${name}_TESTS} PROPERTIES ENVIRONMENT [==[${test_env}]==])\nendif()\n")
