@@ -1,0 +1,169 @@
+#include "salvage/ExtractionDialogue.h"
+
+#include "core/ToolLine.h"
+
+ExtractionDialogue::ExtractionDialogue(SalvageJob job, String blockSize, MakeOutputFile makeOutputFile)
+    : job_(std::move(job)),
+      blockSize_(std::move(blockSize)),
+      makeOutputFile_(std::move(makeOutputFile)),
+      progress_(job_.size()) {}
+
+ExtractionDialogue::Reply ExtractionDialogue::OnLine(std::string_view line) {
+  using namespace ToolLine;
+  if (!Busy()) return {};
+  if (line == kQueueEnd) return Finish(End::ToolEnded, true);
+  // The progress test comes first: "#,5" is progress whatever follows.
+  if (BeginsWith(line, "#,5")) {
+    if (expect_ != Expect::Copy) return Refuse(line);
+    const uint64_t bytes = FieldNumber(line, 3);
+    bytesDone_ += bytes;
+    Current()->copied += bytes;
+    return {};
+  }
+  if (BeginsWith(line, "FATALDISKERROR:")) {
+    fatal_ = true;
+    if (Progress* current = Current()) current->failed = true;
+    return {};
+  }
+  const SalvageItem* item = current_ ? &job_[*current_] : nullptr;
+  if (BeginsWith(line, "#,0")) {
+    if (expect_ != Expect::Next && expect_ != Expect::Copy) return Refuse(line);
+    SettleCurrent();
+    return AnnounceNext();
+  }
+  if (BeginsWith(line, "#,1")) {
+    if (expect_ != Expect::Source && expect_ != Expect::BlockSizeOrSource) return Refuse(line);
+    expect_ = Expect::BlockSize;
+    return {.answer = item->source};
+  }
+  if (BeginsWith(line, "#,2")) {
+    if (expect_ != Expect::BlockSize && expect_ != Expect::BlockSizeOrSource) return Refuse(line);
+    expect_ = Expect::Path;
+    return {.answer = blockSize_};
+  }
+  if (BeginsWith(line, "#,3")) {
+    if (expect_ != Expect::Path) return Refuse(line);
+    expect_ = Expect::Range;
+    Current()->status = Status::Handed;
+    ++begun_;
+    return {.answer = Current()->file.path};
+  }
+  if (BeginsWith(line, "#,4")) {
+    if (expect_ != Expect::Range) return Refuse(line);
+    expect_ = Expect::Copy;
+    Current()->status = Status::Copying;
+    // From the integers themselves: a double would round offsets past 2^53.
+    return {.answer = String::FromUInt(item->start) + "," + String::FromUInt(item->length)};
+  }
+  if (BeginsWith(line, "#,")) {
+    if (FieldIs(line, 3, "DiskFull")) return Finish(End::DiskFull, true);
+    if (expect_ == Expect::Copy && FieldIs(line, 2, "BadBlock")) {
+      badBlocks_ = FieldNumber(line, 3);
+      return {};
+    }
+    if (expect_ == Expect::Copy && FieldIs(line, 2, "E") &&
+        (FieldIs(line, 3, "OutputRefused") || FieldIs(line, 3, "BadRange"))) {
+      Skip(*current_, String(std::string(AfterComma(line, 2))));
+      current_.reset();
+      expect_ = Expect::Next;
+      return {};
+    }
+  }
+  return Refuse(line);
+}
+
+ExtractionDialogue::Reply ExtractionDialogue::Stop() {
+  if (!Busy()) return {};
+  return Finish(End::Stopped, true);
+}
+
+ExtractionDialogue::Reply ExtractionDialogue::ToolGone() {
+  if (!Busy()) return {};
+  return Finish(End::ToolEnded, false);
+}
+
+ExtractionDialogue::Reply ExtractionDialogue::AnnounceNext() {
+  while (next_ < job_.size()) {
+    const size_t index = next_++;
+    const SalvageItem& item = job_[index];
+    OutputFile file = makeOutputFile_(item);
+    if (file.path.empty()) {
+      Skip(index, file.problem);
+      continue;
+    }
+    progress_[index].status = Status::Made;
+    progress_[index].file = std::move(file);
+    current_ = index;
+    const bool sameSource = lastSource_ && lastSource_->equalsExactly(item.source);
+    lastSource_ = item.source;
+    // After "2" the tool asks for the source only when it has none.
+    expect_ = sameSource ? Expect::BlockSizeOrSource : Expect::Source;
+    return {.answer = String(sameSource ? "2" : "1")};
+  }
+  current_.reset();
+  expect_ = Expect::Nothing;
+  Reply reply = Finish(End::Completed, false);
+  reply.answer = String("0");
+  return reply;
+}
+
+void ExtractionDialogue::SettleCurrent() {
+  Progress* current = Current();
+  if (!current) return;
+  if (current->status == Status::Copying)
+    current->status =
+        !current->failed && current->copied == job_[*current_].length ? Status::Complete : Status::Incomplete;
+  current_.reset();
+}
+
+void ExtractionDialogue::Skip(size_t index, const String& reason) {
+  progress_[index].status = Status::Skipped;
+  skipReasons_.push_back(reason);
+}
+
+ExtractionDialogue::Reply ExtractionDialogue::Finish(End end, bool stopTool) {
+  // A file the tool was given and did not finish stays, as far as it got.
+  if (Progress* current = Current();
+      current && (current->status == Status::Handed || current->status == Status::Copying))
+    current->status = Status::Incomplete;
+  end_ = end;
+  expect_ = Expect::Nothing;
+  return {.answer = std::nullopt, .stopTool = stopTool, .ended = true};
+}
+
+ExtractionDialogue::Reply ExtractionDialogue::Refuse(std::string_view line) {
+  unexpected_ = String(std::string(line));
+  return Finish(End::Unexpected, true);
+}
+
+size_t ExtractionDialogue::Count(Status status) const {
+  size_t count = 0;
+  for (const Progress& p : progress_) count += p.status == status;
+  return count;
+}
+
+ExtractionDialogue::Progress* ExtractionDialogue::Current() { return current_ ? &progress_[*current_] : nullptr; }
+
+std::vector<String> ExtractionDialogue::Incomplete() const {
+  std::vector<String> names;
+  for (const Progress& p : progress_)
+    if (p.status == Status::Incomplete) names.push_back(p.file.shown);
+  return names;
+}
+
+std::vector<String> ExtractionDialogue::UnusedFiles() const {
+  std::vector<String> paths;
+  for (const Progress& p : progress_)
+    if (p.status == Status::Made) paths.push_back(p.file.path);
+  return paths;
+}
+
+std::vector<size_t> ExtractionDialogue::BegunItems() const {
+  std::vector<size_t> items;
+  for (size_t i = 0; i < progress_.size(); ++i) {
+    const Status s = progress_[i].status;
+    if (s == Status::Handed || s == Status::Copying || s == Status::Complete || s == Status::Incomplete)
+      items.push_back(i);
+  }
+  return items;
+}

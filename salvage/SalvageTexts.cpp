@@ -1,0 +1,160 @@
+#include "salvage/SalvageTexts.h"
+
+#include "core/LanguageStrings.h"
+#include "core/StringRoutines.h"
+#include "core/TextLookup.h"
+
+namespace SalvageTexts {
+
+namespace {
+
+namespace L = gKestrelmoorLanguageStrings;
+using End = ExtractionDialogue::End;
+
+// Names listed in full in a message; the rest are counted.
+constexpr size_t kNamesShown = 5;
+const String kBreak = "\r";
+
+String Text(const char* name, const char* english) {
+  return TextLookup::Localized("SalvageTexts", name, String(english));
+}
+
+String Count(uint64_t n) { return gKestrelmoorGlobals1::Str_Num(n, ",#"); }
+
+String List(const std::vector<String>& names) {
+  String text;
+  for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) text += (i ? ", " : "") + names[i];
+  if (names.size() > kNamesShown)
+    text += Text("kText_AndMore", " and #count more").replaceAllExact("#count", Count(names.size() - kNamesShown));
+  return text;
+}
+
+String Headline(const ExtractionDialogue& dialogue) {
+  switch (dialogue.Ending()) {
+    case End::Completed:
+      return Text("kText_SalvageFinishedNotWhole", "The salvage is finished, but not every file was salvaged whole.");
+    case End::Stopped:
+      return Text("kText_SalvageStopped", "The salvage was stopped.");
+    case End::DiskFull:
+      return L::kText_InsufficientSpaceOnThisDisk();
+    case End::ToolEnded:
+      return Text("kText_SalvageToolEnded", "The extraction tool ended before every file was salvaged.");
+    case End::Unexpected:
+      return Text("kText_SalvageUnexpectedLine",
+                  "The salvage was stopped: the extraction tool said something it was not asked for: \"#line\".")
+          .replaceAllExact("#line", dialogue.UnexpectedLine());
+    case End::None:
+      break;
+  }
+  return String();
+}
+
+}  // namespace
+
+String Reason(int fileError) {
+  switch (fileError) {
+    case FileError::DiskFull:
+      return Text("kText_ReasonDiskFull", "the disk is full");
+    case FileError::WriteProtected:
+      return Text("kText_ReasonWriteProtected", "the disk cannot be written to");
+    case FileError::Permission:
+      return Text("kText_ReasonPermission", "permission denied");
+    case FileError::BadName:
+      return Text("kText_ReasonBadName", "the name cannot be used");
+    case FileError::NotFound:
+    case FileError::FolderNotFound:
+    case FileError::NullItem:
+      return Text("kText_ReasonNotFound", "the folder is gone");
+    case FileError::AlreadyExists:
+      return Text("kText_ReasonExists", "every name is taken");
+    default:
+      return Text("kText_ReasonOther", "error #code").replaceAllExact("#code", String::FromInt(fileError));
+  }
+}
+
+String OutputFolderNotMade(const FolderItem& chosen, int fileError) {
+  return Text("kText_OutputFolderNotMade",
+              "The folder for the salvaged files could not be made in #folder (#reason). Nothing was salvaged.")
+      .replaceAllExact("#folder", chosen.POSIXPath())
+      .replaceAllExact("#reason", Reason(fileError));
+}
+
+String TypeNotAFolderName(const String& type) {
+  return Text("kText_TypeNotAFolderName", "the type \"#type\" cannot name a folder").replaceAllExact("#type", type);
+}
+
+String FileNotMade(const String& shown, int fileError) {
+  return Text("kText_FileNotMade", "#name could not be made (#reason)")
+      .replaceAllExact("#name", shown)
+      .replaceAllExact("#reason", Reason(fileError));
+}
+
+String FileOutsideOutputFolder(const String& shown) {
+  return Text("kText_FileOutsideOutputFolder", "#name would not lie inside the output folder")
+      .replaceAllExact("#name", shown);
+}
+
+String SourcesUnreadable(uint64_t count) {
+  return Text("kText_SourcesUnreadable",
+              "#count selected files are left out: the device they were found on cannot be read any more.")
+      .replaceAllExact("#count", Count(count));
+}
+
+String OutputFolderUnknown() {
+  return Text("kText_OutputFolderUnknown",
+              "The disk that holds this folder cannot be told. Please select another folder.");
+}
+
+String EndReport(const ExtractionDialogue& dialogue) {
+  const size_t total = dialogue.Job().size();
+  const size_t salvaged = dialogue.Salvaged();
+  const size_t skipped = dialogue.Skipped();
+  const std::vector<String> incomplete = dialogue.Incomplete();
+  const bool whole = salvaged == total && dialogue.BadBlocks() == 0 && !dialogue.FatalError();
+  if (dialogue.Ending() == End::Completed && whole) return String();
+  // A stop between two files leaves nothing to explain.
+  if (dialogue.Ending() == End::Stopped && incomplete.empty() && skipped == 0) return String();
+
+  String report = Headline(dialogue) + kBreak + kBreak;
+  report += Text("kText_FilesSalvaged", "Files salvaged: #salvaged of #total.")
+                .replaceAllExact("#salvaged", Count(salvaged))
+                .replaceAllExact("#total", Count(total));
+  if (skipped > 0) {
+    report += kBreak + Text("kText_FilesSkipped", "Files skipped: #count (#reasons).")
+                           .replaceAllExact("#count", Count(skipped))
+                           .replaceAllExact("#reasons", List(dialogue.SkipReasons()));
+  }
+  if (!incomplete.empty())
+    report += kBreak + Text("kText_FilesIncomplete", "Incomplete: #names.").replaceAllExact("#names", List(incomplete));
+  const size_t notBegun = total - salvaged - skipped - incomplete.size();
+  if (notBegun > 0)
+    report += kBreak + Text("kText_FilesNotBegun", "Not begun: #count.").replaceAllExact("#count", Count(notBegun));
+  if (dialogue.BadBlocks() > 0) {
+    report += kBreak + Text("kText_BadBlocksMet", "Bad blocks met: #count (written as zeros).")
+                           .replaceAllExact("#count", Count(dialogue.BadBlocks()));
+  }
+  return report;
+}
+
+String RenameQuestion() {
+  return Text("kText_RenameQuestion",
+              "Would you like this software to attempt to rebuild filenames based on the content of the files that "
+              "were salvaged ?");
+}
+
+String PreviewOnScannedDisk() {
+  return Text("kText_PreviewOnScannedDisk",
+              "The file cannot be previewed: the temporary folder lies on the disk being scanned, and writing "
+              "there could overwrite the files you want to salvage.");
+}
+
+String PreviewNoTemporaryFolder() {
+  return Text("kText_PreviewNoTemporaryFolder", "The file cannot be previewed: there is no temporary folder.");
+}
+
+String PreviewDeviceUnreadable() {
+  return Text("kText_PreviewDeviceUnreadable",
+              "The file cannot be previewed: the device it was found on cannot be read any more.");
+}
+
+}  // namespace SalvageTexts

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/FolderItem.h"
+#include "platform/String.h"
+#include "salvage/ExtractionDialogue.h"
+
+// The salvage's and the preview's messages that the common catalogue lacks,
+// looked up for the user's language under "SalvageTexts.<name>" like every
+// other text.
+namespace SalvageTexts {
+
+// Why a file or folder could not be made, from the file layer's error code.
+String Reason(int fileError);
+
+String OutputFolderNotMade(const FolderItem& chosen, int fileError);
+String TypeNotAFolderName(const String& type);
+String FileNotMade(const String& shown, int fileError);
+String FileOutsideOutputFolder(const String& shown);
+// Found files whose device cannot be read any more; they are left out.
+String SourcesUnreadable(uint64_t count);
+// The folder could not be looked at (gone, or its disk cannot be told).
+String OutputFolderUnknown();
+
+// What the user is told when a salvage ends; "" when it ended with every
+// file complete and nothing to say but the rename question.
+String EndReport(const ExtractionDialogue& dialogue);
+// The rename question after a salvage that ended with files missing.
+String RenameQuestion();
+
+// The preview's own refusals.
+String PreviewOnScannedDisk();
+String PreviewNoTemporaryFolder();
+String PreviewDeviceUnreadable();
+
+}  // namespace SalvageTexts

@@ -1,0 +1,171 @@
+// Which disks a folder and a device rest on, from a sysfs tree and a mount
+// table of our own: partitions, a mapped volume, an md array, a loop device
+// over a file, and file systems without a block device.
+#include "platform/DiskIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "tests/hosttools/FakeSysfs.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using DiskIdentity::DeviceNumber;
+using DiskIdentity::Placement;
+using hosttest::FakeSysfs;
+
+class DiskIdentityTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys_.AddDisk("sda", 1 << 21, "1");
+    sys_.AddPartition("sda", "sda1", 1, 1 << 20);
+    sys_.AddPartition("sda", "sda2", 2, 1 << 19);
+    sys_.AddDisk("sdb", 1 << 21, "2");
+    sys_.AddPartition("sdb", "sdb1", 1, 1 << 20);
+    sys_.AddDisk("sdc", 1 << 21, "3");
+    sys_.AddPartition("sdc", "sdc1", 1, 1 << 20);
+    sys_.AddPartition("sdc", "sdc2", 2, 1 << 19);
+    sys_.AddDisk("sdd", 1 << 21, "4");
+    sys_.AddPartition("sdd", "sdd1", 1, 1 << 20);
+    // A logical volume on sda2, an array of sdb1 and sdc1, a loop device
+    // (with a partition) over an image file lying on sdd1.
+    Members(sys_.AddDisk("dm-0", 1 << 19, "5"), {"sda2"});
+    Members(sys_.AddDisk("md0", 1 << 20, "6"), {"sdb1", "sdc1"});
+    FakeSysfs::Write(sys_.AddDisk("loop0", 1 << 18, "7") + "loop/backing_file", "/images/disk.img (deleted)\n");
+    sys_.AddPartition("loop0", "loop0p1", 1, 1 << 17);
+    IndexByNumber();
+
+    // Where each folder's file system lives.
+    fileSystems_ = {{"/out/sda1", Number("sda1")},
+                    {"/out/dm", Number("dm-0")},
+                    {"/out/md", Number("md0")},
+                    {"/out/sdc2", Number("sdc2")},
+                    {"/out/loop", Number("loop0p1")},
+                    {"/images/disk.img", Number("sdd1")},
+                    {"/out/sdd1", Number("sdd1")},
+                    {"/out/sda1/upper", Number("sda1")},
+                    {"/out/tmpfs", DeviceNumber{0, 40}},
+                    {"/out/btrfs", DeviceNumber{0, 50}},
+                    {"/out/overlay", DeviceNumber{0, 60}},
+                    {"/out/nfs", DeviceNumber{0, 70}}};
+    FakeSysfs::Write(temp_.path() + "mountinfo",
+                     "22 1 0:40 / /out/tmpfs rw,nosuid - tmpfs tmpfs rw,size=1024k\n"
+                     "23 1 0:50 / /out/btrfs rw shared:5 - btrfs /dev/sdc2 rw,space_cache\n"
+                     "24 1 0:60 / /out/overlay rw - overlay overlay rw,lowerdir=/out/sdd1,upperdir=/out/sda1/upper,"
+                     "workdir=/out/sda1/work\n"
+                     "25 1 0:70 / /out/nfs rw - nfs4 server:/export rw,vers=4.2\n");
+  }
+
+  DiskIdentity::Resolver MakeResolver() const {
+    DiskIdentity::Sources sources;
+    sources.sysRoot = sys_.sys();
+    sources.mountInfo = temp_.path() + "mountinfo";
+    sources.fileSystemOf = [this](const std::string& path) -> std::optional<DeviceNumber> {
+      auto it = fileSystems_.find(path);
+      if (it == fileSystems_.end()) return std::nullopt;
+      return it->second;
+    };
+    sources.blockDeviceOf = [this](const std::string& path) -> std::optional<DeviceNumber> {
+      if (!path.starts_with("/dev/")) return std::nullopt;
+      auto it = numbers_.find(path.substr(5));
+      if (it == numbers_.end()) return std::nullopt;
+      return it->second;
+    };
+    return DiskIdentity::Resolver(sources);
+  }
+
+  DeviceNumber Number(const std::string& name) const { return numbers_.at(name); }
+
+  testsupport::TempFolder temp_{"lq-disks"};
+  FakeSysfs sys_{temp_.path()};
+  std::map<std::string, DeviceNumber> numbers_;
+  std::map<std::string, DeviceNumber> fileSystems_;
+
+ private:
+  void Members(const std::string& folder, const std::vector<std::string>& names) {
+    std::filesystem::create_directories(folder + "slaves");
+    for (const auto& name : names) {
+      const auto member = std::filesystem::canonical(sys_.sys() + "class/block/" + name);
+      std::filesystem::create_symlink(std::filesystem::relative(member, folder + "slaves"), folder + "slaves/" + name);
+    }
+  }
+  // The kernel's /sys/dev/block/<major>:<minor> links, from each device's dev file.
+  void IndexByNumber() {
+    std::filesystem::create_directories(sys_.sys() + "dev/block");
+    for (const auto& entry : std::filesystem::directory_iterator(sys_.sys() + "class/block")) {
+      const std::string folder = std::filesystem::canonical(entry.path()).string();
+      std::ifstream in(folder + "/dev");
+      std::string number;
+      std::getline(in, number);
+      std::filesystem::create_symlink(folder, sys_.sys() + "dev/block/" + number);
+      const auto colon = number.find(':');
+      numbers_[entry.path().filename().string()] =
+          DeviceNumber{unsigned(std::stoul(number.substr(0, colon))), unsigned(std::stoul(number.substr(colon + 1)))};
+    }
+  }
+};
+
+TEST_F(DiskIdentityTest, AFolderIsOnTheDeviceWhenTheyShareAWholeDisk) {
+  struct Case {
+    const char* folder;
+    const char* device;
+    Placement expected;
+  } cases[] = {
+      // Partitions: the scanned disk, and another partition of it.
+      {"/out/sda1", "/dev/sda", Placement::SameDisk},
+      {"/out/sda1", "/dev/sda2", Placement::SameDisk},
+      {"/out/sda1", "/dev/sdb", Placement::OtherDisk},
+      // A mapped volume rests on its member's disk, whichever side it is on.
+      {"/out/dm", "/dev/sda", Placement::SameDisk},
+      {"/out/dm", "/dev/sdb1", Placement::OtherDisk},
+      {"/out/sda1", "/dev/dm-0", Placement::SameDisk},
+      // An array rests on the disks of all its members.
+      {"/out/md", "/dev/sdc", Placement::SameDisk},
+      {"/out/md", "/dev/sdb", Placement::SameDisk},
+      {"/out/sdc2", "/dev/md0", Placement::SameDisk},
+      {"/out/md", "/dev/sda", Placement::OtherDisk},
+      // Writing into a loop device writes into its file, on sdd.
+      {"/out/loop", "/dev/sdd", Placement::SameDisk},
+      {"/out/loop", "/dev/loop0", Placement::SameDisk},
+      {"/out/loop", "/dev/sda", Placement::OtherDisk},
+      // Writing beside a loop device's file leaves the bytes in it alone.
+      {"/out/sdd1", "/dev/loop0", Placement::OtherDisk},
+      {"/out/sdd1", "/dev/loop0p1", Placement::OtherDisk},
+      // No block device of its own: tmpfs and a network share lie on no
+      // disk; btrfs and an overlay's upper folder are followed to theirs.
+      {"/out/tmpfs", "/dev/sda", Placement::OtherDisk},
+      {"/out/nfs", "/dev/sda", Placement::OtherDisk},
+      {"/out/btrfs", "/dev/sdc", Placement::SameDisk},
+      {"/out/btrfs", "/dev/sda", Placement::OtherDisk},
+      {"/out/overlay", "/dev/sda", Placement::SameDisk},
+      {"/out/overlay", "/dev/sdd", Placement::OtherDisk},
+      // What cannot be looked at is not taken for another disk.
+      {"/out/missing", "/dev/sda", Placement::Unknown},
+      {"/out/sda1", "/dev/missing", Placement::Unknown},
+  };
+  const DiskIdentity::Resolver resolver = MakeResolver();
+  for (const Case& c : cases)
+    EXPECT_EQ(DiskIdentity::FolderPlacement(c.folder, c.device, resolver), c.expected)
+        << c.folder << " and " << c.device;
+}
+
+TEST_F(DiskIdentityTest, ALoopDeviceWhoseFileLiesOnItselfEnds) {
+  // An image file kept inside the file system of its own loop device.
+  fileSystems_["/images/disk.img"] = Number("loop0p1");
+  const auto devices = MakeResolver().DevicesUnderFolder("/out/loop");
+  ASSERT_TRUE(devices);
+  EXPECT_EQ(*devices, (std::set<DeviceNumber>{Number("loop0p1"), Number("loop0")}));
+}
+
+TEST_F(DiskIdentityTest, ADeviceNumberSysfsDoesNotKnowStandsForItself) {
+  fileSystems_["/out/odd"] = DeviceNumber{251, 3};
+  const auto devices = MakeResolver().DevicesUnderFolder("/out/odd");
+  ASSERT_TRUE(devices);
+  EXPECT_EQ(*devices, (std::set<DeviceNumber>{DeviceNumber{251, 3}}));
+}
+
+}  // namespace
