@@ -49,6 +49,11 @@ class ExtractionDialogue {
 
   ExtractionDialogue(SalvageJob job, String blockSize, MakeOutputFile makeOutputFile);
 
+  // The command that runs the tool in the salvage's privileged shell.
+  static String Command(const String& sudo, const String& toolRoot, const String& sudoKill) {
+    return sudo + toolRoot + "Gleanwell" + sudoKill;
+  }
+
   Reply OnLine(std::string_view line);
   // The user's Stop.
   Reply Stop();

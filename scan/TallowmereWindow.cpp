@@ -64,6 +64,8 @@ TallowmereWindow::TallowmereWindow()
   InitialiseScan();
   InitialiseResultsList();
   InitialiseSavedResults();
+  InitialisePreview();
+  InitialiseSalvage();
 }
 
 TallowmereWindow::~TallowmereWindow() = default;
@@ -116,6 +118,7 @@ void TallowmereWindow::Timer1_Action() {
 
 void TallowmereWindow::disp_updatetimer_Action() {
   if (pProgress) pProgress->mUpdate(disp_blocksread, disp_badblocks, disp_count, String());
+  sUpdate();
 }
 
 void TallowmereWindow::Event_Close() {
@@ -123,7 +126,8 @@ void TallowmereWindow::Event_Close() {
     pProgress->Close();
     pProgress = nullptr;
   }
-  TallowmereFunctions::Salvage_RemovePreview(previewOwner_);
+  CloseSalvage();
+  StopPreview();
   gAuthenticatedShell1.KillYourself("Scan Shell");
   gAuthenticatedShell2.KillYourself("Preview Shell");
   gAuthenticatedShell3.KillYourself("Harvest Shell");
@@ -154,7 +158,7 @@ bool TallowmereWindow::_EditSelectAll_Action() {
   return false;
 }
 
-bool TallowmereWindow::ExclusiveTaskRuns() const { return executing || SavedResultsTaskRuns(); }
+bool TallowmereWindow::ExclusiveTaskRuns() const { return executing || SavedResultsTaskRuns() || SalvageRuns(); }
 
 void TallowmereWindow::UpdateTaskControls() {
   const bool idle = !ExclusiveTaskRuns();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/ListBox.h"
 #include "platform/gui/Window.h"
+#include "platform/DiskIdentity.h"
+#include "platform/FolderItem.h"
+#include "salvage/ExtractionDialogue.h"
+#include "salvage/SalvageOutput.h"
 #include "scan/FoundFiles.h"
 #include "scan/ScanArguments.h"
 #include "scan/ScanDevice.h"
@@ -160,8 +165,6 @@ class TallowmereWindow : public Window {
   // The found files a row stands for, in the order of their starts: a file
   // row's own, a range folder's range, every file of a type folder's type.
   std::vector<RecordId> RowRecords(int row) const;
-  // Starts the preview of one found file (a single file row was selected).
-  void PreviewRecord(RecordId id);
 
   // --- Saved results (TallowmereWindowSavedResults.cpp) ---
 
@@ -180,6 +183,44 @@ class TallowmereWindow : public Window {
   Thread SaveThread{[this] { SaveThread_Run(); }};
   Thread OpenThread{[this] { OpenThread_Run(); }};
 
+  // --- The preview (TallowmereWindowPreview.cpp) ---
+
+  // Extracts one found file into the temporary folder and hands it to the
+  // preview sibling; a preview still running is stopped first.
+  void StartPreview(RecordId id);
+  // Stops the running preview and removes this window's preview files.
+  void StopPreview();
+  void gAuthenticatedShell2_GotLine(const String& line);
+  void Process_FoundFilePreview(const String& extension);
+  std::vector<String> DelvemarkLines2;    // the argument line waiting for the scanner's prompt
+  std::vector<String> DelvemarkSources2;  // the source waiting for its source prompt
+
+  // --- The salvage (TallowmereWindowSalvage.cpp) ---
+
+  // Asks for a folder on another disk and salvages the selected files into it.
+  void PushButton1_Action(PushButton& button);
+  // The salvage's set-up: takes the selected files, makes the output folder,
+  // starts the extraction tool and the progress window.
+  void Thread_GeneralSalvage_Run();
+  void gAuthenticatedShell3_GotLine(const String& line);
+  void Timer_CompletedSalvage_Action();
+  void Timer_RanOutOfSpace_Action();
+  // Takes the salvage's figures into its progress window.
+  void sUpdate();
+  // The selected files as the salvage takes them, in the order of their starts.
+  SalvageJob TakeSalvageJob() const;
+  bool SalvageRuns() const { return salvage_ && salvage_->Busy(); }
+  const ExtractionDialogue* Salvage() const { return salvage_.get(); }
+  // How a salvage tells whether a folder lies on a device's disk; tests
+  // point it at a tree of their own.
+  DiskIdentity::Resolver diskResolver_;
+
+  FolderItem Output_Folder;  // the chosen folder, then the dated output folder in it
+  uint64_t filecounter = 0;  // the output files' running number, for the window's life
+  std::shared_ptr<ProgressWindow> salvageProgress_;
+  Timer Timer_CompletedSalvage;
+  Timer Timer_RanOutOfSpace;
+
  private:
   void InitialiseResultsList();
   void AddFileRows(ListBox& list, int folderRow, const String& type, const ResultsList::Range& range);
@@ -190,6 +231,19 @@ class TallowmereWindow : public Window {
   bool importing_ = false;
   std::shared_ptr<ProgressWindow> saveProgress_;
   std::shared_ptr<ProgressWindow> importProgress_;
+
+  void InitialisePreview();
+  void InitialiseSalvage();
+  // After the dialogue ended: the tool stopped when it said so, the unused
+  // files removed, the progress window closed, the end shown (report).
+  void EndSalvage(bool stopTool, bool report = true);
+  void StopSalvage();
+  // At close: the salvage ends quietly.
+  void CloseSalvage();
+
+  FolderItem previewFile_;  // the running preview's file, made empty for the scanner
+  std::unique_ptr<ExtractionDialogue> salvage_;
+  std::optional<SalvageOutput> salvageOutput_;
 
   void ScheduleFileCounts();
   void ShowCountText();

@@ -119,7 +119,7 @@ void TallowmereWindow::ListBox1_Change(ListBox& list) {
   Get<PushButton>("PushButton1")->SetEnabled(selected > 0);
   if (selected != 1) return;
   const RecordId id = RowRecord(list.ListIndex());
-  if (id != kNoRecord) PreviewRecord(id);
+  if (id != kNoRecord) StartPreview(id);
 }
 
 RecordId TallowmereWindow::RowRecord(int row) const {
@@ -147,10 +147,4 @@ std::vector<RecordId> TallowmereWindow::RowRecords(int row) const {
       break;
   }
   return records;
-}
-
-void TallowmereWindow::PreviewRecord(RecordId id) {
-  // The preview itself runs in the Preview Shell; until it is wired in here,
-  // the choice is only noted.
-  LogModule::Application_Log("Preview of found file " + gKestrelmoorGlobals1::Str_Num(uint64_t{id}));
 }

@@ -1,0 +1,218 @@
+// The salvage: the selected found files copied by the extraction tool into a
+// new folder on another disk, then offered to the renaming sibling.
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/DialogWindow.h"
+#include "core/FileSystem.h"
+#include "core/GlobalState.h"
+#include "core/LanguageStrings.h"
+#include "core/LogModule.h"
+#include "core/StringRoutines.h"
+#include "core/ToolLine.h"
+#include "platform/DevicePaths.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/Dialogs.h"
+#include "salvage/SalvageTexts.h"
+#include "salvage/SiblingHandOff.h"
+#include "scan/TallowmereWindow.h"
+#include "ui/progress/ProgressWindow.h"
+
+namespace L = gKestrelmoorLanguageStrings;
+using namespace gKestrelmoorGlobals1;
+
+namespace {
+
+void Log(const String& message) { LogModule::Application_Log(message); }
+
+constexpr int kEndStepsDelayMs = 500;
+
+}  // namespace
+
+void TallowmereWindow::InitialiseSalvage() {
+  gAuthenticatedShell3.GotLine = [this](gAuthenticatedShell&, const String& line) {
+    gAuthenticatedShell3_GotLine(line);
+  };
+  gAuthenticatedShell3.Done = [this](gAuthenticatedShell& shell) {
+    // The shell itself ended (a crash, a refused password) under the tool.
+    if (SalvageRuns() && !shell.IsRunning()) EndSalvage(salvage_->ToolGone().stopTool);
+  };
+  gAuthenticatedShell3.GotError = [this](gAuthenticatedShell&, const String& message) {
+    gDialogFunctions::Global_Dialog(message);
+    if (SalvageRuns()) EndSalvage(salvage_->ToolGone().stopTool);
+  };
+  Bind("PushButton1", &PushButton::Action, &TallowmereWindow::PushButton1_Action);
+  Timer_CompletedSalvage.SetAction([this] { Timer_CompletedSalvage_Action(); });
+  Timer_RanOutOfSpace.SetAction([this] { Timer_RanOutOfSpace_Action(); });
+  for (Timer* timer : {&Timer_CompletedSalvage, &Timer_RanOutOfSpace}) {
+    timer->SetPeriod(kEndStepsDelayMs);
+    OwnTimer(*timer);
+  }
+}
+
+void TallowmereWindow::PushButton1_Action(PushButton&) {
+  if (ExclusiveTaskRuns()) return;
+  FileDialogOptions options;
+  options.title = L::kText_SelectAFolderOnAnotherDrive();
+  options.initialFolder = FS_GetOutputDefaultFolder().POSIXPath();
+  options.actionCaption = L::kCaption_Save();
+  options.cancelCaption = L::kCaption_Cancel();
+  const String chosen = Dialogs::SelectFolder(options);
+  if (chosen.empty()) return;
+  const FolderItem folder(chosen);
+  if (!folder.Exists() || !folder.Directory()) return;
+  Output_Folder = folder;
+  Thread_GeneralSalvage_Run();
+}
+
+SalvageJob TallowmereWindow::TakeSalvageJob() const {
+  // A file named by several selected rows (a file inside a selected folder)
+  // is written once, and files go out in the order of their starts.
+  std::unordered_set<RecordId> chosen;
+  auto list = ListBox1();
+  for (int row = 0; row < list->ListCount(); ++row)
+    if (list->Selected(row))
+      for (RecordId id : RowRecords(row)) chosen.insert(id);
+  SalvageJob job;
+  for (RecordId id : files_)
+    if (chosen.contains(id))
+      job.push_back({.start = files_.Start(id),
+                     .length = files_.Length(id),
+                     .source = files_.Source(id),
+                     .type = files_.Type(id),
+                     .extension = files_.Extension(id),
+                     .record = id});
+  return job;
+}
+
+void TallowmereWindow::Thread_GeneralSalvage_Run() {
+  SalvageJob job = TakeSalvageJob();
+  // Each source becomes the block device a root tool may read; the disks of
+  // all of them, and of the scanned device, must differ from the output's.
+  std::unordered_map<std::string, String> devices;
+  const String scanned = rootDevicePath_(thedevice);
+  if (!scanned.empty()) devices[scanned.bytes()] = scanned;
+  size_t unreadable = 0;
+  std::erase_if(job, [&](SalvageItem& item) {
+    item.source = DevicePaths::ResolveForRoot(item.source);
+    if (item.source.empty()) return ++unreadable, true;
+    devices[item.source.bytes()] = item.source;
+    return false;
+  });
+  for (const auto& [path, device] : devices) {
+    const auto placement = DiskIdentity::FolderPlacement(Output_Folder.POSIXPath(), device, diskResolver_);
+    if (placement == DiskIdentity::Placement::OtherDisk) continue;
+    Log("No salvage into " + Output_Folder.POSIXPath() + ": it is not known to lie off " + device);
+    gDialogFunctions::Global_Dialog(placement == DiskIdentity::Placement::SameDisk
+                                        ? L::kText_CannotSaveToSalvagedDisk()
+                                        : SalvageTexts::OutputFolderUnknown());
+    return;
+  }
+
+  String problem;
+  salvageOutput_ = SalvageOutput::Create(Output_Folder, QDateTime::currentDateTime(), &problem);
+  if (!salvageOutput_) {
+    Log(problem);
+    gDialogFunctions::Global_Dialog(problem);
+    return;
+  }
+  Output_Folder = salvageOutput_->Folder();
+  Log("Salvaging " + String::FromUInt(job.size()) + " files into " + Output_Folder.POSIXPath());
+  if (unreadable > 0) gDialogFunctions::Global_Dialog(SalvageTexts::SourcesUnreadable(unreadable));
+  if (job.empty()) return;
+
+  files_.ClearFlags();
+  for (const SalvageItem& item : job) files_.SetSelected(item.record, true);
+  salvage_ = std::make_unique<ExtractionDialogue>(std::move(job), dablocksizeyo, [this](const SalvageItem& item) {
+    ExtractionDialogue::OutputFile file = salvageOutput_->MakeFile(item, filecounter);
+    if (file.path.empty()) Log("Skipped: " + file.problem);
+    return file;
+  });
+  salvageProgress_ =
+      ProgressWindow::Open(true, TotalBytes(salvage_->Job()), L::kCaption_Completed(), L::kCaption_Found());
+  // Stop ends the salvage at once, not at the tool's next line.
+  std::weak_ptr<ProgressWindow> watched = salvageProgress_;
+  QObject::connect(salvageProgress_.get(), &Window::closed, this, [this, watched] {
+    auto progress = watched.lock();
+    if (progress && progress == salvageProgress_ && progress->pCancelled) StopSalvage();
+  });
+  sUpdate();
+  UpdateTaskControls();
+  gAuthenticatedShell3.commandslist.clear();
+  gAuthenticatedShell3.commandslist.push_back(ExtractionDialogue::Command(gSudo, gCLIRoot, gSudoKill));
+  gAuthenticatedShell3.Initialise();
+}
+
+void TallowmereWindow::gAuthenticatedShell3_GotLine(const String& line) {
+  if (!SalvageRuns()) return;
+  const ExtractionDialogue::Reply reply = salvage_->OnLine(ToolLine::View(line));
+  if (reply.answer) gAuthenticatedShell3.WriteLine(*reply.answer);
+  if (reply.ended) EndSalvage(reply.stopTool);
+}
+
+void TallowmereWindow::StopSalvage() {
+  if (!SalvageRuns()) return;
+  Log("The salvage was stopped");
+  EndSalvage(salvage_->Stop().stopTool);
+}
+
+void TallowmereWindow::EndSalvage(bool stopTool, bool report) {
+  if (stopTool) {
+    gAuthenticatedShell3.KillYourself("Harvest Shell");
+    gAuthenticatedShell3.commandslist.clear();
+  }
+  // Files made for the tool that never got them are empty and ours.
+  for (const String& path : salvage_->UnusedFiles()) FolderItem(path).Delete();
+  for (size_t index : salvage_->BegunItems()) {
+    const RecordId id = salvage_->Job()[index].record;
+    if (files_.Has(id)) files_.SetDone(id, true);
+  }
+  if (salvageProgress_) {
+    salvageProgress_->Close();
+    salvageProgress_ = nullptr;
+  }
+  Log("The salvage ended: " + String::FromUInt(salvage_->Salvaged()) + " of " +
+      String::FromUInt(salvage_->Job().size()) + " files complete");
+  UpdateTaskControls();
+  if (!report) return;
+  Timer& next = salvage_->Ending() == ExtractionDialogue::End::DiskFull ? Timer_RanOutOfSpace : Timer_CompletedSalvage;
+  next.SetMode(Timer::kModeSingle);
+}
+
+void TallowmereWindow::Timer_CompletedSalvage_Action() {
+  if (!salvage_ || SalvageRuns()) return;
+  gAuthenticatedShell3.KillYourself("Harvest Shell");
+  const String report = SalvageTexts::EndReport(*salvage_);
+  if (salvage_->Ending() != ExtractionDialogue::End::Completed) {
+    if (!report.empty()) gDialogFunctions::Global_Dialog(report);
+    return;
+  }
+  const String question =
+      report.empty() ? L::kText_SalvageWantToRename() : report + "\r\r" + SalvageTexts::RenameQuestion();
+  if (gDialogFunctions::Global_Dialog(question, L::kCaption_OK(), L::kCaption_Cancel()))
+    TallowmereFunctions::Salvage_RenameFiles(Output_Folder);
+  else
+    Desktop::OpenFile(Output_Folder.POSIXPath());
+}
+
+void TallowmereWindow::Timer_RanOutOfSpace_Action() {
+  if (!salvage_ || SalvageRuns()) return;
+  gDialogFunctions::Global_Dialog(SalvageTexts::EndReport(*salvage_));
+}
+
+void TallowmereWindow::sUpdate() {
+  if (!salvageProgress_ || !salvage_) return;
+  salvageProgress_->mUpdate(salvage_->BytesDone(), Str_Num(uint64_t{salvage_->Salvaged()}, "#"),
+                            Str_Num(uint64_t{files_.Count()}, ",#"), String());
+}
+
+void TallowmereWindow::CloseSalvage() {
+  if (SalvageRuns()) {
+    salvage_->Stop();
+    EndSalvage(true, false);
+  }
+  if (salvageProgress_) {
+    salvageProgress_->Close();
+    salvageProgress_ = nullptr;
+  }
+}
