@@ -127,10 +127,12 @@ void TallowmereWindow::Event_Close() {
     pProgress = nullptr;
   }
   CloseSalvage();
-  StopPreview();
   gAuthenticatedShell1.KillYourself("Scan Shell");
   gAuthenticatedShell2.KillYourself("Preview Shell");
   gAuthenticatedShell3.KillYourself("Harvest Shell");
+  // Once the shells are gone: a scanner still running could otherwise make
+  // its preview file again.
+  TallowmereFunctions::Salvage_RemovePreview(previewOwner_);
   executing = false;
   StopSavedResultsTasks();
 }

@@ -214,6 +214,9 @@ class TallowmereWindow : public Window {
   // How a salvage tells whether a folder lies on a device's disk; tests
   // point it at a tree of their own.
   DiskIdentity::Resolver diskResolver_;
+  // How a found file's source becomes the block device a root tool may read
+  // (DevicePaths::ResolveForRoot); "" leaves the file out.
+  std::function<String(const String& source)> resolveSource_;
 
   FolderItem Output_Folder;  // the chosen folder, then the dated output folder in it
   uint64_t filecounter = 0;  // the output files' running number, for the window's life

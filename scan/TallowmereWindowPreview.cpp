@@ -7,7 +7,6 @@
 #include "core/LogModule.h"
 #include "core/ToolLine.h"
 #include "platform/BinaryStream.h"
-#include "platform/DevicePaths.h"
 #include "salvage/CustomFormatFile.h"
 #include "salvage/PreviewArguments.h"
 #include "salvage/SalvageTexts.h"
@@ -67,7 +66,7 @@ void TallowmereWindow::StartPreview(RecordId id) {
     gDialogFunctions::Global_Dialog(L::kText_FileToLargeToPreview());
     return;
   }
-  const String source = DevicePaths::ResolveForRoot(files_.Source(id));
+  const String source = resolveSource_(files_.Source(id));
   const auto placement = source.empty() ? DiskIdentity::Placement::Unknown
                                         : DiskIdentity::FolderPlacement(temporary.POSIXPath(), source, diskResolver_);
   if (placement != DiskIdentity::Placement::OtherDisk) {

@@ -42,6 +42,7 @@ void TallowmereWindow::InitialiseSalvage() {
     if (SalvageRuns()) EndSalvage(salvage_->ToolGone().stopTool);
   };
   Bind("PushButton1", &PushButton::Action, &TallowmereWindow::PushButton1_Action);
+  resolveSource_ = [](const String& source) { return DevicePaths::ResolveForRoot(source); };
   Timer_CompletedSalvage.SetAction([this] { Timer_CompletedSalvage_Action(); });
   Timer_RanOutOfSpace.SetAction([this] { Timer_RanOutOfSpace_Action(); });
   for (Timer* timer : {&Timer_CompletedSalvage, &Timer_RanOutOfSpace}) {
@@ -94,7 +95,7 @@ void TallowmereWindow::Thread_GeneralSalvage_Run() {
   if (!scanned.empty()) devices[scanned.bytes()] = scanned;
   size_t unreadable = 0;
   std::erase_if(job, [&](SalvageItem& item) {
-    item.source = DevicePaths::ResolveForRoot(item.source);
+    item.source = resolveSource_(item.source);
     if (item.source.empty()) return ++unreadable, true;
     devices[item.source.bytes()] = item.source;
     return false;
@@ -144,7 +145,7 @@ void TallowmereWindow::Thread_GeneralSalvage_Run() {
 }
 
 void TallowmereWindow::gAuthenticatedShell3_GotLine(const String& line) {
-  if (!SalvageRuns()) return;
+  if (!SalvageRuns() || gAuthenticatedShell::IsAuthenticationMarker(line)) return;
   const ExtractionDialogue::Reply reply = salvage_->OnLine(ToolLine::View(line));
   if (reply.answer) gAuthenticatedShell3.WriteLine(*reply.answer);
   if (reply.ended) EndSalvage(reply.stopTool);
@@ -207,9 +208,10 @@ void TallowmereWindow::sUpdate() {
 }
 
 void TallowmereWindow::CloseSalvage() {
+  // The window stops the Harvest Shell itself, with the others.
   if (SalvageRuns()) {
     salvage_->Stop();
-    EndSalvage(true, false);
+    EndSalvage(false, false);
   }
   if (salvageProgress_) {
     salvageProgress_->Close();

@@ -78,6 +78,11 @@ bool gAuthenticatedShell::CheckLine(const String& line, const String& marker) {
   return line.bytes().compare(0, marker.bytes().size(), marker.bytes()) == 0;
 }
 
+bool gAuthenticatedShell::IsAuthenticationMarker(const String& line) {
+  return CheckLine(line, "AUTHENTICATED") || CheckLine(line, "AUTHENTIKILL") ||
+         CheckLine(line, "PROCESSEDAUTHENTICATION");
+}
+
 void gAuthenticatedShell::Initialise() {
   Log("Initializing a new authenticated shell");
   SetMode(kModeInteractive);
@@ -279,8 +284,7 @@ void gAuthenticatedShell::NoteEchoRisk(const String& line) {
 void gAuthenticatedShell::HandOn(const String& line) {
   // The shell's own markers are fixed texts that tell nothing of a password
   // that happens to lie within them, and owners wait for them.
-  const bool marker =
-      CheckLine(line, "ALLDONE") || CheckLine(line, "AUTHENTIKILL") || CheckLine(line, "PROCESSEDAUTHENTICATION");
+  const bool marker = CheckLine(line, "ALLDONE") || IsAuthenticationMarker(line);
   if (!marker && echoRisk_ != EchoRisk::None && ShellLaunch::HoldsSecret(line, Secrets())) {
     Log("A line holding the password was withheld from the owner");
     return;

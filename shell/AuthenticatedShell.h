@@ -34,6 +34,10 @@ class gAuthenticatedShell : public InteractiveProcess {
   void KillYourself(const String& reason);
   // True when line begins with marker, byte for byte.
   static bool CheckLine(const String& line, const String& marker);
+  // True for the lines the authentication line prints ("AUTHENTICATED",
+  // "AUTHENTIKILL", "PROCESSEDAUTHENTICATION"), which owners also get: they
+  // come from the shell, never from a tool.
+  static bool IsAuthenticationMarker(const String& line);
   void ProcessData();
   // Releases the next queued command as if one had ended.
   void Tickle();

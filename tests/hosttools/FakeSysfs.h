@@ -8,13 +8,15 @@
 #include <string>
 
 // A small sysfs and /dev of our own: block devices under devices/..., linked
-// from class/block as the kernel links them, and plain files as nodes.
+// from class/block and from dev/block (by "major:minor") as the kernel links
+// them, and plain files as nodes.
 namespace hosttest {
 
 class FakeSysfs {
  public:
   explicit FakeSysfs(const std::string& root) : root_(root), sys_(root + "sys/"), dev_(root + "dev/") {
     std::filesystem::create_directories(sys_ + "class/block");
+    std::filesystem::create_directories(sys_ + "dev/block");
     std::filesystem::create_directories(dev_);
   }
   const std::string& sys() const { return sys_; }
@@ -29,6 +31,7 @@ class FakeSysfs {
     Write(folder + "diskseq", sequence);
     Write(folder + "dev", "8:" + std::to_string(next_++ * 16));
     Link(name, folder);
+    LinkNumber(folder);
     Write(dev_ + name, "");
     return folder;
   }
@@ -43,6 +46,7 @@ class FakeSysfs {
     Write(folder + "start", std::to_string(start));
     Write(folder + "dev", "259:" + std::to_string(next_++));
     Link(name, folder);
+    LinkNumber(folder);
     Write(dev_ + name, "");
     return folder;
   }
@@ -52,8 +56,17 @@ class FakeSysfs {
     std::error_code ignored;
     std::string folder = std::filesystem::canonical(link, ignored).string();
     std::filesystem::remove(link, ignored);
+    if (!folder.empty()) std::filesystem::remove(sys_ + "dev/block/" + Number(folder), ignored);
     if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
     std::filesystem::remove(dev_ + name, ignored);
+  }
+
+  // A device folder's "major:minor".
+  static std::string Number(const std::string& folder) {
+    std::ifstream in(folder + "/dev");
+    std::string number;
+    std::getline(in, number);
+    return number;
   }
 
   static void Write(const std::string& path, const std::string& content) {
@@ -62,6 +75,11 @@ class FakeSysfs {
   }
 
  private:
+  void LinkNumber(const std::string& folder) {
+    std::string link = sys_ + "dev/block/" + Number(folder);
+    unlink(link.c_str());
+    std::filesystem::create_symlink(std::filesystem::relative(folder, sys_ + "dev/block"), link);
+  }
   void Link(const std::string& name, const std::string& folder) {
     std::string link = sys_ + "class/block/" + name;
     unlink(link.c_str());

@@ -93,15 +93,10 @@ class DiskIdentityTest : public ::testing::Test {
       std::filesystem::create_symlink(std::filesystem::relative(member, folder + "slaves"), folder + "slaves/" + name);
     }
   }
-  // The kernel's /sys/dev/block/<major>:<minor> links, from each device's dev file.
+  // Each device's number, as its dev file gives it.
   void IndexByNumber() {
-    std::filesystem::create_directories(sys_.sys() + "dev/block");
     for (const auto& entry : std::filesystem::directory_iterator(sys_.sys() + "class/block")) {
-      const std::string folder = std::filesystem::canonical(entry.path()).string();
-      std::ifstream in(folder + "/dev");
-      std::string number;
-      std::getline(in, number);
-      std::filesystem::create_symlink(folder, sys_.sys() + "dev/block/" + number);
+      const std::string number = FakeSysfs::Number(std::filesystem::canonical(entry.path()).string());
       const auto colon = number.find(':');
       numbers_[entry.path().filename().string()] =
           DeviceNumber{unsigned(std::stoul(number.substr(0, colon))), unsigned(std::stoul(number.substr(colon + 1)))};

@@ -36,7 +36,12 @@ inline std::vector<int> ProcessesRunning(const std::vector<std::string>& words) 
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream in(entry.path() / "cmdline");
-    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string cmdline;
+    try {
+      cmdline.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+      continue;  // the process ended while it was read
+    }
     if (cmdline == wanted) found.push_back(std::stoi(name));
   }
   return found;
