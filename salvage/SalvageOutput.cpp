@@ -37,7 +37,7 @@ std::optional<SalvageOutput> SalvageOutput::Create(const FolderItem& chosen, con
     const std::optional<String> free = gKestrelmoorGlobals1::FS_GetUniqueFileName(name, chosen);
     if (!free) break;
     FolderItem folder = chosen.Child(*free);
-    if (folder.CreateAsFolder()) return SalvageOutput(folder);
+    if (folder.CreateAsFolder()) return SalvageOutput(folder, RealPath(folder));
     error = folder.LastErrorCode();
     if (error != FileError::AlreadyExists) break;  // someone else took the name first: try the next
   }
@@ -64,7 +64,7 @@ ExtractionDialogue::OutputFile SalvageOutput::MakeFile(const SalvageItem& item, 
   if (typeFolder.IsNull()) return made;
   // The tool writes as root: the file must end up inside the output folder,
   // whatever links a type folder's name might lead through.
-  const String inside = RealPath(folder_) + "/";
+  const String inside = realPath_ + "/";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     ++counter;
     const String name = L::kCaption_File() + String::FromUInt(counter) + "." + item.extension;

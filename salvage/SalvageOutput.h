@@ -33,9 +33,10 @@ class SalvageOutput {
   ExtractionDialogue::OutputFile MakeFile(const SalvageItem& item, uint64_t& counter) const;
 
  private:
-  explicit SalvageOutput(FolderItem folder) : folder_(std::move(folder)) {}
+  SalvageOutput(FolderItem folder, String realPath) : folder_(std::move(folder)), realPath_(std::move(realPath)) {}
   // The item's type folder, made when missing; null (and why) when it cannot be.
   FolderItem TypeFolder(const String& type, String* problem) const;
 
   FolderItem folder_;
+  String realPath_;  // the folder's path with every link resolved, as made
 };
