@@ -5,6 +5,7 @@
 #include "core/GlobalState.h"
 #include "core/LanguageStrings.h"
 #include "core/LogModule.h"
+#include "core/StringRoutines.h"
 #include "core/ToolLine.h"
 #include "platform/BinaryStream.h"
 #include "salvage/CustomFormatFile.h"
