@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
   fs::create_directory(shm);
 
   const String sourceText(sourcePath);
-  const SalvageJob whole{{.start = 0, .length = kSourceBytes, .source = sourceText, .type = "Data", .extension = "bin"}};
+  const SalvageJob whole{
+      {.start = 0, .length = kSourceBytes, .source = sourceText, .type = "Data", .extension = "bin"}};
   SalvageJob pieces;
   for (uint64_t start = 0; start < kSourceBytes; start += 1 << 20)
     pieces.push_back({.start = start, .length = 1 << 20, .source = sourceText, .type = "Data", .extension = "bin"});

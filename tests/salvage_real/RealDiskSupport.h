@@ -118,8 +118,9 @@ class RealDisk {
             {"report.pdf", "PDF Document", previewfixtures::Pdf("Harbour Report").toStdString()},
             {"noise1.png", "PNG Image", NoisePng(450, 1).toStdString()},
             {"noise2.png", "PNG Image", NoisePng(450, 2).toStdString()}};
-    ext4_ = {{"quay.jpg", "JPEG Image", previewfixtures::Encoded(previewfixtures::Picture(320, 200), "JPG").toStdString()},
-             {"ledger.pdf", "PDF Document", previewfixtures::Pdf("Quay Ledger").toStdString()}};
+    ext4_ = {
+        {"quay.jpg", "JPEG Image", previewfixtures::Encoded(previewfixtures::Picture(320, 200), "JPG").toStdString()},
+        {"ledger.pdf", "PDF Document", previewfixtures::Pdf("Quay Ledger").toStdString()}};
     if (!WriteAndDeleteOnFat(1, fat_) || !WriteAndDelete(2, "ext4", ext4_)) {
       error_ = "the files could not be written and deleted";
       return;
