@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "core/GlobalState.h"
@@ -9,6 +8,7 @@
 #include "platform/DiskIdentity.h"
 #include "tests/hosttools/FakeSysfs.h"
 #include "tests/scan/ScanWindowSupport.h"
+#include "tests/support/FileBytes.h"
 
 // The scan window with scripted tools (tests/salvage_window/fake-tools) run
 // through the real privileged shell in boot-disc mode. The scanned device is
@@ -84,15 +84,9 @@ class SalvageWindowFixture : public scantest::ScanWindowFixture {
   }
 
   void Write(const std::string& name, const std::vector<std::string>& lines) const {
-    std::ofstream out(tools_ + name);
-    for (const auto& line : lines) out << line << "\n";
+    testsupport::WriteLines(tools_ + name, lines);
   }
-  std::vector<std::string> Read(const std::string& name) const {
-    std::ifstream in(tools_ + name);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> Read(const std::string& name) const { return testsupport::ReadLines(tools_ + name); }
 
   // Adds a found file; its type row is selected when select is true.
   RecordId Found(const String& extension, const String& type, uint64_t start, uint64_t length, bool select = true) {
