@@ -2,7 +2,8 @@
 // source in the page cache copied into tmpfs (/dev/shm) by the extraction
 // tool as the salvage drives it (its dialogue and its output naming, the
 // files made before the tool gets them), as one file and as 1024 files of
-// 1 MiB, and by cp. Each figure is the best of three runs.
+// 1 MiB, and by cp of the same bytes as one file and as a folder of 1024
+// files. Each figure is the best of three runs.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,9 +60,22 @@ void MakeSource(const std::string& path) {
   ::close(in);
 }
 
+// The source cut into files of 1 MiB, in the page cache like the source.
+void MakePieces(const std::string& source, const std::string& folder) {
+  fs::create_directory(folder);
+  std::vector<char> buffer(1 << 20);
+  const int in = ::open(source.c_str(), O_RDONLY);
+  for (int i = 0; ::read(in, buffer.data(), buffer.size()) == ssize_t(buffer.size()); ++i) {
+    FILE* out = std::fopen((folder + "/piece" + std::to_string(i)).c_str(), "wb");
+    std::fwrite(buffer.data(), 1, buffer.size(), out);
+    std::fclose(out);
+  }
+  ::close(in);
+}
+
 void Copy(const std::string& from, const std::string& to) {
   pid_t pid = 0;
-  const char* argv[] = {"cp", "--reflink=never", from.c_str(), to.c_str(), nullptr};
+  const char* argv[] = {"cp", "-r", "--reflink=never", from.c_str(), to.c_str(), nullptr};
   posix_spawnp(&pid, "cp", nullptr, nullptr, const_cast<char**>(argv), environ);
   waitpid(pid, nullptr, 0);
 }
@@ -98,6 +112,8 @@ int main(int argc, char** argv) {
   testsupport::TempFolder source("lq-bench-salvage-source");
   const std::string sourcePath = source / "source.img";
   MakeSource(sourcePath);
+  const std::string piecesPath = source / "pieces";
+  MakePieces(sourcePath, piecesPath);
   const std::string shm = "/dev/shm/lq-bench-salvage-" + std::to_string(::getpid());
   fs::create_directory(shm);
 
@@ -110,6 +126,7 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   const double cp = Best([&] { Copy(sourcePath, shm + "/copy.bin"); }, [&] { Empty(shm); });
+  const double cpMany = Best([&] { Copy(piecesPath, shm + "/pieces"); }, [&] { Empty(shm); });
   const double one = Best([&] { ok = Salvage(whole, shm) && ok; }, [&] { Empty(shm); });
   const double many = Best([&] { ok = Salvage(pieces, shm) && ok; }, [&] { Empty(shm); });
   fs::remove_all(shm);
@@ -118,7 +135,8 @@ int main(int argc, char** argv) {
   std::printf("1 GiB from the page cache into tmpfs (best of %d)\n", kRuns);
   std::printf("  cp                          %8.0f MiB/s\n", mib / cp);
   std::printf("  salvage, one 1 GiB file     %8.0f MiB/s  %.2f x cp\n", mib / one, cp / one);
-  std::printf("  salvage, 1024 files of 1 MiB%8.0f MiB/s  %.2f x cp\n", mib / many, cp / many);
+  std::printf("  cp -r, 1024 files of 1 MiB  %8.0f MiB/s\n", mib / cpMany);
+  std::printf("  salvage, 1024 files of 1 MiB%8.0f MiB/s  %.2f x cp -r of the same files\n", mib / many, cpMany / many);
   if (!ok) std::printf("  (a salvage did not complete every file)\n");
   return ok ? 0 : 1;
 }
