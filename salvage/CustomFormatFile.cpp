@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/DialogWindow.h"
+#include "core/FileSystem.h"
 #include "core/GlobalState.h"
 #include "core/LanguageStrings.h"
 #include "core/LogModule.h"
@@ -132,6 +133,12 @@ FolderItem FS_GetPatternTypes() {
     }
   }
   return file;
+}
+
+String CustomFormatFileForScanner() {
+  const FolderItem file = FS_GetPatternTypes();
+  if (file.IsNull() || !file.Exists()) return String();
+  return gKestrelmoorGlobals1::FS_FolderItemToUnescapedUnixPath(file);
 }
 
 void Salvage_GetCustomTypesData() {

@@ -27,6 +27,10 @@ extern String gPrefs_SalvageFilter;
 // folder. Logs "Getting Pattern Types".
 FolderItem FS_GetPatternTypes();
 
+// The custom-format file's plain path for the scanner's argument line; empty
+// when there is none.
+String CustomFormatFileForScanner();
+
 // Loads the file into the two lists, replacing what they held. A missing or
 // empty file gives empty lists. A file that cannot be read, fails to
 // authenticate (damaged, cut short, another key) or does not hold our records

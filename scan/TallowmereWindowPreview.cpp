@@ -25,11 +25,6 @@ void Log(const String& message) { LogModule::Application_Log(message); }
 // All five categories: a preview copies a file of any kind.
 const String kPreviewFlags = "11111";
 
-String CustomFormatFilePath() {
-  const FolderItem file = TallowmereFunctions::FS_GetPatternTypes();
-  return file.IsNull() || !file.Exists() ? String() : FS_FolderItemToUnescapedUnixPath(file);
-}
-
 }  // namespace
 
 void TallowmereWindow::InitialisePreview() {
@@ -96,7 +91,7 @@ void TallowmereWindow::StartPreview(RecordId id) {
                                         .flags = kPreviewFlags,
                                         .mediaKind = myformat,
                                         .resourcesPath = ShellModule::gCLIPath,
-                                        .customFormatFile = CustomFormatFilePath(),
+                                        .customFormatFile = TallowmereFunctions::CustomFormatFileForScanner(),
                                         .outputFile = file.POSIXPath()};
   DelvemarkLines2 = {PreviewArguments::Line(values)};
   DelvemarkSources2 = {source};

@@ -25,13 +25,6 @@ namespace {
 
 void Log(const String& message) { LogModule::Application_Log(message); }
 
-// The custom-format file's plain path when there is one to pass to the scanner.
-String CustomFormatFilePath() {
-  const FolderItem file = TallowmereFunctions::FS_GetPatternTypes();
-  if (file.IsNull() || !file.Exists()) return String();
-  return FS_FolderItemToUnescapedUnixPath(file);
-}
-
 }  // namespace
 
 void TallowmereWindow::InitialiseScan() {
@@ -103,7 +96,7 @@ void TallowmereWindow::Setup_StartFullScan() {
                                .resourcesPath = ShellModule::gCLIPath,
                                .customFormatFile = String()};
   Log("Got Pattern Types");
-  scanValues_.customFormatFile = CustomFormatFilePath();
+  scanValues_.customFormatFile = TallowmereFunctions::CustomFormatFileForScanner();
 
   uint64_t total = devsize;
   if (!wholeDevice) {
