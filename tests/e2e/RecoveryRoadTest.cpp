@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 #include "app/MyApp.h"
 #include "app/Preferences.h"
@@ -216,15 +217,18 @@ class RecoveryRoad : public ::testing::Test {
   }
 
   // Chooses the area and speed and starts a scan; returns once it ended,
-  // answering "Completed" and declining the offer to save.
-  void Scan(TallowmereWindow& window, bool entireDevice, bool byteByByte, const std::string& shot) {
+  // answering "Completed" and the offer to save: into saveAs, or declined
+  // when saveAs is empty.
+  void Scan(TallowmereWindow& window, bool entireDevice, bool byteByByte, const std::string& shot,
+            const std::string& saveAs = "") {
     Click(*window.Get<RadioButton>("RadioButton1", entireDevice ? 1 : 0));
     Click(*window.Get<RadioButton>("RadioButton2", byteByByte ? 1 : 0));
     ASSERT_TRUE(window.Get<RadioButton>("RadioButton1", entireDevice ? 1 : 0)->Value());
     ASSERT_TRUE(window.Get<RadioButton>("RadioButton2", byteByByte ? 1 : 0)->Value());
     std::vector<std::string> messages;
-    AnswerNextMessage(true, &messages);   // Completed
-    AnswerNextMessage(false, &messages);  // save the results? Not now.
+    AnswerNextMessage(true, &messages);             // Completed
+    AnswerNextMessage(!saveAs.empty(), &messages);  // save the results?
+    if (!saveAs.empty()) TestHooks::AnswerNextDialog(String(saveAs));
     Click(*window.Get<PushButton>("PushButton3"));
     ASSERT_TRUE(window.executing) << "the scan did not start";
     if (WaitFor([&] { return window.pProgress != nullptr || !window.executing; }) && window.pProgress)
@@ -232,6 +236,10 @@ class RecoveryRoad : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return !window.executing; }, 600000)) << "the scan never ended";
     ASSERT_TRUE(WaitFor([&] { return messages.size() == 2; }, 10000));
     EXPECT_EQ(messages[0], L::kCaption_Completed().toStdString());
+    if (!saveAs.empty()) {
+      ASSERT_TRUE(WaitFor([&] { return !window.SavedResultsTaskRuns() && std::filesystem::exists(saveAs); }, 60000))
+          << "the results were not saved";
+    }
     window.ShowFileCounts();
     Spin(300);
   }
@@ -245,6 +253,17 @@ class RecoveryRoad : public ::testing::Test {
     for (const e2e::ManifestFile& file : image_.Deleted(partition))
       EXPECT_TRUE(bySha.count(file.sha256))
           << partition << ": " << file.path << " (" << file.size << " bytes) was not found whole";
+  }
+
+  // Every record of a window: start, length, type, extension and source.
+  using Record = std::tuple<uint64_t, uint64_t, std::string, std::string, std::string>;
+  static std::vector<Record> Records(TallowmereWindow& window) {
+    std::vector<Record> records;
+    const FoundFiles& files = window.Files();
+    for (RecordId id : files)
+      records.emplace_back(files.Start(id), files.Length(id), files.Type(id).toStdString(),
+                           files.Extension(id).toStdString(), files.Source(id).toStdString());
+    return records;
   }
 
   // The type folder rows: type and count.
@@ -278,11 +297,13 @@ TEST_F(RecoveryRoad, DeletedFilesAreFoundOnBothPartitionsOfAReadOnlyLoopDevice) 
         120000))
         << "the main window does not list " << disk << " and its partitions";
 
-    // The FAT32 partition: free space, byte by byte.
+    // The FAT32 partition: free space, byte by byte, the results saved at
+    // the end of the scan.
     TallowmereWindow* fatWindow = Explore(fat, "01-main-window-fat32-chosen");
     ASSERT_NE(fatWindow, nullptr);
     Shot(*fatWindow, "02-scan-window");
-    Scan(*fatWindow, /*entireDevice=*/false, /*byteByByte=*/true, "03-free-space-scan");
+    const std::string saved = temp_.path() + "fat32 results.dat";
+    Scan(*fatWindow, /*entireDevice=*/false, /*byteByByte=*/true, "03-free-space-scan", saved);
     if (HasFatalFailure()) return;
     ExpectDeletedFilesFound(*fatWindow, "fat32", fatNode);
 
@@ -302,6 +323,26 @@ TEST_F(RecoveryRoad, DeletedFilesAreFoundOnBothPartitionsOfAReadOnlyLoopDevice) 
     fatWindow->ListBox1()->SetExpanded(jpegRow, true);
     Spin(300);
     Shot(*fatWindow, "04-results-by-type");
+
+    // A new scan window of the partition imports the saved results: the
+    // same records.
+    TallowmereWindow* importWindow = Explore(fat, "07-main-window-fat32-again");
+    ASSERT_NE(importWindow, nullptr);
+    TestHooks::AnswerNextDialog(String(saved));
+    Click(*importWindow->Get<PushButton>("PushButton4"));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          return !importWindow->Files().Empty() && !importWindow->SavedResultsTaskRuns() &&
+                 importWindow->OpenThread.State() == Thread::kNotRunning;
+        },
+        60000))
+        << "the import never ended";
+    importWindow->ShowFileCounts();
+    EXPECT_EQ(Records(*importWindow), Records(*fatWindow));
+    EXPECT_EQ(TypeCounts(*importWindow), counts);
+    importWindow->ListBox1()->SetExpanded(importWindow->TypeRow("PDF Document"), true);
+    Spin(300);
+    Shot(*importWindow, "08-imported-results");
 
     // The ext4 partition: its entire device, block by block.
     TallowmereWindow* extWindow = Explore(ext, "09-main-window-ext4-chosen");
