@@ -4,53 +4,40 @@
 // deleted files are known by their sha256 is attached read-only as a loop
 // device; the main window lists it, the FAT32 partition is explored and its
 // free space scanned byte by byte, the results list shows the deleted files
-// by type, and the ext4 partition's entire-device scan finds its deleted
-// files too. The device is the same, byte for byte, afterwards. Each step is
-// photographed into the artefacts folder (e2e-*.png).
+// by type, the results are saved and imported into a new scan window, and
+// the ext4 partition's entire-device scan finds its deleted files too. Once
+// more in normal mode as an ordinary account through the real sudo
+// (UserRoad.cpp). The device is the same, byte for byte, afterwards. Each
+// step is photographed into the artefacts folder (e2e-*.png).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QImage>
-#include <QTest>
-#include <QTimer>
-#include <QWindow>
-#include <algorithm>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <filesystem>
-#include <functional>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
-#include <tuple>
 
-#include "app/MyApp.h"
-#include "app/Preferences.h"
-#include "app/SecretStore.h"
-#include "app/Startup.h"
-#include "app/StartupTrace.h"
-#include "app/VersionCheck.h"
-#include "core/App.h"
-#include "core/DialogWindow.h"
 #include "core/GlobalState.h"
-#include "core/LanguageStrings.h"
-#include "platform/DeviceNamespace.h"
-#include "platform/Paths.h"
-#include "platform/Settings.h"
-#include "platform/gui/TestHooks.h"
 #include "scan/TallowmereWindow.h"
+#include "platform/gui/TestHooks.h"
 #include "tests/e2e/RecoveryImage.h"
-#include "tests/support/RunProcesses.h"
+#include "tests/e2e/RoadSteps.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/LoopDevice.h"
 #include "tests/support/QtApplication.h"
-#include "tests/support/ScreenGrab.h"
+#include "tests/support/RunProcesses.h"
 #include "tests/support/TempFolder.h"
-#include "ui/main/CanvasButton.h"
-#include "ui/main/Window1.h"
-#include "ui/progress/ProgressWindow.h"
+#include "tests/support/ThrowawayAccount.h"
 
-using namespace gKestrelmoorGlobals1;
-namespace L = gKestrelmoorLanguageStrings;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -63,36 +50,6 @@ const bool kOwnRuntimeFolder = testsupport::BeforeQtApplication([] {
   // The administrator password stays in this process's memory.
   qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 });
-
-void Shot(QWidget& window, const std::string& name) {
-  const QImage picture = GrabFromServer(window);
-  EXPECT_FALSE(picture.isNull()) << name;
-  EXPECT_TRUE(picture.save(ArtifactsDir() + "/e2e-" + QString::fromStdString(name) + ".png")) << name;
-}
-
-// The window as Qt draws it, for a window that others may cover.
-void DrawnShot(QWidget& window, const std::string& name) {
-  EXPECT_TRUE(window.grab().save(ArtifactsDir() + "/e2e-" + QString::fromStdString(name) + ".png")) << name;
-}
-
-void Click(QWidget& widget) { QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, widget.rect().center()); }
-
-// Answers the next message dialog with its first button (OK, Quit) or its
-// other one (Cancel), keeping its text.
-void AnswerNextMessage(bool first, std::vector<std::string>* texts) {
-  TestHooks::AnswerNextModalOf<gDialogWindow>([first, texts](gDialogWindow& dialog) {
-    texts->push_back(dialog.Get<StaticText>("StaticText1")->Text().toStdString());
-    auto other = dialog.Get<PushButton>("PushButton3", 0);
-    (first || !other->Visible() ? dialog.Get<PushButton>("PushButton3", 1) : other)->Push();
-  });
-}
-
-std::set<TallowmereWindow*> ScanWindows() {
-  std::set<TallowmereWindow*> windows;
-  for (Window* window : Window::OpenWindows())
-    if (auto* scan = dynamic_cast<TallowmereWindow*>(window)) windows.insert(scan);
-  return windows;
-}
 
 class RecoveryRoad : public ::testing::Test {
  protected:
@@ -117,163 +74,31 @@ class RecoveryRoad : public ::testing::Test {
     ASSERT_TRUE(loop_->WaitForPartition(1) && loop_->WaitForPartition(2)) << "no partitions on " << loop_->path();
     deviceSha_ = e2e::Sha256OfFile(loop_->path());
     ASSERT_FALSE(deviceSha_.empty()) << "cannot read " << loop_->path();
-
-    // The application's start values, as a fresh run has them.
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(temp_.path() + "config"));
-    Settings::Override("VersionServerHost", "");
-    Settings::Override("DeviceDirectory", temp_.path() + "dev/");
-    gDoQuit = gDoneStartup = false;
-    gApplication_IsFront = true;
-    TestHooks::Reset();
-    TestHooks::SetCloseUnansweredModals(true);
-    TestHooks::RecordDesktopOpens(true);
-    SecretStore::Reset();
-    StartupTrace::Clear();
+    e2e::PrepareFreshRun(temp_.path());
   }
 
   void TearDown() override {
-    for (Window* window : Window::OpenWindows()) window->Close();
-    Spin(10);
-    TestHooks::Reset();
-    Settings::ClearOverrides();
+    e2e::EndRun();
     if (loop_ && loop_->attached() && !deviceSha_.empty()) {
       EXPECT_EQ(e2e::Sha256OfFile(loop_->path()), deviceSha_) << "the source device changed";
     }
     loop_.reset();
   }
 
-  // Starts the application, runs road from its event loop once the main
-  // window is up, then quits it through the main window's close.
-  void RunApplication(const std::function<void()>& road) {
-    Startup::_Startup();
-    auto* app = AppAs<MyApp>();
-    ASSERT_NE(app, nullptr);
-    TestHooks::AnswerNextModal([](Window& splash) { splash.Close(); });
-    bool ran = false;
-    auto* poll = new QTimer(QCoreApplication::instance());
-    QObject::connect(poll, &QTimer::timeout, [&, poll] {
-      if (!gDoneStartup) return;
-      poll->stop();
-      poll->deleteLater();
-      ran = true;
-      road();
-      for (TallowmereWindow* scan : ScanWindows()) scan->Close();
-      std::vector<std::string> asked;
-      AnswerNextMessage(true, &asked);
-      Window1::Instance()->Close();
-    });
-    poll->start(20);
-    EXPECT_EQ(app->Run(), 0);
-    EXPECT_TRUE(ran) << "the main window never came up";
-    ExpectOnlySiblingsLeft();
-  }
-
-  // Once the application has quit, its shells and tools are gone; what may
-  // still run are the two sibling applications it started, which a user
-  // closes like any other window (and which would otherwise hold this
-  // program's output open).
-  static void ExpectOnlySiblingsLeft() {
-    auto others = [] {
-      std::vector<std::string> running;
-      for (int pid : testsupport::ChildrenOf(getpid())) {
-        const std::string program = testsupport::ProgramOf(pid);
-        if (program != "Peekwell" && program != "Titlewright") running.push_back(testsupport::CommandLineOf(pid));
-      }
-      return running;
-    };
-    WaitFor([&] { return others().empty(); }, 10000);
-    for (const std::string& left : others()) ADD_FAILURE() << "still running after the quit: " << left;
-    for (int pid : testsupport::ChildrenOf(getpid())) testsupport::EndProcess(pid);
-  }
-
-  // The BSD name the application gives a device node.
-  String BsdName(const std::string& node) {
-    DeviceNamespace::Instance().Refresh();
-    return DeviceNamespace::BsdNameOfNode(String(node), DeviceDirectory());
-  }
-
-  // Chooses the device in the main window's popup and presses Explore; the
-  // scan window that opens.
-  TallowmereWindow* Explore(const String& device, const std::string& shot) {
-    auto main = Window1::Instance();
-    const bool listed = WaitFor(
-        [&] { return std::find(main->drive2.begin(), main->drive2.end(), device) != main->drive2.end(); }, 120000);
-    EXPECT_TRUE(listed) << device << " is not in the device popup";
-    if (!listed) return nullptr;
-    const auto row = std::find(main->drive2.begin(), main->drive2.end(), device) - main->drive2.begin();
-    main->Get<PopupMenu>("PopupMenu1", 2)->SetListIndex(static_cast<int>(row));
-    Spin(300);
-    Shot(*main, shot);
-    const auto before = ScanWindows();
-    Click(*main->Get<gCanvasButton>("buttons", 2));
-    TallowmereWindow* opened = nullptr;
-    WaitFor([&] {
-      for (TallowmereWindow* scan : ScanWindows())
-        if (!before.count(scan)) opened = scan;
-      return opened && opened->windowHandle() && opened->windowHandle()->isExposed();
-    });
-    EXPECT_NE(opened, nullptr) << "Explore opened no scan window for " << device;
-    return opened;
-  }
-
-  // Chooses the area and speed and starts a scan; returns once it ended,
-  // answering "Completed" and the offer to save: into saveAs, or declined
-  // when saveAs is empty.
-  void Scan(TallowmereWindow& window, bool entireDevice, bool byteByByte, const std::string& shot,
-            const std::string& saveAs = "") {
-    Click(*window.Get<RadioButton>("RadioButton1", entireDevice ? 1 : 0));
-    Click(*window.Get<RadioButton>("RadioButton2", byteByByte ? 1 : 0));
-    ASSERT_TRUE(window.Get<RadioButton>("RadioButton1", entireDevice ? 1 : 0)->Value());
-    ASSERT_TRUE(window.Get<RadioButton>("RadioButton2", byteByByte ? 1 : 0)->Value());
-    std::vector<std::string> messages;
-    AnswerNextMessage(true, &messages);             // Completed
-    AnswerNextMessage(!saveAs.empty(), &messages);  // save the results?
-    if (!saveAs.empty()) TestHooks::AnswerNextDialog(String(saveAs));
-    Click(*window.Get<PushButton>("PushButton3"));
-    ASSERT_TRUE(window.executing) << "the scan did not start";
-    if (WaitFor([&] { return window.pProgress != nullptr || !window.executing; }) && window.pProgress)
-      DrawnShot(*window.pProgress, shot + "-progress");
-    ASSERT_TRUE(WaitFor([&] { return !window.executing; }, 600000)) << "the scan never ended";
-    ASSERT_TRUE(WaitFor([&] { return messages.size() == 2; }, 10000));
-    EXPECT_EQ(messages[0], L::kCaption_Completed().toStdString());
-    if (!saveAs.empty()) {
-      ASSERT_TRUE(WaitFor([&] { return !window.SavedResultsTaskRuns() && std::filesystem::exists(saveAs); }, 60000))
-          << "the results were not saved";
-    }
-    window.ShowFileCounts();
-    Spin(300);
-  }
-
-  // Every deleted file of the partition is among the window's records, at a
-  // start and length whose bytes on the device are that file's.
-  void ExpectDeletedFilesFound(TallowmereWindow& window, const std::string& partition, const std::string& node) {
-    std::map<std::string, RecordId> bySha;
-    for (RecordId id : window.Files())
-      bySha[e2e::Sha256OfRange(node, window.Files().Start(id), window.Files().Length(id))] = id;
+  // Every deleted file of the partition is among the ranges, whose bytes on
+  // the device are that file's.
+  void ExpectDeletedFilesFound(const std::vector<std::pair<uint64_t, uint64_t>>& ranges, const std::string& partition,
+                               const std::string& node) {
+    std::set<std::string> found;
+    for (const auto& [start, length] : ranges) found.insert(e2e::Sha256OfRange(node, start, length));
     for (const e2e::ManifestFile& file : image_.Deleted(partition))
-      EXPECT_TRUE(bySha.count(file.sha256))
+      EXPECT_TRUE(found.count(file.sha256))
           << partition << ": " << file.path << " (" << file.size << " bytes) was not found whole";
   }
-
-  // Every record of a window: start, length, type, extension and source.
-  using Record = std::tuple<uint64_t, uint64_t, std::string, std::string, std::string>;
-  static std::vector<Record> Records(TallowmereWindow& window) {
-    std::vector<Record> records;
-    const FoundFiles& files = window.Files();
-    for (RecordId id : files)
-      records.emplace_back(files.Start(id), files.Length(id), files.Type(id).toStdString(),
-                           files.Extension(id).toStdString(), files.Source(id).toStdString());
-    return records;
-  }
-
-  // The type folder rows: type and count.
-  static std::map<std::string, int> TypeCounts(TallowmereWindow& window) {
-    std::map<std::string, int> counts;
-    auto list = window.ListBox1();
-    for (int row = 0; row < list->ListCount(); ++row)
-      if (list->RowDepth(row) == 0)
-        counts[list->Cell(row, 0).toStdString()] = static_cast<int>(list->Cell(row, 3).toInt64());
-    return counts;
+  void ExpectDeletedFilesFound(TallowmereWindow& window, const std::string& partition, const std::string& node) {
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    for (RecordId id : window.Files()) ranges.emplace_back(window.Files().Start(id), window.Files().Length(id));
+    ExpectDeletedFilesFound(ranges, partition, node);
   }
 
   testsupport::TempFolder temp_{"lq-e2e"};
@@ -284,32 +109,25 @@ class RecoveryRoad : public ::testing::Test {
 
 TEST_F(RecoveryRoad, DeletedFilesAreFoundOnBothPartitionsOfAReadOnlyLoopDevice) {
   const std::string fatNode = loop_->path() + "p1", extNode = loop_->path() + "p2";
-  RunApplication([&] {
-    const String disk = BsdName(loop_->path()), fat = BsdName(fatNode), ext = BsdName(extNode);
+  e2e::RunApplication([&] {
+    const String disk = e2e::BsdName(loop_->path()), fat = e2e::BsdName(fatNode), ext = e2e::BsdName(extNode);
     ASSERT_FALSE(disk.empty() || fat.empty() || ext.empty()) << "the device folder does not name " << loop_->path();
-    auto main = Window1::Instance();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          return std::find(main->drive2.begin(), main->drive2.end(), disk) != main->drive2.end() &&
-                 std::find(main->drive2.begin(), main->drive2.end(), fat) != main->drive2.end() &&
-                 std::find(main->drive2.begin(), main->drive2.end(), ext) != main->drive2.end();
-        },
-        120000))
+    ASSERT_TRUE(e2e::MainWindowLists({disk, fat, ext}))
         << "the main window does not list " << disk << " and its partitions";
 
     // The FAT32 partition: free space, byte by byte, the results saved at
     // the end of the scan.
-    TallowmereWindow* fatWindow = Explore(fat, "01-main-window-fat32-chosen");
+    TallowmereWindow* fatWindow = e2e::Explore(fat, "01-main-window-fat32-chosen");
     ASSERT_NE(fatWindow, nullptr);
-    Shot(*fatWindow, "02-scan-window");
+    e2e::Shot(*fatWindow, "02-scan-window");
     const std::string saved = temp_.path() + "fat32 results.dat";
-    Scan(*fatWindow, /*entireDevice=*/false, /*byteByByte=*/true, "03-free-space-scan", saved);
+    e2e::Scan(*fatWindow, /*entireDevice=*/false, /*byteByByte=*/true, "03-free-space-scan", saved);
     if (HasFatalFailure()) return;
     ExpectDeletedFilesFound(*fatWindow, "fat32", fatNode);
 
     // One type folder per kind, counting the deleted files of that kind.
     const auto deleted = image_.Deleted("fat32");
-    const auto counts = TypeCounts(*fatWindow);
+    const auto counts = e2e::TypeCounts(*fatWindow);
     int listed = 0;
     for (const auto& [type, count] : counts) listed += count;
     EXPECT_EQ(listed, static_cast<int>(fatWindow->Files().Count()));
@@ -322,14 +140,14 @@ TEST_F(RecoveryRoad, DeletedFilesAreFoundOnBothPartitionsOfAReadOnlyLoopDevice) 
     ASSERT_GE(jpegRow, 0);
     fatWindow->ListBox1()->SetExpanded(jpegRow, true);
     Spin(300);
-    Shot(*fatWindow, "04-results-by-type");
+    e2e::Shot(*fatWindow, "04-results-by-type");
 
     // A new scan window of the partition imports the saved results: the
     // same records.
-    TallowmereWindow* importWindow = Explore(fat, "07-main-window-fat32-again");
+    TallowmereWindow* importWindow = e2e::Explore(fat, "07-main-window-fat32-again");
     ASSERT_NE(importWindow, nullptr);
     TestHooks::AnswerNextDialog(String(saved));
-    Click(*importWindow->Get<PushButton>("PushButton4"));
+    e2e::Click(*importWindow->Get<PushButton>("PushButton4"));
     ASSERT_TRUE(WaitFor(
         [&] {
           return !importWindow->Files().Empty() && !importWindow->SavedResultsTaskRuns() &&
@@ -338,20 +156,208 @@ TEST_F(RecoveryRoad, DeletedFilesAreFoundOnBothPartitionsOfAReadOnlyLoopDevice) 
         60000))
         << "the import never ended";
     importWindow->ShowFileCounts();
-    EXPECT_EQ(Records(*importWindow), Records(*fatWindow));
-    EXPECT_EQ(TypeCounts(*importWindow), counts);
+    EXPECT_EQ(e2e::Records(*importWindow), e2e::Records(*fatWindow));
+    EXPECT_EQ(e2e::TypeCounts(*importWindow), counts);
     importWindow->ListBox1()->SetExpanded(importWindow->TypeRow("PDF Document"), true);
     Spin(300);
-    Shot(*importWindow, "08-imported-results");
+    e2e::Shot(*importWindow, "08-imported-results");
 
     // The ext4 partition: its entire device, block by block.
-    TallowmereWindow* extWindow = Explore(ext, "09-main-window-ext4-chosen");
+    TallowmereWindow* extWindow = e2e::Explore(ext, "09-main-window-ext4-chosen");
     ASSERT_NE(extWindow, nullptr);
-    Scan(*extWindow, /*entireDevice=*/true, /*byteByByte=*/false, "10-entire-device-scan");
+    e2e::Scan(*extWindow, /*entireDevice=*/true, /*byteByByte=*/false, "10-entire-device-scan");
     if (HasFatalFailure()) return;
     ExpectDeletedFilesFound(*extWindow, "ext4", extNode);
-    Shot(*extWindow, "11-ext4-results");
+    e2e::Shot(*extWindow, "11-ext4-results");
   });
+}
+
+// Where the password may have gone: files (a preferences file, a log, a
+// saved result), other processes' arguments and environments.
+bool FileHolds(const QString& path, const QByteArray& secret) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) && file.readAll().contains(secret);
+}
+
+std::vector<std::string> FilesHolding(const QString& folder, const QByteArray& secret) {
+  std::vector<std::string> holders;
+  if (QFileInfo(folder).isFile()) {
+    if (FileHolds(folder, secret)) holders.push_back(folder.toStdString());
+    return holders;
+  }
+  QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString path = files.next();
+    if (FileHolds(path, secret)) holders.push_back(path.toStdString());
+  }
+  return holders;
+}
+
+std::vector<std::string> ProcessesHolding(const std::string& secret) {
+  std::vector<std::string> holders;
+  for (int pid : testsupport::AllProcesses())
+    for (const char* what : {"cmdline", "environ"})
+      if (testsupport::ProcText(pid, what).find(secret) != std::string::npos)
+        holders.push_back(std::string(what) + " of " + testsupport::CommandLineOf(pid));
+  return holders;
+}
+
+// Live processes of an account (an ended one waiting to be collected by
+// the program that adopted it is no longer running).
+std::vector<int> ProcessesOf(uid_t uid) {
+  std::vector<int> owned;
+  for (int pid : testsupport::AllProcesses()) {
+    struct stat info {};
+    if (::stat(("/proc/" + std::to_string(pid)).c_str(), &info) != 0 || info.st_uid != uid) continue;
+    const std::string stat = testsupport::ProcText(pid, "stat");
+    const size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
+    owned.push_back(pid);
+  }
+  return owned;
+}
+
+// What udev would have noted of the devices, for a machine without it: an
+// ordinary account cannot open a disk, so the device list reads what a disk
+// holds from the udev database on a desktop. Nothing is written where udev
+// runs; what was written is removed.
+class UdevEntries {
+ public:
+  explicit UdevEntries(const std::vector<std::string>& nodes) {
+    if (fs::exists("/run/udev/control")) return;
+    std::error_code error;
+    if (!fs::exists(kFolder)) {
+      made_ = fs::exists("/run/udev") ? std::vector<fs::path>{kFolder} : std::vector<fs::path>{kFolder, "/run/udev"};
+      fs::create_directories(kFolder, error);
+    }
+    for (const std::string& node : nodes) {
+      struct stat info {};
+      if (::stat(node.c_str(), &info) != 0) continue;
+      QProcess blkid;
+      blkid.start("blkid", {"-p", "-o", "udev", QString::fromStdString(node)});
+      blkid.waitForFinished(10000);
+      std::string entry;
+      for (const QByteArray& line : blkid.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty()) entry += "E:" + line.toStdString() + "\n";
+      const fs::path file =
+          kFolder / ("b" + std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev)));
+      std::ofstream(file) << entry;
+      written_.push_back(file);
+    }
+  }
+  ~UdevEntries() {
+    std::error_code error;
+    for (const fs::path& file : written_) fs::remove(file, error);
+    for (const fs::path& folder : made_) fs::remove(folder, error);  // only when empty
+  }
+
+ private:
+  inline static const fs::path kFolder = "/run/udev/data";
+  std::vector<fs::path> written_, made_;
+};
+
+// A copy of a file or folder (links kept as links) the account can read.
+void CopyForAll(const fs::path& from, const fs::path& to) {
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::permissions(to, fs::perms::others_read | fs::perms::others_exec | fs::perms::group_read | fs::perms::group_exec,
+                  fs::perm_options::add);
+}
+
+TEST_F(RecoveryRoad, NormalModeAsAnAccountThatTypesItsPasswordOnce) {
+  const QString password = "Lq-e2e-Wq48tZ";
+  testsupport::ThrowawayAccount account("lqe2e", password);
+  if (!account.skipReason().empty()) GTEST_SKIP() << account.skipReason();
+  ASSERT_TRUE(account.ready()) << account.error();
+  const std::string home = account.home().toStdString() + "/";
+  auto own = [&](const std::string& path) {
+    fs::create_directories(path);
+    fs::permissions(path, fs::perms::owner_all);
+    return ::chown(path.c_str(), account.uid(), account.gid()) == 0;
+  };
+  ASSERT_TRUE(own(home + "runtime") && own(home + "artifacts"));
+
+  const UdevEntries udev({loop_->path(), loop_->path() + "p1", loop_->path() + "p2"});
+
+  // The program, its tools and the stand-ins where the account can run them
+  // (the build folder may lie where it cannot).
+  testsupport::TempFolder programs("lq-e2e-programs");
+  fs::permissions(programs.folder(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  const std::string resources = qEnvironmentVariable("LQ_RESOURCES_DIR").toStdString();
+  const std::string hosttools = qEnvironmentVariable("LQ_HOSTTOOLS_DIR").toStdString();
+  CopyForAll(QCoreApplication::applicationDirPath().toStdString() + "/e2e_user_road", programs / "e2e_user_road");
+  CopyForAll(resources, programs / "Resources");
+  CopyForAll(hosttools, programs / "hosttools-bin");
+
+  // Its own key to the X server.
+  QProcessEnvironment environment;
+  const QString display = qEnvironmentVariable("DISPLAY");
+  const QString cookie = qEnvironmentVariable("XAUTHORITY");
+  if (!cookie.isEmpty()) {
+    QProcess list;
+    list.start("xauth", {"-f", cookie, "nlist", display});
+    ASSERT_TRUE(list.waitForFinished(10000));
+    ASSERT_TRUE(testsupport::RunSystemTool(
+        "/usr/sbin/runuser",
+        {"-u", account.name(), "--", "xauth", "-f", account.home() + "/.Xauthority", "nmerge", "-"},
+        list.readAllStandardOutput()));
+    environment.insert("XAUTHORITY", account.home() + "/.Xauthority");
+  }
+  environment.insert("DISPLAY", display);
+  environment.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
+  environment.insert("HOME", account.home());
+  environment.insert("LANG", "C.UTF-8");
+  environment.insert("QT_QPA_PLATFORM", "xcb");
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home + "runtime"));
+  environment.insert("LQ_RESOURCES_DIR", QString::fromStdString(programs / "Resources/"));
+  environment.insert("LQ_HOSTTOOLS_DIR", QString::fromStdString(programs / "hosttools-bin"));
+  environment.insert("LQ_ARTIFACTS_DIR", QString::fromStdString(home + "artifacts"));
+  environment.insert("LQ_E2E_DEVICE", QString::fromStdString(loop_->path()));
+  environment.insert("LQ_E2E_RECORDS", QString::fromStdString(home + "records.txt"));
+
+  QProcess road;
+  road.setProcessChannelMode(QProcess::MergedChannels);
+  road.setProcessEnvironment(environment);
+  road.setWorkingDirectory(account.home());
+  road.start("/usr/sbin/runuser",
+             {"-u", account.name(), "--", QString::fromStdString(programs / "e2e_user_road"), "--gtest_color=no"});
+  ASSERT_TRUE(road.waitForStarted(10000));
+  road.write(password.toUtf8() + "\n");
+  road.closeWriteChannel();
+  // While it runs, no process shows the password in its arguments or
+  // environment.
+  std::set<std::string> shown;
+  for (int waited = 0; !road.waitForFinished(250) && waited < 1200000; waited += 250)
+    for (const std::string& holder : ProcessesHolding(password.toStdString())) shown.insert(holder);
+  const QString output = QString::fromUtf8(road.readAll());
+  EXPECT_EQ(road.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(road.exitCode(), 0) << output.toStdString();
+  for (const std::string& holder : shown) ADD_FAILURE() << "the password is in the " << holder;
+  EXPECT_FALSE(output.contains(password)) << "the password is in the program's output";
+
+  // Every deleted file of the FAT32 partition was found whole.
+  std::vector<std::pair<uint64_t, uint64_t>> ranges;
+  std::ifstream records(home + "records.txt");
+  for (uint64_t start = 0, length = 0; records >> start >> length;) ranges.emplace_back(start, length);
+  EXPECT_EQ(ranges.size(), image_.Deleted("fat32").size());
+  ExpectDeletedFilesFound(ranges, "fat32", loop_->path() + "p1");
+
+  // Nothing of the run is left: no process of the account or adopted from
+  // it, the password in no file it could have written.
+  EXPECT_TRUE(WaitFor([&] { return ProcessesOf(account.uid()).empty(); }, 10000));
+  for (int pid : ProcessesOf(account.uid())) ADD_FAILURE() << "left running: " << testsupport::CommandLineOf(pid);
+  for (int pid : testsupport::ChildrenOf(getpid())) {
+    ADD_FAILURE() << "left running: " << testsupport::CommandLineOf(pid);
+    testsupport::EndProcess(pid);
+  }
+  const QByteArray secret = password.toUtf8();
+  QStringList folders{account.home(), QString::fromStdString(programs.folder())};
+  for (const QFileInfo& entry : QDir("/tmp").entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+    if (entry.ownerId() == account.uid()) folders << entry.filePath();
+  for (const QString& folder : folders)
+    for (const std::string& holder : FilesHolding(folder, secret)) ADD_FAILURE() << "the password is in " << holder;
+  for (const auto& shot : fs::directory_iterator(home + "artifacts"))
+    fs::copy_file(shot.path(), ArtifactsDir().toStdString() + "/" + shot.path().filename().string(),
+                  fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

@@ -10,45 +10,23 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "ShellTestSupport.h"
+#include "tests/support/ThrowawayAccount.h"
 
 namespace {
 
 constexpr const char* kPassword = "Lq-real-9s7Yx";
 
-bool RunTool(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(program, arguments);
-  if (!process.waitForStarted(5000)) return false;
-  process.write(input);
-  process.closeWriteChannel();
-  process.waitForFinished(20000);
-  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 class RealSudoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to create a throwaway user and a sudoers entry";
-    if (!QFile::exists("/usr/bin/sudo")) GTEST_SKIP() << "sudo is not installed (scripts/packages.txt lists it)";
-    if (!QFile::exists("/usr/sbin/useradd") || !QFile::exists("/usr/sbin/runuser")) {
-      GTEST_SKIP() << "useradd or runuser is missing";
-    }
-    user_ = QString("lqsh%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
-    ASSERT_TRUE(RunTool("/usr/sbin/useradd", {"-m", "-s", "/bin/bash", user_}));
-    created_ = true;
-    ASSERT_TRUE(RunTool("/usr/sbin/chpasswd", {}, (user_ + ":" + kPassword + "\n").toUtf8()));
-    sudoers_ = "/etc/sudoers.d/" + user_;
-    QFile entry(sudoers_);
-    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-    entry.write((user_ + " ALL=(ALL:ALL) ALL\n").toUtf8());
-    entry.close();
-    entry.setPermissions(QFile::ReadOwner | QFile::ReadGroup);
-    ASSERT_TRUE(RunTool("/usr/sbin/visudo", {"-cf", sudoers_}));
+    account_ = std::make_unique<testsupport::ThrowawayAccount>("lqsh", kPassword);
+    if (!account_->skipReason().empty()) GTEST_SKIP() << account_->skipReason();
+    ASSERT_TRUE(account_->ready()) << account_->error();
+    user_ = account_->name();
     // The probe where the user can run it.
     ASSERT_TRUE(folder_.isValid());
     QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
@@ -57,10 +35,6 @@ class RealSudoTest : public ::testing::Test {
     ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/shell_probe", probe_));
     QFile::setPermissions(probe_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
                                       QFile::ReadGroup | QFile::ExeGroup);
-  }
-  void TearDown() override {
-    if (!sudoers_.isEmpty()) QFile::remove(sudoers_);
-    if (created_) RunTool("/usr/sbin/userdel", {"-r", "-f", user_});
   }
 
   // Runs the probe as the user; its output.
@@ -93,8 +67,8 @@ class RealSudoTest : public ::testing::Test {
     }
   }
 
-  QString user_, sudoers_, probe_;
-  bool created_ = false;
+  std::unique_ptr<testsupport::ThrowawayAccount> account_;
+  QString user_, probe_;
   QTemporaryDir folder_;
 };
 
