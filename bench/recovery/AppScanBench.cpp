@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -92,8 +94,14 @@ int main(int argc, char** argv) {
   for (RecordId id : window->Files())
     out << "Delvemark," << window->Files().Start(id) << ",filefound," << window->Files().Length(id) << "\n";
   window->Close();
+  Spin(200);
   space.Stop();
   for (int pid : testsupport::ChildrenOf(getpid())) testsupport::EndProcess(pid);
   std::printf("seconds=%.3f\n", seconds);
-  return 0;
+  std::fflush(stdout);
+  // Ends here, without tearing the application object down: windows closed
+  // a moment ago may still hold events it would have to deliver.
+  std::error_code ignored;
+  std::filesystem::remove_all(runtime.path(), ignored);
+  std::_Exit(0);
 }

@@ -288,21 +288,8 @@ TEST_F(RecoveryRoad, NormalModeAsAnAccountThatTypesItsPasswordOnce) {
   CopyForAll(resources, programs / "Resources");
   CopyForAll(hosttools, programs / "hosttools-bin");
 
-  // Its own key to the X server.
+  // Its own X server, where no other test program's window takes the focus.
   QProcessEnvironment environment;
-  const QString display = qEnvironmentVariable("DISPLAY");
-  const QString cookie = qEnvironmentVariable("XAUTHORITY");
-  if (!cookie.isEmpty()) {
-    QProcess list;
-    list.start("xauth", {"-f", cookie, "nlist", display});
-    ASSERT_TRUE(list.waitForFinished(10000));
-    ASSERT_TRUE(testsupport::RunSystemTool(
-        "/usr/sbin/runuser",
-        {"-u", account.name(), "--", "xauth", "-f", account.home() + "/.Xauthority", "nmerge", "-"},
-        list.readAllStandardOutput()));
-    environment.insert("XAUTHORITY", account.home() + "/.Xauthority");
-  }
-  environment.insert("DISPLAY", display);
   environment.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
   environment.insert("HOME", account.home());
   environment.insert("LANG", "C.UTF-8");
@@ -318,8 +305,8 @@ TEST_F(RecoveryRoad, NormalModeAsAnAccountThatTypesItsPasswordOnce) {
   road.setProcessChannelMode(QProcess::MergedChannels);
   road.setProcessEnvironment(environment);
   road.setWorkingDirectory(account.home());
-  road.start("/usr/sbin/runuser",
-             {"-u", account.name(), "--", QString::fromStdString(programs / "e2e_user_road"), "--gtest_color=no"});
+  road.start("/usr/sbin/runuser", {"-u", account.name(), "--", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                                   QString::fromStdString(programs / "e2e_user_road"), "--gtest_color=no"});
   ASSERT_TRUE(road.waitForStarted(10000));
   road.write(password.toUtf8() + "\n");
   road.closeWriteChannel();

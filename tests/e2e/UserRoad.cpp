@@ -63,9 +63,8 @@ TEST(UserRoad, FreeSpaceScanThroughSudoAfterThePasswordIsTypedOnce) {
     EXPECT_FALSE(gKestrelmoorGlobals1::gCDBuild) << "sudo is there: normal mode";
     // Without a window manager nothing hands the focus back to the main
     // window once the password dialog closed; a user would click it. The
-    // device list is polled only while the application is in front.
-    // (Other test programs' windows on the same display may take the focus
-    // too, so the click is taken as given when the focus does not come.)
+    // device list is polled only while the application is in front, so the
+    // click is taken as given when the focus does not come.
     Spin(500);
     Window1::Instance()->activateWindow();
     if (!WaitFor([] { return gKestrelmoorGlobals1::gApplication_IsFront; }, 5000))
