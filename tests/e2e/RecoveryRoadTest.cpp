@@ -4,11 +4,13 @@
 // deleted files are known by their sha256 is attached read-only as a loop
 // device; the main window lists it, the FAT32 partition is explored and its
 // free space scanned byte by byte, the results list shows the deleted files
-// by type, the results are saved and imported into a new scan window, and
-// the ext4 partition's entire-device scan finds its deleted files too. Once
-// more in normal mode as an ordinary account through the real sudo
-// (UserRoad.cpp). The device is the same, byte for byte, afterwards. Each
-// step is photographed into the artefacts folder (e2e-*.png).
+// by type, a picture is previewed, every file is salvaged into a tmpfs and
+// renamed from its metadata, the results are saved and imported into a new
+// scan window, and the ext4 partition's entire-device scan finds its deleted
+// files too. Once more in normal mode as an ordinary account through the
+// real sudo (UserRoad.cpp). The device is the same, byte for byte,
+// afterwards. Each step is photographed into the artefacts folder
+// (e2e-*.png).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -25,6 +27,7 @@
 #include <memory>
 #include <set>
 
+#include "core/FileSystem.h"
 #include "core/GlobalState.h"
 #include "scan/TallowmereWindow.h"
 #include "platform/gui/TestHooks.h"
@@ -34,6 +37,7 @@
 #include "tests/support/LoopDevice.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/RunProcesses.h"
+#include "tests/support/SmallTmpfs.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ThrowawayAccount.h"
 
@@ -101,6 +105,65 @@ class RecoveryRoad : public ::testing::Test {
     ExpectDeletedFilesFound(ranges, partition, node);
   }
 
+  // Chooses one file row: the preview sibling shows the file. The hand-off
+  // file is there until the sibling has taken it.
+  void Preview(TallowmereWindow& window, int fileRow, const std::string& shot) {
+    const std::string handOff = gKestrelmoorGlobals1::FS_TempFolder().POSIXPath().toStdString() + "/path.txt";
+    window.ListBox1()->SetListIndex(fileRow);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(handOff); }, 60000)) << "no preview was handed over";
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(handOff); }, 30000)) << "the preview sibling did not take it";
+    Spin(2500);
+    e2e::ScreenShot(shot);
+  }
+
+  // Selects every file, salvages them into a small tmpfs and lets the
+  // renaming sibling rename them. Every deleted file of the partition is
+  // there byte for byte, under a name from its metadata where it had one.
+  void SalvageAll(TallowmereWindow& window, const std::string& partition, const std::string& shot) {
+    const std::string out = temp_.path() + "salvaged-" + partition + "/";
+    fs::create_directory(out);
+    testsupport::SmallTmpfs tmpfs(out, "64m");
+    ASSERT_TRUE(tmpfs.mounted()) << tmpfs.error();
+    window._EditSelectAll_Action();
+    ASSERT_TRUE(window.Get<PushButton>("PushButton1")->Enabled());
+    std::vector<std::string> messages;
+    e2e::AnswerNextMessage(true, &messages);  // rename the files? Yes
+    TestHooks::AnswerNextDialog(String(out));
+    e2e::Click(*window.Get<PushButton>("PushButton1"));
+    ASSERT_TRUE(WaitFor([&] { return messages.size() == 1 && !window.SalvageRuns(); }, 300000))
+        << "the salvage never ended";
+    std::string folder;
+    for (const auto& entry : fs::directory_iterator(out))
+      if (entry.path().filename().string().starts_with("Salvage ")) folder = entry.path().string() + "/";
+    ASSERT_FALSE(folder.empty()) << "no salvage folder in " << out;
+
+    // sha256 -> the salvaged file's name, once the renaming has ended.
+    const auto deleted = image_.Deleted(partition);
+    std::map<std::string, std::string> salvaged;
+    auto renamed = [&] {
+      salvaged.clear();
+      for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+          salvaged[e2e::Sha256OfFile(entry.path().string())] = entry.path().filename().string();
+      return std::all_of(deleted.begin(), deleted.end(), [&](const e2e::ManifestFile& file) {
+        const auto found = salvaged.find(file.sha256);
+        return found != salvaged.end() &&
+               (file.nameHint.empty() || found->second.find(file.nameHint) != std::string::npos);
+      });
+    };
+    WaitFor(renamed, 60000);
+    e2e::ScreenShot(shot);
+    for (const e2e::ManifestFile& file : deleted) {
+      const auto found = salvaged.find(file.sha256);
+      if (found == salvaged.end()) {
+        ADD_FAILURE() << partition << ": " << file.path << " (" << file.size << " bytes) was not salvaged whole";
+      } else if (!file.nameHint.empty()) {
+        EXPECT_NE(found->second.find(file.nameHint), std::string::npos)
+            << file.path << " was salvaged as \"" << found->second << "\", not under \"" << file.nameHint << "\"";
+      }
+    }
+  }
+
   testsupport::TempFolder temp_{"lq-e2e"};
   e2e::RecoveryImage image_;
   std::unique_ptr<testsupport::LoopDevice> loop_;
@@ -141,6 +204,12 @@ TEST_F(RecoveryRoad, DeletedFilesAreFoundOnBothPartitionsOfAReadOnlyLoopDevice) 
     fatWindow->ListBox1()->SetExpanded(jpegRow, true);
     Spin(300);
     e2e::Shot(*fatWindow, "04-results-by-type");
+
+    // Preview one picture, then salvage them all.
+    Preview(*fatWindow, jpegRow + 1, "05-preview-of-a-picture");
+    if (HasFatalFailure()) return;
+    SalvageAll(*fatWindow, "fat32", "06-salvaged-and-renamed");
+    if (HasFatalFailure()) return;
 
     // A new scan window of the partition imports the saved results: the
     // same records.

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QTest>
 #include <QTimer>
@@ -48,16 +50,6 @@ QString ShotPath(const std::string& name) {
   return ArtifactsDir() + "/" + QString::fromStdString(ShotPrefix() + name) + ".png";
 }
 
-// Answers the next message dialog with its first button (OK, Quit) or its
-// other one (Cancel), keeping its text.
-void AnswerNextMessage(bool first, std::vector<std::string>* texts) {
-  TestHooks::AnswerNextModalOf<gDialogWindow>([first, texts](gDialogWindow& dialog) {
-    texts->push_back(dialog.Get<StaticText>("StaticText1")->Text().toStdString());
-    auto other = dialog.Get<PushButton>("PushButton3", 0);
-    (first || !other->Visible() ? dialog.Get<PushButton>("PushButton3", 1) : other)->Push();
-  });
-}
-
 bool Lists(const std::vector<String>& popup, const String& device) {
   return std::find(popup.begin(), popup.end(), device) != popup.end();
 }
@@ -83,6 +75,18 @@ void ExpectOnlySiblingsLeft() {
 }  // namespace
 
 void SetShotPrefix(const std::string& prefix) { ShotPrefix() = prefix; }
+
+void AnswerNextMessage(bool first, std::vector<std::string>* texts) {
+  TestHooks::AnswerNextModalOf<gDialogWindow>([first, texts](gDialogWindow& dialog) {
+    texts->push_back(dialog.Get<StaticText>("StaticText1")->Text().toStdString());
+    auto other = dialog.Get<PushButton>("PushButton3", 0);
+    (first || !other->Visible() ? dialog.Get<PushButton>("PushButton3", 1) : other)->Push();
+  });
+}
+
+void ScreenShot(const std::string& name) {
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(ShotPath(name))) << name;
+}
 
 void Click(QWidget& widget) { QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, widget.rect().center()); }
 

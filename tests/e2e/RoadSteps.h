@@ -25,6 +25,11 @@ void Shot(QWidget& window, const std::string& name);
 void DrawnShot(QWidget& window, const std::string& name);
 // A left click in the middle of a control.
 void Click(QWidget& widget);
+// The whole screen, for what other programs (the sibling applications) show.
+void ScreenShot(const std::string& name);
+// Answers the next message dialog with its first button (OK, Yes, Quit) or
+// its other one (Cancel, No), keeping its text.
+void AnswerNextMessage(bool first, std::vector<std::string>* texts);
 
 // The application's start values, as a fresh run has them, with its
 // settings and device folder under folder.
