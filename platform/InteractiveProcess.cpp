@@ -38,6 +38,10 @@ constexpr size_t kLongestInputLine = 4095;
 // input line begun.
 bool endsInputLine(char c) { return c == '\n' || c == 3; }
 
+// The most output taken in at one call of the read notifier: about a
+// thousand tool lines, a few milliseconds of the owner's handling.
+constexpr size_t kReadBatch = 64 * 1024;
+
 // How long a session gets to end after the hang-up before it is killed.
 constexpr auto kCloseGrace = std::chrono::milliseconds(500);
 // How long after the child has ended its last output may still be on its
@@ -312,11 +316,16 @@ void InteractiveProcess::TakeOutput(bool announce) {
   if (impl_->master < 0) return;
   bool got = false;
   char chunk[16384];
-  for (;;) {
+  // A child that writes without pause would keep this loop, and the owner's
+  // handling of what it read, from ever giving the event loop a turn: with a
+  // read notifier, what is left waits for the notifier's next call.
+  const size_t batch = impl_->readNotifier ? kReadBatch : SIZE_MAX;
+  for (size_t taken = 0; taken < batch;) {
     ssize_t n = read(impl_->master, chunk, sizeof chunk);
     if (n > 0) {
       impl_->buffer += impl_->lineEnds.Convert(std::string_view(chunk, static_cast<size_t>(n)));
       got = true;
+      taken += static_cast<size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

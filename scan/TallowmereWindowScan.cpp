@@ -1,5 +1,7 @@
 // The scan: its set-up, the Scan Shell's lines, the progress figures and the
 // end of the scan.
+#include <QTimer>
+
 #include "core/Completion.h"
 #include "core/DialogWindow.h"
 #include "core/FileSystem.h"
@@ -32,9 +34,14 @@ void TallowmereWindow::InitialiseScan() {
     gAuthenticatedShell1_GotLine(line);
   };
   gAuthenticatedShell1.Done = [this](gAuthenticatedShell& shell) {
-    // The shell ended (a crash, a refused password) while the scan ran.
-    if (executing && !shell.IsRunning()) EndScanEarly(ScanTexts::ScanStoppedEarly());
+    // The shell ended (a crash, a refused password) while the scan ran. Seen
+    // from the event loop, after a GotError that follows has told its reason.
+    if (!executing || shell.IsRunning()) return;
+    QTimer::singleShot(0, this, [this] {
+      if (executing && !gAuthenticatedShell1.IsRunning()) EndScanEarly(ScanTexts::ScanStoppedEarly());
+    });
   };
+  gAuthenticatedShell1.GotError = [this](gAuthenticatedShell&, const String& message) { EndScanEarly(message); };
   Timer_CompletedScanning.SetAction([this] { Timer_CompletedScanning_Action(); });
   Bind("PushButton3", &PushButton::Action, &TallowmereWindow::PushButton3_Action);
   rootDevicePath_ = [](const String& bsdName) { return DevicePaths::RootDevicePath(bsdName, DevicePaths::Entry::Raw); };

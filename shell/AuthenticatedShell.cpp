@@ -88,6 +88,7 @@ void gAuthenticatedShell::Initialise() {
   SetMode(kModeInteractive);
   if (!IsRunning()) {
     buffer_ = String();
+    lines_.clear();
     waiting_ = Waiting::None;
     ShellLaunch::StartBash(*this);
     Log("Starting Bash");
@@ -162,26 +163,37 @@ void gAuthenticatedShell::Event_Completed() {
   Done(*this);
 }
 
+// Moves every complete line of the output read so far into lines_, leaving
+// only the unended rest in buffer_. One pass over the new output: a tool that
+// prints many lines at once costs no more per line than one that prints few.
+void gAuthenticatedShell::TakeLines() {
+  buffer_ += ReadAll();
+  int64_t start = 1;
+  for (int64_t end; (end = buffer_.findExact("\r", start)) > 0; start = end + 1)
+    lines_.push_back(buffer_.mid(start, end - start));
+  if (start > 1) buffer_ = buffer_.mid(start);
+}
+
 void gAuthenticatedShell::ProcessData() {
   std::weak_ptr<int> alive = alive_;
   try {
-    buffer_ += ReadAll();
+    TakeLines();
     for (;;) {
       if (killing) return;
-      int64_t end = buffer_.findExact("\r");
-      if (end == 0) {
+      if (lines_.empty()) {
         // sudo prints its prompt without a line end and then waits.
         if (ShellLaunch::IsSudoPrompt(buffer_)) {
-          buffer_ += "\r";
+          lines_.push_back(buffer_);
+          buffer_ = String();
           continue;
         }
         questions_.Look(buffer_, sudoAsking_);
         return;
       }
-      // The line leaves the buffer before its rule runs, so a pass that runs
+      // The line leaves the queue before its rule runs, so a pass that runs
       // meanwhile (inside the password dialog's loop) never handles it again.
-      String line = buffer_.left(end - 1);
-      buffer_ = buffer_.mid(end + 1);
+      String line = std::move(lines_.front());
+      lines_.pop_front();
       const std::vector<String> secrets = Secrets();
       if (ShellLaunch::IsSecret(line, secrets)) {
         // A password echoed back (by a sudo that left the echo on, say).
@@ -190,7 +202,7 @@ void gAuthenticatedShell::ProcessData() {
         Log("### " + ShellLaunch::WithoutSecrets(line, secrets));
         if (!HandleLine(line) || alive.expired()) return;
       }
-      buffer_ += ReadAll();
+      TakeLines();
     }
   } catch (...) {
     if (alive.expired()) return;
@@ -436,6 +448,7 @@ void gAuthenticatedShell::KillYourself(const String& reason) {
     questions_.Stop();
     ReadAll();
     buffer_ = String();
+    lines_.clear();
     // Taken before anything ends: sudo's command may run in a session of
     // its own that the hang-up below does not reach.
     std::vector<ProcessTree::Member> started = ProcessTree::Snapshot(PID());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -99,7 +100,10 @@ class gAuthenticatedShell : public InteractiveProcess {
   void Fail(const String& logLine, const String& message);
   void Quit();
 
-  String buffer_;
+  void TakeLines();
+
+  String buffer_;             // output after the last line end
+  std::deque<String> lines_;  // complete lines not yet handled, oldest first
   Waiting waiting_ = Waiting::None;
   Authentication authentication_ = Authentication::None;
   String lastSent_;             // the password last written to a prompt of this shell

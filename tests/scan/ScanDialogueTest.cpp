@@ -282,6 +282,19 @@ TEST_F(ScanDialogue, AScannerThatEndsWithoutFinishingEndsTheScanWithAMessage) {
   EXPECT_EQ(window_->Files().Count(), 1u);
 }
 
+TEST_F(ScanDialogue, ALineTheShellCannotWriteEndsTheScanWithTheShellsReason) {
+  // An argument line longer than the terminal takes.
+  ShellModule::gCLIPath = "/" + String(std::string(4100, 'x')) + "/";
+  dialogs_.AnswerNext();
+  Start(true);
+  ASSERT_TRUE(WaitIdle());
+  Spin(200);
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_NE(dialogs_.messages[0], ScanTexts::ScanStoppedEarly());
+  EXPECT_EQ(window_->pProgress, nullptr);
+  EXPECT_TRUE(ScannerInput().empty());
+}
+
 TEST_F(ScanDialogue, FilesWithUnusableNamesAreCountedAndToldAtTheEnd) {
   Write("run0", {Found(4096, 10, "a/b"), Found(8192, 10, "JPEG Image", ".."), Found(9000, 10, "JPEG Image")});
   AnswerEnd(3);

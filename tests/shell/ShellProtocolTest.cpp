@@ -6,6 +6,9 @@
 
 #include <QFile>
 #include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 
 #include "ShellTestSupport.h"
@@ -467,6 +470,43 @@ TEST_F(ShellProtocolTest, EmptyQueueRaisesReadyToStartAndTheOwnerWritesItsOwnCom
   EXPECT_TRUE(owner.Has("DONEXT"));
   EXPECT_FALSE(owner.Has("x $ DONEXT"));
   owner.shell.KillYourself("Formats Shell");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellProtocolTest, ABurstOfLinesArrivesWholeAndInOrderWhileTheEventLoopKeepsTurning) {
+  UseBootDiscMode();
+  gRootPass = kNoPasswordSupplied;
+  Owner owner;
+  // Two hundred thousand numbered lines as fast as a tool can print them.
+  const QString lines = home_.filePath("lines.txt");
+  ASSERT_EQ(std::system(("seq -f 'line %06g' 1 200000 >'" + lines.toStdString() + "'").c_str()), 0);
+  owner.shell.commandslist = {"cat '" + String::FromQString(lines) + "'"};
+  // Turns of the event loop taken while some lines had come and most had not.
+  int turnsMidway = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (owner.lines.size() > 1000 && owner.lines.size() < 150000) ++turnsMidway;
+  });
+  owner.shell.Initialise();
+  ticker.start(1);
+  ASSERT_TRUE(owner.WaitForLine("ALLDONE", 120000));
+  ticker.stop();
+  std::vector<String> numbered;
+  for (const String& line : owner.lines)
+    if (line.startsWith("line ")) numbered.push_back(line);
+  ASSERT_EQ(numbered.size(), 200000u);
+  for (size_t i = 0; i < numbered.size(); i += 9973) {
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "line %06zu", i + 1);
+    EXPECT_TRUE(numbered[i].equalsExactly(expected)) << numbered[i];
+  }
+  // The lines were handed on in batches with the event loop running between
+  // them, not all in one go.
+  EXPECT_GT(turnsMidway, 0);
+  owner.shell.KillYourself("Scan Shell");
 }
 
 }  // namespace
