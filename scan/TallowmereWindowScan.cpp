@@ -129,6 +129,12 @@ void TallowmereWindow::Setup_StartFullScan() {
   mUpdate();
 
   Log("Setup_StartFullScan ZZ9pluralZA");
+  gAuthenticatedShell1.commandslist.push_back(ScannerCommand(gSudo, gCLIRoot, gSudoKill));
+  UpdateTaskControls();
+  // The shell starts first, so that it comes up while the progress window is
+  // made; its lines are read once this returns to the event loop.
+  gAuthenticatedShell1.Initialise();
+  if (!executing) return;  // the shell could not even start
   pProgress = ProgressWindow::Open(true, total, L::kCaption_BadBlocks(), L::kCaption_Found());
   // Stop ends the scan at once, not at the scanner's next line.
   std::weak_ptr<ProgressWindow> watched = pProgress;
@@ -136,9 +142,6 @@ void TallowmereWindow::Setup_StartFullScan() {
     auto progress = watched.lock();
     if (progress && progress == pProgress && progress->pCancelled) CancelScan();
   });
-  gAuthenticatedShell1.commandslist.push_back(ScannerCommand(gSudo, gCLIRoot, gSudoKill));
-  UpdateTaskControls();
-  gAuthenticatedShell1.Initialise();
 }
 
 uint64_t TallowmereWindow::Setup_GetOffset() const { return std::min(ResumeOffset(files_), devsize); }

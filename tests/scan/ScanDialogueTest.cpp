@@ -282,6 +282,25 @@ TEST_F(ScanDialogue, AScannerThatEndsWithoutFinishingEndsTheScanWithAMessage) {
   EXPECT_EQ(window_->Files().Count(), 1u);
 }
 
+TEST_F(ScanDialogue, TheCustomFormatFileGoesToTheScannerOnlyWhenItExists) {
+  const std::string folder = temp_.path() + "config/Lanternquay/";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "Sigledger") << "";
+  Map({{8, 4}});
+  AnswerEnd();
+  Start(false);
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_FALSE(ScannerInput().empty());
+  EXPECT_EQ(ScannerInput()[0], SegmentLine(4096, 2048) + " -c " + folder + "Sigledger//");
+
+  std::filesystem::remove(folder + "Sigledger");
+  ForgetScannerInput();
+  AnswerEnd();
+  Start(true);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(ScannerInput()[0], EntireLine(0, 8388608).toStdString());  // boot-disc mode makes none
+}
+
 TEST_F(ScanDialogue, ALineTheShellCannotWriteEndsTheScanWithTheShellsReason) {
   // An argument line longer than the terminal takes.
   ShellModule::gCLIPath = "/" + String(std::string(4100, 'x')) + "/";

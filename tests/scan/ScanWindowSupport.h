@@ -114,6 +114,9 @@ class ScanWindowFixture : public ::testing::Test {
     testsupport::EnsureTestApplication();
     if (!HostToolsBuilt()) GTEST_SKIP() << "LQ_HOSTTOOLS_DIR is not set: run through ctest";
     siblings_ = std::make_unique<SiblingStandIns>(temp_.path());
+    // The custom-format file of a configuration folder of the test's own.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME")) oldConfig_ = config;
+    setenv("XDG_CONFIG_HOME", (temp_.path() + "config").c_str(), 1);
     TestHooks::Reset();
     TestHooks::SetCloseUnansweredModals(true);
     hosttools::FixtureWriter fixture(temp_.path() + "machine/");
@@ -145,6 +148,10 @@ class ScanWindowFixture : public ::testing::Test {
     gKestrelmoorGlobals1::logfilestream = FolderItem();
     TallowmereFunctions::salvageformats.clear();
     siblings_.reset();
+    if (oldConfig_.empty())
+      unsetenv("XDG_CONFIG_HOME");
+    else
+      setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
   }
 
   static void AddRecord(const String& name, const String& size, const String& blockSize, const String& title) {
@@ -171,6 +178,7 @@ class ScanWindowFixture : public ::testing::Test {
 
   testsupport::TempFolder temp_{"lq-scan"};
   std::unique_ptr<SiblingStandIns> siblings_;
+  std::string oldConfig_;
   std::string logPath_;
   DialogRecorder dialogs_;
 };
