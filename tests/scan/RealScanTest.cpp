@@ -39,11 +39,6 @@ int Shell(const std::string& commandLine) {
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A file put on a test device, and where its bytes ended up.
 struct Planted {
   std::string name;
@@ -139,7 +134,7 @@ class RealScan : public ScanWindowFixture, public ::testing::WithParamInterface<
     EXPECT_EQ(dialogs_.messages[0], gKestrelmoorLanguageStrings::kCaption_Completed());
     if (GetParam() == Mode::Sudo) {
       // The tools ran through sudo, after it had the password.
-      const std::string calls = ReadWhole(temp_.path() + "sudo/calls");
+      const std::string calls = testsupport::ReadFile(temp_.path() + "sudo/calls");
       EXPECT_NE(calls.find("answer:right"), std::string::npos) << calls;
       EXPECT_NE(calls.find("/Delvescan"), std::string::npos) << calls;
       if (!wholeDevice) EXPECT_NE(calls.find("/Voidchart " + loop_->path()), std::string::npos) << calls;
@@ -161,7 +156,7 @@ class RealScan : public ScanWindowFixture, public ::testing::WithParamInterface<
 
   // Where each file's bytes lie in the image.
   static void Locate(const std::string& image, std::vector<Planted>& files) {
-    const std::string bytes = ReadWhole(image);
+    const std::string bytes = testsupport::ReadFile(image);
     for (Planted& file : files) {
       const size_t at = bytes.find(file.bytes);
       ASSERT_NE(at, std::string::npos) << file.name << " is not in the image";

@@ -19,6 +19,7 @@
 #include "salvage/CustomFormatFile.h"
 #include "scan/TallowmereWindow.h"
 #include "tests/support/EventLoopWait.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
 
@@ -35,21 +36,14 @@ inline std::vector<int> ProcessesRunning(const std::vector<std::string>& words) 
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline");
-    std::string cmdline;
-    try {
-      cmdline.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-      continue;  // the process ended while it was read
-    }
-    if (cmdline == wanted) found.push_back(std::stoi(name));
+    // A process may end while it is read: that reads as nothing.
+    if (testsupport::ReadFile(entry.path() / "cmdline") == wanted) found.push_back(std::stoi(name));
   }
   return found;
 }
 
 inline bool Alive(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const size_t close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
