@@ -134,6 +134,9 @@ int main(int argc, char** argv) {
   fs::create_directories(work);
   setenv("LQ_RESOURCES_DIR", QuietResources(work).c_str(), 1);
   setenv("LQ_HOSTTOOLS_DIR", LQ_HOSTTOOLS, 1);
+  // The run's own home and configuration, not the user's.
+  setenv("HOME", work.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (work + "config").c_str(), 1);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);

@@ -86,6 +86,9 @@ void ThroughTheShell(const std::vector<std::string>& lines) {
   char pattern[] = "/tmp/lq-bench-scan-XXXXXX";
   const std::string folder = std::string(mkdtemp(pattern)) + "/";
   WriteStandInScanner(folder, lines);
+  // The run's own home and configuration, not the user's.
+  setenv("HOME", folder.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder + "config").c_str(), 1);
   gCDBuild = true;
   gSudo = gSudoKill = "";
   gCLIRoot = Str_EscapeChars(String(folder));

@@ -21,12 +21,26 @@
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/QtApplication.h"
+#include "tests/support/RuntimeFolder.h"
 #include "tests/support/TempFolder.h"
 
 // What the scan window tests share: a machine described to the host tools,
 // the device records the main window would have built from it, a log file,
 // and answers for the message dialog.
 namespace scantest {
+
+// Home, configuration and runtime folders of the test program's own, made
+// before any test runs: nothing a scan test does reads or writes the user's
+// (tests of other programs run beside these).
+struct OwnFolders {
+  OwnFolders() {
+    setenv("HOME", home.folder().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() + ".config").c_str(), 1);
+  }
+  testsupport::TempFolder home{"lq-scan-home"};
+  testsupport::RuntimeFolder runtime{"lq-scan-runtime"};
+};
+inline OwnFolders ownFolders;
 
 // Processes whose command line is exactly these words.
 inline std::vector<int> ProcessesRunning(const std::vector<std::string>& words) {
