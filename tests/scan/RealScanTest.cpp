@@ -137,7 +137,9 @@ class RealScan : public ScanWindowFixture, public ::testing::WithParamInterface<
       const std::string calls = testsupport::ReadFile(temp_.path() + "sudo/calls");
       EXPECT_NE(calls.find("answer:right"), std::string::npos) << calls;
       EXPECT_NE(calls.find("/Delvescan"), std::string::npos) << calls;
-      if (!wholeDevice) EXPECT_NE(calls.find("/Voidchart " + loop_->path()), std::string::npos) << calls;
+      if (!wholeDevice) {
+        EXPECT_NE(calls.find("/Voidchart " + loop_->path()), std::string::npos) << calls;
+      }
     }
   }
 
@@ -194,8 +196,11 @@ class RealScanFat : public RealScan {
       std::ofstream(path, std::ios::binary) << file.bytes;
       ASSERT_EQ(Shell("mcopy -i " + Quote(image_) + " " + Quote(path) + " ::/" + file.name), 0);
     }
-    for (const Planted& file : files_)
-      if (file.deleted) ASSERT_EQ(Shell("mdel -i " + Quote(image_) + " ::/" + file.name), 0);
+    for (const Planted& file : files_) {
+      if (file.deleted) {
+        ASSERT_EQ(Shell("mdel -i " + Quote(image_) + " ::/" + file.name), 0);
+      }
+    }
     Locate(image_, files_);
     device_ = Attach(image_);
     if (!loop_->attached()) GTEST_SKIP() << "no loop device: " << loop_->error();

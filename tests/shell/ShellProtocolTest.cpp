@@ -499,7 +499,7 @@ TEST_F(ShellProtocolTest, ABurstOfLinesArrivesWholeAndInOrderWhileTheEventLoopKe
     if (line.startsWith("line ")) numbered.push_back(line);
   ASSERT_EQ(numbered.size(), 200000u);
   for (size_t i = 0; i < numbered.size(); i += 9973) {
-    char expected[16];
+    char expected[32];
     std::snprintf(expected, sizeof expected, "line %06zu", i + 1);
     EXPECT_TRUE(numbered[i].equalsExactly(expected)) << numbered[i];
   }
