@@ -137,8 +137,16 @@ TEST_F(LoopDevice, BuildFindsTheDiskAndItsPartitionsUntilThePollerSeesThemGo) {
 
   detach();
   // The next regular tick (three seconds on) sees the nodes gone and asks
-  // for a build, which drops the records.
-  ASSERT_TRUE(WaitFor([&] { return builds == 2 && builder.State() == Thread::kNotRunning; }, 20000))
+  // for a build, which drops the records. Other programs of a test run attach
+  // and detach devices too, so a build asked for by them may still be running
+  // with the old listing: the count is not exact, and the wait allows for that
+  // build and one more.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return builds >= 2 && builder.State() == Thread::kNotRunning &&
+               gDriveFunctions::Drives().GetItem(String(disk_)) == nullptr;
+      },
+      2 * kBuildLimitMs))
       << "the poller did not notice the detached device";
   for (const std::string& name : {disk_, p1, p2})
     EXPECT_EQ(gDriveFunctions::Drives().GetItem(String(name)), nullptr) << name;
