@@ -52,10 +52,12 @@ int main(int argc, char** argv) {
   if (argc != 4 || (std::string(argv[2]) != "fast" && std::string(argv[2]) != "bytes"))
     return Fail("usage: bench_recovery_app <device node> <fast|bytes> <output file>");
   if (geteuid() != 0) return Fail("run it as root: the scan reads a block device");
-  // Private runtime and device folders, so the siblings the scan window
-  // starts and the device names are this run's own.
+  // Private runtime, settings and device folders, so the siblings the scan
+  // window starts, its custom-format file and the device names are this
+  // run's own.
   testsupport::TempFolder runtime("lq-bench-app");
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (runtime.path() + "config").c_str(), 1);
   testsupport::AdoptOrphans();
   QApplication app(argc, argv);
 
@@ -76,6 +78,11 @@ int main(int argc, char** argv) {
 
   using namespace gKestrelmoorGlobals1;
   gCDBuild = false;  // root's sudo asks nothing
+  // The application's log, when asked for (LQ_BENCH_LOG=<file>).
+  if (const char* log = std::getenv("LQ_BENCH_LOG"); log && *log) {
+    gLogToScreen = false;
+    logfilestream = FolderItem(String(log));
+  }
   Globals::Application_SetCLIPaths();
   TestHooks::SetCloseUnansweredModals(true);
 
@@ -90,9 +97,12 @@ int main(int argc, char** argv) {
   if (!WaitFor([&] { return !window->executing; }, 3600000)) return Fail("the scan never ended");
   const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
 
-  std::ofstream out(argv[3]);
-  for (RecordId id : window->Files())
-    out << "Delvemark," << window->Files().Start(id) << ",filefound," << window->Files().Length(id) << "\n";
+  {
+    std::ofstream out(argv[3]);
+    for (RecordId id : window->Files())
+      out << "Delvemark," << window->Files().Start(id) << ",filefound," << window->Files().Length(id) << "\n";
+    if (!out.flush()) return Fail(std::string("cannot write ") + argv[3]);
+  }
   window->Close();
   Spin(200);
   space.Stop();
