@@ -176,7 +176,7 @@ TEST_F(RecoveryRoad, DeletedFilesAreFoundOnBothPartitionsOfAReadOnlyLoopDevice) 
     const String disk = e2e::BsdName(loop_->path()), fat = e2e::BsdName(fatNode), ext = e2e::BsdName(extNode);
     ASSERT_FALSE(disk.empty() || fat.empty() || ext.empty()) << "the device folder does not name " << loop_->path();
     ASSERT_TRUE(e2e::MainWindowLists({disk, fat, ext}))
-        << "the main window does not list " << disk << " and its partitions";
+        << "the main window does not list " << disk << " and its partitions; it lists: " << e2e::ListedDevices();
 
     // The FAT32 partition: free space, byte by byte, the results saved at
     // the end of the scan.

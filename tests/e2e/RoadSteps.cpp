@@ -151,6 +151,14 @@ bool MainWindowLists(const std::vector<String>& devices) {
   auto main = Window1::Instance();
   return WaitFor(
       [&] {
+        // The device list is polled only while the application is in front.
+        // The user has the main window in front while choosing a device;
+        // here nothing gives it the focus back after a dialog, and other
+        // test programs' windows on the same display take it.
+        if (!gApplication_IsFront) {
+          main->activateWindow();
+          gApplication_IsFront = true;
+        }
         return std::all_of(devices.begin(), devices.end(),
                            [&](const String& device) { return Lists(main->drive2, device); });
       },

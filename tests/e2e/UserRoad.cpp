@@ -21,7 +21,6 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/RunProcesses.h"
 #include "tests/support/TempFolder.h"
-#include "ui/main/Window1.h"
 
 namespace {
 
@@ -61,14 +60,6 @@ TEST(UserRoad, FreeSpaceScanThroughSudoAfterThePasswordIsTypedOnce) {
   const std::string fatNode = std::string(node) + "p1";
   e2e::RunApplication([&] {
     EXPECT_FALSE(gKestrelmoorGlobals1::gCDBuild) << "sudo is there: normal mode";
-    // Without a window manager nothing hands the focus back to the main
-    // window once the password dialog closed; a user would click it. The
-    // device list is polled only while the application is in front, so the
-    // click is taken as given when the focus does not come.
-    Spin(500);
-    Window1::Instance()->activateWindow();
-    if (!WaitFor([] { return gKestrelmoorGlobals1::gApplication_IsFront; }, 5000))
-      gKestrelmoorGlobals1::gApplication_IsFront = true;
     const String disk = e2e::BsdName(node), fat = e2e::BsdName(fatNode);
     ASSERT_FALSE(disk.empty() || fat.empty()) << "the device folder does not name " << node;
     ASSERT_TRUE(e2e::MainWindowLists({disk, fat}))
