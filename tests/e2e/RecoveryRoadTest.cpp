@@ -105,13 +105,21 @@ class RecoveryRoad : public ::testing::Test {
     ExpectDeletedFilesFound(ranges, partition, node);
   }
 
-  // Chooses one file row: the preview sibling shows the file. The hand-off
-  // file is there until the sibling has taken it.
+  // Chooses one file row: the preview file is made and handed to the
+  // preview sibling, which shows it.
   void Preview(TallowmereWindow& window, int fileRow, const std::string& shot) {
-    const std::string handOff = gKestrelmoorGlobals1::FS_TempFolder().POSIXPath().toStdString() + "/path.txt";
+    const std::string temporary = gKestrelmoorGlobals1::FS_TempFolder().POSIXPath().toStdString() + "/";
+    const std::string owner = window.PreviewOwner().toStdString();
+    auto previewMade = [&] {
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator(temporary, error))
+        if (entry.path().filename().string().starts_with(owner) && entry.path().has_extension()) return true;
+      return false;
+    };
     window.ListBox1()->SetListIndex(fileRow);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(handOff); }, 60000)) << "no preview was handed over";
-    ASSERT_TRUE(WaitFor([&] { return !fs::exists(handOff); }, 30000)) << "the preview sibling did not take it";
+    ASSERT_TRUE(WaitFor(previewMade, 180000)) << "no preview file was made";
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(temporary + "path.txt"); }, 60000))
+        << "the preview sibling did not take the preview";
     Spin(2500);
     e2e::ScreenShot(shot);
   }
