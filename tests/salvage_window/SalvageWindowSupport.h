@@ -22,16 +22,9 @@ class SalvageWindowFixture : public scantest::ScanWindowFixture {
   void SetUp() override {
     ScanWindowFixture::SetUp();
     if (IsSkipped()) return;
-    using namespace gKestrelmoorGlobals1;
-    gCDBuild = true;
-    gSudo = gSudoKill = "";
-    gCLIRoot =
-        Str_EscapeChars(String(std::string(std::getenv("LQ_SOURCE_DIR")) + "/tests/salvage_window/fake-tools")) + "/";
-    ShellModule::gCLIPath = "/opt/R/";
-    tools_ = temp_.path() + "tools/";
+    tools_ = UseScriptedTools("salvage_window");
     out_ = temp_.path() + "out/";
-    for (const std::string& folder : {tools_, out_, OnScannedDisk()}) std::filesystem::create_directories(folder);
-    setenv("FAKE_TOOL_DIR", tools_.c_str(), 1);
+    for (const std::string& folder : {out_, OnScannedDisk()}) std::filesystem::create_directories(folder);
 
     sys_.AddDisk("sdz", 1 << 15, "9");
     sys_.AddPartition("sdz", "sdz1", 1, 1 << 14);

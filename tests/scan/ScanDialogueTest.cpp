@@ -39,14 +39,7 @@ class ScanDialogue : public ScanWindowFixture {
   void SetUp() override {
     ScanWindowFixture::SetUp();
     if (IsSkipped()) return;
-    using namespace gKestrelmoorGlobals1;
-    gCDBuild = true;
-    gSudo = gSudoKill = "";
-    gCLIRoot = Str_EscapeChars(String(std::string(std::getenv("LQ_SOURCE_DIR")) + "/tests/scan/fake-tools")) + "/";
-    ShellModule::gCLIPath = "/opt/R/";
-    tools_ = temp_.path() + "tools/";
-    std::filesystem::create_directory(tools_);
-    setenv("FAKE_TOOL_DIR", tools_.c_str(), 1);
+    tools_ = UseScriptedTools("scan");
     unsetenv("FAKE_SCANNER");
     window_ = Open("disk7s1");
     window_->rootDevicePath_ = [](const String&) { return String(kDevice); };

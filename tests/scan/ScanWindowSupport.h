@@ -12,6 +12,7 @@
 
 #include "core/DialogWindow.h"
 #include "core/GlobalState.h"
+#include "core/StringRoutines.h"
 #include "devices/DriveFunctions.h"
 #include "hosttools/Fixture.h"
 #include "platform/Settings.h"
@@ -170,6 +171,22 @@ class ScanWindowFixture : public ::testing::Test {
     record->SetProperty("Mounted", "false");
     record->SetProperty("IOMediaIcon", "Removable.icns");
     gDriveFunctions::Drives().AddItem(record);
+  }
+
+  // Boot-disc mode with the scripted tools of tests/<folder>/fake-tools as
+  // the Resources folder; the scripts read their lines from the folder made
+  // here (FAKE_TOOL_DIR), which is returned.
+  std::string UseScriptedTools(const std::string& folder) {
+    using namespace gKestrelmoorGlobals1;
+    gCDBuild = true;
+    gSudo = gSudoKill = "";
+    gCLIRoot =
+        Str_EscapeChars(String(std::string(std::getenv("LQ_SOURCE_DIR")) + "/tests/" + folder + "/fake-tools")) + "/";
+    ShellModule::gCLIPath = "/opt/R/";
+    const std::string tools = temp_.path() + "tools/";
+    std::filesystem::create_directories(tools);
+    setenv("FAKE_TOOL_DIR", tools.c_str(), 1);
+    return tools;
   }
 
   std::shared_ptr<TallowmereWindow> Open(const String& device) {
