@@ -2,9 +2,6 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "app/Globals.h"
 #include "app/SecretStore.h"
@@ -16,6 +13,7 @@
 #include "core/SubAppGlobals.h"
 #include "platform/BinaryStream.h"
 #include "platform/KeyedEncoding.h"
+#include "platform/SafeReplace.h"
 #include "platform/Settings.h"
 #include "platform/StandardFolders.h"
 
@@ -70,14 +68,6 @@ void RecallPassword() {
   gRootPass = kNoPasswordSupplied;
   const String remembered = SecretStore::Lookup();
   if (!IsNoPassword(remembered)) gRootPass = remembered;
-}
-
-bool SyncFile(const FolderItem& file) {
-  const int fd = ::open(file.POSIXPath().data(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
 }
 
 }  // namespace
@@ -184,27 +174,11 @@ void Global_WritePrefs() {
   if (file.IsNull()) return;
   RememberPassword();
 
-  // The new file is written beside the old one and renamed over it, so the
-  // old file stays whole until the new one is complete.
-  FolderItem fresh = file.Parent().Child(file.Name() + ".new");
-  int error = 0;
-  auto stream = BinaryStream::Create(fresh, true, &error);
-  if (!stream) return;
-  fresh.SetPermissions(0600);
+  // The old file stays whole until the new one is complete.
   const String fileKey = DrawFileKey();
-  stream->Write(Encode(fileKey, PreferencesKey()));
-  stream->Write(Encode(MakeBody(), fileKey));
-  bool written = stream->Flush();
-  error = stream->LastErrorCode();
-  written = stream->Close() && written && error == 0;
-  if (error == 0 && !written) error = FileError::IOError;
-  if (written) written = SyncFile(fresh);
-  if (!written) {
-    fresh.Delete();
-    if (error == FileError::DiskFull) gDialogFunctions::Global_Dialog(gKestrelmoorLanguageStrings::kText_DiskFull());
-    return;
-  }
-  if (std::rename(fresh.POSIXPath().data(), file.POSIXPath().data()) != 0) fresh.Delete();
+  const std::string bytes = Encode(fileKey, PreferencesKey()).bytes() + Encode(MakeBody(), fileKey).bytes();
+  if (ReplaceFileSafely(file, bytes, 0600) == FileError::DiskFull)
+    gDialogFunctions::Global_Dialog(gKestrelmoorLanguageStrings::kText_DiskFull());
 }
 
 }  // namespace PreferencesModule1
