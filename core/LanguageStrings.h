@@ -191,8 +191,9 @@
   X(kText_CustomFormatsNotSaved,                                                                                       \
     "The file formats you added could not be saved. The file saved before is kept as it was.")                         \
   X(kText_PreviewNotHandedOver, "The file cannot be previewed: the temporary folder cannot be written.")               \
-  X(kText_RenameNotHandedOver, "The salvaged files cannot be given new names: the temporary folder cannot be "         \
-                               "written.")
+  X(kText_RenameNotHandedOver,                                                                                         \
+    "The salvaged files cannot be given new names: the temporary folder cannot be "                                    \
+    "written.")
 
 namespace gKestrelmoorLanguageStrings {
 

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, and runs every
+# Installs what is missing, checks the format and the folder layers, builds
+# with warnings as errors, and runs every
 # test. Set LQ_SANITIZE=1 for an AddressSanitizer + UndefinedBehaviorSanitizer
 # build in build-asan.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+# The house rules check themselves before anything is built.
+"$root/scripts/check-format.sh"
+"$root/scripts/check-layers.sh"
 if [ "${LQ_SANITIZE:-0}" = 1 ]; then
   export LQ_BUILD_DIR=${LQ_BUILD_DIR:-$root/build-asan}
   export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"

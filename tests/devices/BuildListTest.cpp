@@ -186,8 +186,7 @@ TEST_F(BuildList, TitlesAndDiskImagesByRegistryName) {
   RecordingBuilder builder;
   ASSERT_TRUE(builder.Build());
   const std::pair<const char*, const char*> titles[] = {
-      {"disk0", "Example Disk 500"}, {"disk1", "APPLE SSD SM0256"},  // a drive whose model is in capitals is no disk
-                                                                     // image
+      {"disk0", "Example Disk 500"}, {"disk1", "APPLE SSD SM0256"},  // a model in capitals is no disk image
       {"disk2", "Apple iPod"},       {"disk3", "Disk Image"},       {"disk4", "Disk Image"},
   };
   for (const auto& [device, title] : titles) EXPECT_EQ(Key(device, "Drive Title"), title) << device;

@@ -100,7 +100,9 @@ std::optional<FreeMap> ReadFatMap(const ReadOnlyDevice& device) {
   }
 
   const uint64_t width = bits / 8;
-  auto value = [width](const uint8_t* at) -> uint32_t { return width == 2 ? base::ReadLe16(at) : base::ReadLe32(at) & 0x0FFFFFFF; };
+  auto value = [width](const uint8_t* at) -> uint32_t {
+    return width == 2 ? base::ReadLe16(at) : base::ReadLe32(at) & 0x0FFFFFFF;
+  };
   if ((value(device.read(fatOffset, static_cast<size_t>(width)).data()) & 0xFF) != p.media)
     throw VolumeError(kNoMediaByte);
   map.walkFree = [&device, fatOffset, entries, width, value](const FreeBlockSink& take) {
