@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format and the folder layers, builds
-# with warnings as errors, and runs every
-# test. Set LQ_SANITIZE=1 for an AddressSanitizer + UndefinedBehaviorSanitizer
-# build in build-asan.
+# with warnings as errors, and runs every test. Set LQ_SANITIZE=1 for an
+# AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
