@@ -9,26 +9,25 @@ gDriveTypeValueClass::gDriveTypeValueClass(const String& name) { Constructor(nam
 
 void gDriveTypeValueClass::Constructor(const String& name) {
   this->name = name.trim();
-  FolderItem volume = gDriveFunctions::FindVolume(this->name);
-  if (volume.IsNull()) {
-    SetProperty("Mounted", "false");
-    return;
-  }
-  gDriveFunctions::StoreVolumeIcon(*this, volume);
-  SetProperty("DisplayName", volume.DisplayName());
-  SetProperty("Mounted", "true");
+  StoreVolume(gDriveFunctions::FindVolume(this->name));
 }
 
 void gDriveTypeValueClass::UpdateVolumeData() {
   FolderItem volume = gDriveFunctions::FindVolume(name);
+  if (StoreVolume(volume)) gDriveFunctions::StoreVolumeUsage(*this, volume);
+}
+
+// The mount state, icon and shown name of the device's volume; false when
+// it has none mounted.
+bool gDriveTypeValueClass::StoreVolume(const FolderItem& volume) {
   if (volume.IsNull()) {
     SetProperty("Mounted", "false");
-    return;
+    return false;
   }
   gDriveFunctions::StoreVolumeIcon(*this, volume);
   SetProperty("DisplayName", volume.DisplayName());
   SetProperty("Mounted", "true");
-  gDriveFunctions::StoreVolumeUsage(*this, volume);
+  return true;
 }
 
 String gDriveTypeValueClass::GetFormat() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/TypeValueClass.h"
+#include "platform/FolderItem.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Picture.h"
 
@@ -39,4 +40,7 @@ class gDriveTypeValueClass : public gTypeValueClass {
   // The record's icon and mask, or the stock unmounted picture and the
   // external mask when either cannot be read back.
   void ReadIcon(PicturePtr& picture, PicturePtr& mask) const;
+
+ private:
+  bool StoreVolume(const FolderItem& volume);
 };

@@ -330,7 +330,6 @@ bool FolderItem::Locked() const {
   return locked;
 }
 
-bool FolderItem::IsReadable() const { return !IsNull() && access(path_.c_str(), R_OK) == 0; }
 
 bool FolderItem::IsWriteable() const {
   if (IsNull() || access(path_.c_str(), W_OK) != 0) return false;

@@ -35,38 +35,12 @@ void Graphics::FillRect(double x, double y, double width, double height) {
   Paint([&](QPainter& p) { p.fillRect(QRectF(x, y, width, height), ForeColor); });
 }
 
-void Graphics::DrawRect(double x, double y, double width, double height) {
-  Paint([&](QPainter& p) {
-    p.setPen(QPen(ForeColor, PenWidth));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(x + PenWidth / 2.0, y + PenWidth / 2.0, width - PenWidth, height - PenWidth));
-  });
-}
-
 void Graphics::FillOval(double x, double y, double width, double height) {
   Paint([&](QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(ForeColor);
     p.drawEllipse(QRectF(x, y, width, height));
-  });
-}
-
-void Graphics::DrawLine(double x1, double y1, double x2, double y2) {
-  Paint([&](QPainter& p) {
-    p.setPen(QPen(ForeColor, PenWidth));
-    p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
-  });
-}
-
-void Graphics::ClearRect(double x, double y, double width, double height) {
-  Paint([&](QPainter& p) {
-    if (target_) {
-      p.fillRect(QRectF(x, y, width, height), Qt::white);
-    } else {
-      p.setCompositionMode(QPainter::CompositionMode_Clear);
-      p.fillRect(QRectF(x, y, width, height), Qt::transparent);
-    }
   });
 }
 

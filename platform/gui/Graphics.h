@@ -33,15 +33,9 @@ class Graphics {
   bool Bold = false;
   bool Italic = false;
   bool Underline = false;
-  int PenWidth = 1;
 
   void FillRect(double x, double y, double width, double height);
-  void DrawRect(double x, double y, double width, double height);
   void FillOval(double x, double y, double width, double height);
-  void DrawLine(double x1, double y1, double x2, double y2);
-  // Back to the surface's blank state: white on a picture, transparent on a
-  // canvas (its window shows through).
-  void ClearRect(double x, double y, double width, double height);
 
   void DrawString(const String& text, double x, double y);
   double StringWidth(const String& text) const;

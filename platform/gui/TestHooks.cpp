@@ -49,7 +49,6 @@ void SetCloseUnansweredModals(bool close) { S().closeUnanswered = close; }
 std::vector<String> ModalTitles() { return S().modalTitles; }
 
 void AnswerNextDialog(const String& path) { S().dialogAnswers.push_back(path); }
-int PendingDialogAnswers() { return static_cast<int>(S().dialogAnswers.size()); }
 std::vector<DialogRequest> DialogRequests() { return S().dialogRequests; }
 
 void RecordDesktopOpens(bool record) { S().recordDesktop = record; }

@@ -50,7 +50,6 @@ struct DialogRequest {
 };
 // The next file dialog returns this path at once; "" answers Cancel.
 void AnswerNextDialog(const String& path);
-int PendingDialogAnswers();
 std::vector<DialogRequest> DialogRequests();
 
 // The desktop: record URLs and files instead of opening them.
