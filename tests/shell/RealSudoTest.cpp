@@ -88,7 +88,7 @@ TEST_F(RealSudoTest, OwnerGetsTheCommandsLinesAndNothingOfSudos) {
   QStringList lines;
   for (const QString& line : output.split('\n'))
     if (line.startsWith("LINE:")) lines << line.mid(5);
-  EXPECT_EQ(lines, QStringList({"AUTHENTIKILL", "PROCESSEDAUTHENTICATION", "#,0", "#,1", "ALLDONE"}))
+  EXPECT_EQ(lines.join('|').toStdString(), "AUTHENTIKILL|PROCESSEDAUTHENTICATION|#,0|#,1|ALLDONE")
       << output.toStdString();
   ExpectPasswordNowhere(output);
 }
