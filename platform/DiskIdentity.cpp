@@ -50,6 +50,15 @@ std::string Unescape(const std::string& field) {
   return out;
 }
 
+// The file behind a loop device's sysfs folder ("" for any other device),
+// without the note the kernel adds once the file has been deleted.
+std::string BackingFile(const std::string& folder) {
+  std::string backing = ReadFirstLine(folder + "/loop/backing_file");
+  const std::string deleted = " (deleted)";
+  if (backing.ends_with(deleted)) backing.resize(backing.size() - deleted.size());
+  return backing;
+}
+
 std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> words;
   std::istringstream in(line);
@@ -121,11 +130,20 @@ void Resolver::Follow(DeviceNumber device, bool throughLoopFiles, int depth, std
     if (auto number = DeviceOfSysfsFolder(memberFolder)) Follow(*number, throughLoopFiles, depth + 1, found);
   }
   if (throughLoopFiles) {
-    std::string backing = ReadFirstLine(folder + "/loop/backing_file");
-    const std::string deleted = " (deleted)";
-    if (backing.ends_with(deleted)) backing.resize(backing.size() - deleted.size());
+    const std::string backing = BackingFile(folder);
     if (!backing.empty()) FollowFolder(backing, depth + 1, found);
   }
+}
+
+std::optional<std::string> Resolver::LoopFileOf(const std::string& devicePath) const {
+  const auto device = sources_.blockDeviceOf(devicePath);
+  if (!device) return std::nullopt;
+  std::string folder = SysfsFolder(*device);
+  if (folder.empty()) return std::string();
+  std::error_code error;
+  if (std::filesystem::exists(folder + "/partition", error))
+    folder = std::filesystem::path(folder).parent_path().string();
+  return BackingFile(folder);
 }
 
 std::string Resolver::SysfsFolder(DeviceNumber device) const {

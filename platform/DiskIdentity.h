@@ -50,6 +50,11 @@ class Resolver {
   // Every block device holding the device's data, its whole disks included.
   // None when the path is not a block device.
   std::optional<std::set<DeviceNumber>> DevicesOfDevice(const std::string& devicePath) const;
+  // The file behind the loop device that the device is, or is a partition
+  // of: what names a disk image from one attachment to the next, while the
+  // loop device's number may change. "" for a device on no loop device;
+  // none when the path is not a block device.
+  std::optional<std::string> LoopFileOf(const std::string& devicePath) const;
 
  private:
   void Follow(DeviceNumber device, bool throughLoopFiles, int depth, std::set<DeviceNumber>& found) const;

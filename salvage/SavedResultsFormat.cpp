@@ -17,6 +17,7 @@ constexpr size_t kLengthField = 4;
 const std::string_view kSizeKey = "size";
 const std::string_view kSerialKey = "serial";
 const std::string_view kTitleKey = "title";
+const std::string_view kBackingKey = "backing";
 
 void Append(std::string& out, std::string_view key, const String& value) { Prefs_AppendLine(out, key, value.bytes()); }
 
@@ -56,6 +57,8 @@ std::optional<SavedDevice> ReadDevice(std::string_view bytes) {
       device.serial = Bytes(value);
     else if (EqualIgnoringCase(key, kTitleKey))
       device.title = Bytes(value);
+    else if (EqualIgnoringCase(key, kBackingKey))
+      device.backing = Bytes(value);
     bytes.remove_prefix(used);
   }
   return device;
@@ -78,6 +81,7 @@ String DeviceRecord(const SavedDevice& device) {
   Append(value, kSizeKey, Str_MakeLongLong(device.size));
   Append(value, kSerialKey, device.serial);
   Append(value, kTitleKey, device.title);
+  Append(value, kBackingKey, device.backing);
   return Prefs_MakeLine(String(kDeviceKey), String::FromBytes(std::move(value)));
 }
 

@@ -30,7 +30,8 @@ struct SavedRecord {
 struct SavedDevice {
   uint64_t size = 0;
   String serial;
-  String title;
+  String title;    // the drive's title, for the user: not what tells devices apart
+  String backing;  // the file behind a loop device; "" for any other device
 };
 
 namespace SavedResults {
@@ -47,7 +48,7 @@ inline constexpr std::string_view kDeviceKey = "device_identity";
 // numbers as 8 big-endian bytes), appended to out.
 void AppendRecord(std::string& out, const SavedRecord& record);
 // The device record: its value is itself key/value records ("size" as 8
-// big-endian bytes, "serial", "title").
+// big-endian bytes, "serial", "title", "backing").
 String DeviceRecord(const SavedDevice& device);
 
 }  // namespace SavedResults

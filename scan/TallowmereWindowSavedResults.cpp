@@ -62,6 +62,15 @@ String Property(const gTypeValueArray::Item& record, const char* key) {
   return record ? record->GetProperty(key) : String();
 }
 
+// What tells the device apart from one run to the next (see
+// SavedResults::FromAnotherDevice); node is the device as root reads it.
+SavedDevice IdentityOf(uint64_t size, const String& bsdName, const String& node,
+                       const DiskIdentity::Resolver& resolver) {
+  const auto record = DeviceRecord(bsdName);
+  const std::optional<std::string> backing = node.empty() ? std::nullopt : resolver.LoopFileOf(node.bytes());
+  return {size, Property(record, "Serial"), Property(record, "Drive Title"), String(backing.value_or(""))};
+}
+
 }  // namespace
 
 void TallowmereWindow::InitialiseSavedResults() {
@@ -116,13 +125,12 @@ void TallowmereWindow::SaveThread_Run() {
   std::vector<RecordId> ids;
   ids.reserve(files_.Count());
   ids.assign(files_.begin(), files_.end());
-  const auto record = DeviceRecord(thedevice);
+  const SavedDevice identity = IdentityOf(devsize, thedevice, rootDevicePath_(thedevice), diskResolver_);
   SafeFileWriter writer;
   int error = writer.Open(target, SafeFileWriter::kUsualMode);
   if (error == FileError::None) progress = ProgressWindow::Open(false, ids.size(), String(), String());
 
-  std::string piece =
-      SavedResults::DeviceRecord({devsize, Property(record, "Serial"), Property(record, "Drive Title")}).bytes();
+  std::string piece = SavedResults::DeviceRecord(identity).bytes();
   Pace pace;
   bool stopped = false;
   for (size_t i = 0; i < ids.size() && error == FileError::None; ++i) {
@@ -224,8 +232,7 @@ void TallowmereWindow::OpenThread_Run() {
   uint64_t pastEnd = 0;
   for (size_t i = 0; i < reader.Count(); ++i)
     if (!SavedResults::LiesOnDevice(reader.Start(i), reader.Length(i), devsize)) ++pastEnd;
-  const auto record = DeviceRecord(thedevice);
-  const SavedDevice here{devsize, Property(record, "Serial"), Property(record, "Drive Title")};
+  const SavedDevice here = IdentityOf(devsize, thedevice, rootDevicePath_(thedevice), diskResolver_);
   if (SavedResults::FromAnotherDevice(reader.Device(), here, pastEnd)) {
     const String question = reader.Device() ? T::FromAnotherDevice(*reader.Device(), thedevice)
                                             : T::LargerThanThisDevice(pastEnd, thedevice);

@@ -213,6 +213,9 @@ void gAuthenticatedShell::ProcessData() {
 
 bool gAuthenticatedShell::HandleLine(const String& line) {
   std::weak_ptr<int> alive = alive_;
+  const bool promptLineEnd = ShellLaunch::EndsPromptLine(line, followsPrompt_);
+  followsPrompt_ = false;
+  if (promptLineEnd) return true;
   NoteEchoRisk(line);
   if (ShellLaunch::EndsSudoAttempt(line)) {
     // The sudo that asked waits no longer: a prompt of its that is still
@@ -225,6 +228,7 @@ bool gAuthenticatedShell::HandleLine(const String& line) {
   if (ShellLaunch::IsSudoPrompt(line)) {
     waiting_ = Waiting::Prompt;
     sudoAsking_ = true;
+    followsPrompt_ = true;
     Resolve();
   } else if (CheckLine(line, "Sorry, try again.")) {
     Refused();

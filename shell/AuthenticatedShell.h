@@ -110,6 +110,7 @@ class gAuthenticatedShell : public InteractiveProcess {
   std::vector<String> sent_;    // every password this shell has written: lines holding one are withheld
   bool answerRefused_ = false;  // sudo counted the last answer as an incorrect attempt
   bool sudoAsking_ = false;     // a sudo attempt runs and its command's output has not begun
+  bool followsPrompt_ = false;  // the line handled last was sudo's prompt
   // Whether a password this shell wrote may still be read by something other
   // than sudo and echoed back: from the write until sudo shows it took it in;
   // for the rest of the shell's life once sudo gave up without taking it.

@@ -1,5 +1,6 @@
 #include "shell/ShellLaunch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -26,6 +27,12 @@ bool IsSudoPrompt(const String& text) {
   // The template itself (printed by `env`, say) still holds the unexpanded
   // "%p"; sudo's prompt has the user's name there.
   return text.contains("[sudo] password for ") && text.findExact(PromptMarker()) > 0 && text.findExact("%p (") == 0;
+}
+
+bool EndsPromptLine(const String& line, bool followsPrompt) {
+  // With pwfeedback sudo shows a "*" for each character it reads.
+  const String rest = line.trim();
+  return followsPrompt && std::all_of(rest.bytes().begin(), rest.bytes().end(), [](char c) { return c == '*'; });
 }
 
 bool EndsSudoAttempt(const String& line) {

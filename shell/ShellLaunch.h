@@ -22,6 +22,13 @@ String PromptTemplate();
 // is this run's sudo prompt.
 bool IsSudoPrompt(const String& text);
 
+// True when the line is the rest of sudo's prompt line rather than a line of
+// its own: once sudo has read the answer it ends the line its prompt stands
+// on, which then comes right after the prompt, empty or (with pwfeedback)
+// holding a "*" for each character read. It belongs to sudo, never to the
+// command that follows.
+bool EndsPromptLine(const String& line, bool followsPrompt);
+
 // True when the line tells that a sudo has stopped waiting for an answer:
 // sudo's own notes ("sudo: timed out reading password", "sudo: 3 incorrect
 // password attempts"), its refusals, and the shells' markers, which only

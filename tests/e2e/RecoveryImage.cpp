@@ -19,6 +19,10 @@ std::vector<ManifestFile> RecoveryImage::Deleted(const std::string& partition) c
 
 namespace {
 
+std::string Hex(QCryptographicHash& hash) { return hash.result().toHex().toStdString(); }
+
+}  // namespace
+
 std::optional<std::vector<ManifestFile>> ReadManifest(const std::string& path) {
   std::ifstream in(path);
   if (!in) return std::nullopt;
@@ -39,10 +43,6 @@ std::optional<std::vector<ManifestFile>> ReadManifest(const std::string& path) {
   }
   return files;
 }
-
-std::string Hex(QCryptographicHash& hash) { return hash.result().toHex().toStdString(); }
-
-}  // namespace
 
 std::optional<RecoveryImage> BuildRecoveryImage(const std::string& folder, int groups, std::string* skipReason,
                                                 std::string* error) {
@@ -81,6 +81,7 @@ std::optional<RecoveryImage> BuildRecoveryImage(const std::string& folder, int g
     return std::nullopt;
   }
   image.files = std::move(*files);
+  image.manifest = manifest;
   return image;
 }
 

@@ -22,6 +22,7 @@ struct ManifestFile {
 struct RecoveryImage {
   std::string path;
   std::vector<ManifestFile> files;
+  std::string manifest;  // the file the list was read from
   // The deleted files of one partition.
   std::vector<ManifestFile> Deleted(const std::string& partition) const;
 };
@@ -31,6 +32,9 @@ struct RecoveryImage {
 // *error set when the build failed.
 std::optional<RecoveryImage> BuildRecoveryImage(const std::string& folder, int groups, std::string* skipReason,
                                                 std::string* error);
+
+// The manifest's files; nullopt when it cannot be read whole.
+std::optional<std::vector<ManifestFile>> ReadManifest(const std::string& path);
 
 // sha256 in lower-case hex of a whole file or device, or of length bytes
 // from offset of one; "" when they cannot be read whole.

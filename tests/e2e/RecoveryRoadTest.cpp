@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -105,71 +106,13 @@ class RecoveryRoad : public ::testing::Test {
     ExpectDeletedFilesFound(ranges, partition, node);
   }
 
-  // Chooses one file row: the preview file is made and handed to the
-  // preview sibling, which shows it.
-  void Preview(TallowmereWindow& window, int fileRow, const std::string& shot) {
-    const std::string temporary = gKestrelmoorGlobals1::FS_TempFolder().POSIXPath().toStdString() + "/";
-    const std::string owner = window.PreviewOwner().toStdString();
-    auto previewMade = [&] {
-      std::error_code error;
-      for (const auto& entry : fs::directory_iterator(temporary, error))
-        if (entry.path().filename().string().starts_with(owner) && entry.path().has_extension()) return true;
-      return false;
-    };
-    window.ListBox1()->SetListIndex(fileRow);
-    ASSERT_TRUE(WaitFor(previewMade, 180000)) << "no preview file was made";
-    ASSERT_TRUE(WaitFor([&] { return !fs::exists(temporary + "path.txt"); }, 60000))
-        << "the preview sibling did not take the preview";
-    Spin(2500);
-    e2e::ScreenShot(shot);
-  }
-
-  // Selects every file, salvages them into a small tmpfs and lets the
-  // renaming sibling rename them. Every deleted file of the partition is
-  // there byte for byte, under a name from its metadata where it had one.
+  // Salvages every file of the window into a small tmpfs of its own.
   void SalvageAll(TallowmereWindow& window, const std::string& partition, const std::string& shot) {
     const std::string out = temp_.path() + "salvaged-" + partition + "/";
     fs::create_directory(out);
     testsupport::SmallTmpfs tmpfs(out, "64m");
     ASSERT_TRUE(tmpfs.mounted()) << tmpfs.error();
-    window._EditSelectAll_Action();
-    ASSERT_TRUE(window.Get<PushButton>("PushButton1")->Enabled());
-    std::vector<std::string> messages;
-    e2e::AnswerNextMessage(true, &messages);  // rename the files? Yes
-    TestHooks::AnswerNextDialog(String(out));
-    e2e::Click(*window.Get<PushButton>("PushButton1"));
-    ASSERT_TRUE(WaitFor([&] { return messages.size() == 1 && !window.SalvageRuns(); }, 300000))
-        << "the salvage never ended";
-    std::string folder;
-    for (const auto& entry : fs::directory_iterator(out))
-      if (entry.path().filename().string().starts_with("Salvage ")) folder = entry.path().string() + "/";
-    ASSERT_FALSE(folder.empty()) << "no salvage folder in " << out;
-
-    // sha256 -> the salvaged file's name, once the renaming has ended.
-    const auto deleted = image_.Deleted(partition);
-    std::map<std::string, std::string> salvaged;
-    auto renamed = [&] {
-      salvaged.clear();
-      for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-          salvaged[e2e::Sha256OfFile(entry.path().string())] = entry.path().filename().string();
-      return std::all_of(deleted.begin(), deleted.end(), [&](const e2e::ManifestFile& file) {
-        const auto found = salvaged.find(file.sha256);
-        return found != salvaged.end() &&
-               (file.nameHint.empty() || found->second.find(file.nameHint) != std::string::npos);
-      });
-    };
-    WaitFor(renamed, 60000);
-    e2e::ScreenShot(shot);
-    for (const e2e::ManifestFile& file : deleted) {
-      const auto found = salvaged.find(file.sha256);
-      if (found == salvaged.end()) {
-        ADD_FAILURE() << partition << ": " << file.path << " (" << file.size << " bytes) was not salvaged whole";
-      } else if (!file.nameHint.empty()) {
-        EXPECT_NE(found->second.find(file.nameHint), std::string::npos)
-            << file.path << " was salvaged as \"" << found->second << "\", not under \"" << file.nameHint << "\"";
-      }
-    }
+    e2e::SalvageAll(window, out, image_.Deleted(partition), shot);
   }
 
   testsupport::TempFolder temp_{"lq-e2e"};
@@ -214,25 +157,17 @@ TEST_F(RecoveryRoad, DeletedFilesAreFoundOnBothPartitionsOfAReadOnlyLoopDevice) 
     e2e::Shot(*fatWindow, "04-results-by-type");
 
     // Preview one picture, then salvage them all.
-    Preview(*fatWindow, jpegRow + 1, "05-preview-of-a-picture");
+    e2e::Preview(*fatWindow, jpegRow + 1, "05-preview-of-a-picture");
     if (HasFatalFailure()) return;
     SalvageAll(*fatWindow, "fat32", "06-salvaged-and-renamed");
     if (HasFatalFailure()) return;
 
     // A new scan window of the partition imports the saved results: the
-    // same records.
+    // same records, and no question: they are this device's.
     TallowmereWindow* importWindow = e2e::Explore(fat, "07-main-window-fat32-again");
     ASSERT_NE(importWindow, nullptr);
-    TestHooks::AnswerNextDialog(String(saved));
-    e2e::Click(*importWindow->Get<PushButton>("PushButton4"));
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          return !importWindow->Files().Empty() && !importWindow->SavedResultsTaskRuns() &&
-                 importWindow->OpenThread.State() == Thread::kNotRunning;
-        },
-        60000))
-        << "the import never ended";
-    importWindow->ShowFileCounts();
+    const std::vector<String> asked = e2e::Import(*importWindow, saved);
+    EXPECT_TRUE(asked.empty()) << "the import asked something";
     EXPECT_EQ(e2e::Records(*importWindow), e2e::Records(*fatWindow));
     EXPECT_EQ(e2e::TypeCounts(*importWindow), counts);
     importWindow->ListBox1()->SetExpanded(importWindow->TypeRow("PDF Document"), true);
@@ -340,6 +275,10 @@ void CopyForAll(const fs::path& from, const fs::path& to) {
                   fs::perm_options::add);
 }
 
+// The road as an ordinary account runs every step of its own bounded; all
+// of them of one start together on a busy machine take no longer than this.
+constexpr int kUserRoadMs = 30 * 60 * 1000;
+
 TEST_F(RecoveryRoad, NormalModeAsAnAccountThatTypesItsPasswordOnce) {
   const QString password = "Lq-e2e-Wq48tZ";
   testsupport::ThrowawayAccount account("lqe2e", password);
@@ -351,7 +290,13 @@ TEST_F(RecoveryRoad, NormalModeAsAnAccountThatTypesItsPasswordOnce) {
     fs::permissions(path, fs::perms::owner_all);
     return ::chown(path.c_str(), account.uid(), account.gid()) == 0;
   };
-  ASSERT_TRUE(own(home + "runtime") && own(home + "artifacts"));
+  ASSERT_TRUE(own(home + "runtime") && own(home + "artifacts") && own(home + "salvage"));
+  // Salvaged into a tmpfs of the account's: another disk than the device's.
+  testsupport::SmallTmpfs salvageTo(home + "salvage", "64m");
+  ASSERT_TRUE(salvageTo.mounted()) << salvageTo.error();
+  ASSERT_TRUE(own(home + "salvage"));
+  fs::copy_file(image_.manifest, home + "manifest.tsv");
+  ASSERT_EQ(::chown((home + "manifest.tsv").c_str(), account.uid(), account.gid()), 0);
 
   const UdevEntries udev({loop_->path(), loop_->path() + "p1", loop_->path() + "p2"});
 
@@ -377,26 +322,46 @@ TEST_F(RecoveryRoad, NormalModeAsAnAccountThatTypesItsPasswordOnce) {
   environment.insert("LQ_ARTIFACTS_DIR", QString::fromStdString(home + "artifacts"));
   environment.insert("LQ_E2E_DEVICE", QString::fromStdString(loop_->path()));
   environment.insert("LQ_E2E_RECORDS", QString::fromStdString(home + "records.txt"));
+  environment.insert("LQ_E2E_MANIFEST", QString::fromStdString(home + "manifest.tsv"));
+  environment.insert("LQ_E2E_SALVAGE_TO", QString::fromStdString(home + "salvage/"));
 
-  QProcess road;
-  road.setProcessChannelMode(QProcess::MergedChannels);
-  road.setProcessEnvironment(environment);
-  road.setWorkingDirectory(account.home());
-  road.start("/usr/sbin/runuser", {"-u", account.name(), "--", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-                                   QString::fromStdString(programs / "e2e_user_road"), "--gtest_color=no"});
-  ASSERT_TRUE(road.waitForStarted(10000));
-  road.write(password.toUtf8() + "\n");
-  road.closeWriteChannel();
-  // While it runs, no process shows the password in its arguments or
-  // environment.
+  // Each start of the application is a run of the program of its own, the
+  // password typed into its dialog. While one runs, no process shows the
+  // password in its arguments or environment. Each of its steps has its own
+  // bound and says why when it gives up; this one only catches a road that
+  // hangs outside them.
   std::set<std::string> shown;
-  for (int waited = 0; !road.waitForFinished(250) && waited < 1200000; waited += 250)
-    for (const std::string& holder : ProcessesHolding(password.toStdString())) shown.insert(holder);
-  const QString output = QString::fromUtf8(road.readAll());
-  EXPECT_EQ(road.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(road.exitCode(), 0) << output.toStdString();
+  for (const char* start : {"UserRoad.ScanPreviewSalvageAndSave", "UserRoad.ImportAfterARestart"}) {
+    SCOPED_TRACE(start);
+    QProcess road;
+    road.setProcessChannelMode(QProcess::MergedChannels);
+    road.setProcessEnvironment(environment);
+    road.setWorkingDirectory(account.home());
+    road.start("/usr/sbin/runuser", {"-u", account.name(), "--", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                                     QString::fromStdString(programs / "e2e_user_road"), "--gtest_color=no",
+                                     QString("--gtest_filter=") + start});
+    ASSERT_TRUE(road.waitForStarted(10000));
+    road.write(password.toUtf8() + "\n");
+    road.closeWriteChannel();
+    QElapsedTimer running;
+    running.start();
+    while (!road.waitForFinished(250) && running.elapsed() < kUserRoadMs)
+      for (const std::string& holder : ProcessesHolding(password.toStdString())) shown.insert(holder);
+    if (road.state() != QProcess::NotRunning) {
+      ADD_FAILURE() << "the road as " << account.name().toStdString() << " did not end within " << kUserRoadMs / 60000
+                    << " min; its output so far:\n"
+                    << road.readAll().toStdString();
+      road.kill();
+      road.waitForFinished(10000);
+    }
+    const QString output = QString::fromUtf8(road.readAll());
+    EXPECT_EQ(road.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(road.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_FALSE(output.contains(password)) << "the password is in the program's output";
+    if (HasFailure()) break;
+  }
   for (const std::string& holder : shown) ADD_FAILURE() << "the password is in the " << holder;
-  EXPECT_FALSE(output.contains(password)) << "the password is in the program's output";
 
   // Every deleted file of the FAT32 partition was found whole.
   std::vector<std::pair<uint64_t, uint64_t>> ranges;

@@ -163,4 +163,12 @@ TEST_F(DiskIdentityTest, ADeviceNumberSysfsDoesNotKnowStandsForItself) {
   EXPECT_EQ(*devices, (std::set<DeviceNumber>{DeviceNumber{251, 3}}));
 }
 
+TEST_F(DiskIdentityTest, ALoopDeviceAndItsPartitionsAreKnownByTheFileBehindThem) {
+  const DiskIdentity::Resolver resolver = MakeResolver();
+  EXPECT_EQ(resolver.LoopFileOf("/dev/loop0"), "/images/disk.img");
+  EXPECT_EQ(resolver.LoopFileOf("/dev/loop0p1"), "/images/disk.img");
+  EXPECT_EQ(resolver.LoopFileOf("/dev/sda1"), "");
+  EXPECT_EQ(resolver.LoopFileOf("/dev/missing"), std::nullopt);
+}
+
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(SavedResultsWindow, OneFileIsSavedAsTheFixtureAfterTheDeviceRecordAndRead
   EXPECT_TRUE(dialog.suggestedName.endsWith(".dat"));
   EXPECT_EQ(dialog.filters, std::vector<String>{"Kestrelmoor Volume Archive (*.dat)"});
 
-  const std::string device = ::SavedResults::DeviceRecord({8388608, "", "Example Stick"}).bytes();
+  const std::string device = ::SavedResults::DeviceRecord({8388608, "", "Example Stick", ""}).bytes();
   EXPECT_EQ(ReadFile(file("one.dat")), device + kFixture);
   EXPECT_TRUE(dialogs_.messages.empty());
 
@@ -147,7 +147,7 @@ TEST_F(SavedResultsWindow, AnotherDevicesResultsAreImportedOnlyAfterTheQuestion)
   window->Process_FoundFile("gif", "GIF", 512, 1, "/dev/x");
   const std::vector<File> before = FilesOf(*window);
   WriteFile(file("other.dat"),
-            ::SavedResults::DeviceRecord({1ull << 40, "SN-77", "Big Disk"}).bytes() + Record("jpg", "JPEG", 4096, 10));
+            ::SavedResults::DeviceRecord({1ull << 40, "SN-77", "Big Disk", ""}).bytes() + Record("jpg", "JPEG", 4096, 10));
 
   dialogs_.AnswerNext(false);  // Cancel
   Import(*window, file("other.dat"));

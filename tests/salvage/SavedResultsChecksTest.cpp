@@ -22,14 +22,36 @@ TEST(SavedResultsChecks, AFileLiesOnTheDeviceOnlyWhenItEndsBeforeTheDeviceDoes) 
 }
 
 TEST(SavedResultsChecks, ResultsOfAnotherDeviceAreToldByTheirDeviceRecordOrElseByTheirExtent) {
-  const SavedDevice here{1 << 20, "SN1", "Disk"};
-  EXPECT_FALSE(FromAnotherDevice(here, here, 0));
-  EXPECT_TRUE(FromAnotherDevice(SavedDevice{2 << 20, "SN1", "Disk"}, here, 0));
-  EXPECT_TRUE(FromAnotherDevice(SavedDevice{1 << 20, "SN2", "Disk"}, here, 0));
-  EXPECT_TRUE(FromAnotherDevice(SavedDevice{1 << 20, "sn1", "Disk"}, here, 0));
-  EXPECT_TRUE(FromAnotherDevice(SavedDevice{1 << 20, "SN1", "Disk 2"}, here, 0));
-  EXPECT_FALSE(FromAnotherDevice(std::nullopt, here, 0));
-  EXPECT_TRUE(FromAnotherDevice(std::nullopt, here, 1));
+  const SavedDevice disk{1 << 20, "SN1", "Disk", ""};
+  const SavedDevice image{1 << 20, "", "Disk Image", "/images/a.img"};
+  const SavedDevice untold{1 << 20, "", "Virtual Disk", ""};
+  struct Case {
+    SavedDevice saved, here;
+    bool another;
+  } cases[] = {
+      {disk, disk, false},
+      {{2 << 20, "SN1", "Disk", ""}, disk, true},
+      {{1 << 20, "SN2", "Disk", ""}, disk, true},
+      {{1 << 20, "sn1", "Disk", ""}, disk, true},
+      {{1 << 20, "", "Disk", ""}, disk, true},  // a serial only one side knows cannot tell
+      // The title is a model name, missing while the device list is read.
+      {{1 << 20, "SN1", "Disk 2", ""}, disk, false},
+      {{1 << 20, "SN1", "", ""}, disk, false},
+      // A loop device by the file behind it, whatever it is called now.
+      {image, image, false},
+      {{1 << 20, "", "", "/images/a.img"}, image, false},
+      {{1 << 20, "", "Disk Image", "/images/b.img"}, image, true},
+      {{1 << 20, "", "Disk Image", ""}, image, true},
+      // Nothing but size and title: the title counts where both know it.
+      {untold, untold, false},
+      {{1 << 20, "", "Other Disk", ""}, untold, true},
+      {{1 << 20, "", "", ""}, untold, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FromAnotherDevice(c.saved, c.here, 0), c.another)
+        << c.saved.size << " \"" << c.saved.serial << "\" \"" << c.saved.title << "\" \"" << c.saved.backing << "\"";
+  EXPECT_FALSE(FromAnotherDevice(std::nullopt, disk, 0));
+  EXPECT_TRUE(FromAnotherDevice(std::nullopt, disk, 1));
 }
 
 TEST(SavedResultsChecks, TheSuggestedNameIsTheVolumeOrTitleAndTheDateWithoutColonsOrSlashes) {

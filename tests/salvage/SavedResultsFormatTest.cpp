@@ -55,7 +55,7 @@ TEST(SavedResultsFormat, OneFileIsTheFixtureByteForByteAndReadsBackInAnyPieces) 
 }
 
 TEST(SavedResultsFormat, TenThousandFilesAndTheDeviceComeBackAsWritten) {
-  const SavedDevice device{1ull << 40, "WD-12345", "Backup Disk"};
+  const SavedDevice device{1ull << 40, "WD-12345", "Backup Disk", "/images/backup disk.img"};
   std::vector<SavedRecord> records;
   std::string file = SavedResults::DeviceRecord(device).bytes();
   for (uint64_t i = 0; i < 10000; ++i) {
@@ -71,6 +71,7 @@ TEST(SavedResultsFormat, TenThousandFilesAndTheDeviceComeBackAsWritten) {
   EXPECT_EQ(read.reader.Device()->size, device.size);
   EXPECT_TRUE(read.reader.Device()->serial.equalsExactly(device.serial));
   EXPECT_TRUE(read.reader.Device()->title.equalsExactly(device.title));
+  EXPECT_TRUE(read.reader.Device()->backing.equalsExactly(device.backing));
   EXPECT_EQ(read.reader.SkippedRecords(), 0u);
 }
 
@@ -118,7 +119,7 @@ TEST(SavedResultsFormat, NumbersOfOneTwoFourAndEightBytesAreBigEndianAndOtherSiz
 
 TEST(SavedResultsFormat, DamagedAndTruncatedFilesAreRefusedWhole) {
   const std::string two = kFixture + kFixture;
-  std::string device = SavedResults::DeviceRecord({4096, "S", "T"}).bytes();
+  std::string device = SavedResults::DeviceRecord({4096, "S", "T", ""}).bytes();
   device[4 + 15 + 4 + 3] = 0x7f;  // the low byte of the inner "size" key's length
   struct Case {
     const char* what;

@@ -81,6 +81,18 @@ TEST_F(RealSudoTest, PromptIsAnsweredAndTheCommandRunsAsRoot) {
   ExpectPasswordNowhere(output);
 }
 
+// What the real sudo prints around a command (the line end after the
+// password it read) is never handed on as one of the command's lines.
+TEST_F(RealSudoTest, OwnerGetsTheCommandsLinesAndNothingOfSudos) {
+  const QString output = Probe({"run", "sudo printf '#,0\\n#,1\\n';sudo -k"});
+  QStringList lines;
+  for (const QString& line : output.split('\n'))
+    if (line.startsWith("LINE:")) lines << line.mid(5);
+  EXPECT_EQ(lines.join('|').toStdString(), "AUTHENTIKILL|PROCESSEDAUTHENTICATION|#,0|#,1|ALLDONE")
+      << output.toStdString();
+  ExpectPasswordNowhere(output);
+}
+
 TEST_F(RealSudoTest, StopEndsARootToolThatIgnoresTheHangUp) {
   const QString output =
       Probe({"stop", "sudo bash -c 'trap \"\" HUP INT TERM; echo STARTED; exec sleep 5432';sudo -k"});

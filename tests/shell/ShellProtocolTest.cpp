@@ -268,6 +268,26 @@ TEST_F(ShellProtocolTest, PromptVariantsAreAnsweredOnceAndThePasswordNeverShows)
   ExpectConfidential();
 }
 
+// sudo ends its prompt's line once it has read the answer, before the
+// command runs: that empty rest of the prompt's line is sudo's, and an owner
+// that refuses what it does not expect (the salvage) must never see it. A
+// line the command itself leaves empty still reaches the owner.
+TEST_F(ShellProtocolTest, TheEndOfSudosPromptLineIsNotTakenForTheCommandsLine) {
+  for (const char* feedback : {"", "1"}) {  // with pwfeedback, a "*" for each character read
+    SCOPED_TRACE(std::string("FAKE_SUDO_FEEDBACK=") + feedback);
+    qputenv("FAKE_SUDO_FEEDBACK", feedback);
+    Owner owner;
+    owner.shell.commandslist = {"sudo printf '#,0\\n\\n#,1\\n';sudo -k"};
+    owner.shell.Initialise();
+    ASSERT_TRUE(owner.WaitForLine("ALLDONE"));
+    const std::vector<String> expected{"AUTHENTIKILL", "PROCESSEDAUTHENTICATION", "#,0", "", "#,1", "ALLDONE"};
+    EXPECT_EQ(owner.lines, expected);
+    owner.shell.KillYourself("Scan Shell");
+  }
+  qunsetenv("FAKE_SUDO_FEEDBACK");
+  EXPECT_EQ(CountCalls("answer:right"), 4);
+}
+
 // A password short enough to lie inside the markers: the markers still work
 // and reach the owner, while a tool's line that holds it does not.
 TEST_F(ShellProtocolTest, PasswordInsideTheMarkersKeepsTheQueueGoing) {
