@@ -10,8 +10,10 @@
 #include "core/GlobalState.h"
 #include "core/LanguageStrings.h"
 #include "core/Pictures.h"
+#include "core/SubAppGlobals.h"
 #include "core/TypeValueArray.h"
 #include "devices/DriveFunctions.h"
+#include "platform/Paths.h"
 #include "platform/gui/Control.h"
 #include "salvage/TallowmereFunctions.h"
 #include "ui/main/Window1.h"
@@ -64,6 +66,18 @@ void MyApp::Event_Open() {
     StartupTrace::Record("gDrives");
     MaskDrivePictures();
     StartupTrace::Record("MaskDrivePictures");
+    // Sockets, the device folder and preview files live there: a folder that
+    // may be somebody else's is not used, and the run does not go on.
+    if (const String problem = PrivateFoldersProblem(); !problem.empty()) {
+      StartupTrace::Record("PrivateFoldersRefused");
+      gDialogFunctions::Global_Dialog(SubAppGlobals::kApplication_Name() +
+                                      " cannot keep its private files: " + problem +
+                                      ". Remove that folder, or log in so that XDG_RUNTIME_DIR is set, and start "
+                                      "again.");
+      startupFailed_ = true;
+      Application::Quit(1);
+      return;
+    }
     Global_Initialise();
     if (gDoQuit) {
       StartupTrace::Record("Quit");

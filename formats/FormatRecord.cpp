@@ -9,25 +9,45 @@ namespace {
 const String kCR = String::FromChar(13);
 const String kTabs = String::FromChar(9) + String::FromChar(9);
 
-bool HasCode(const String& code) { return !code.empty() && !code.equalsExactly(String(std::string(4, '\0'))); }
+// Four printable ASCII characters: a Mac code as the record holds it. A file
+// without one (four NULs) or with anything else gets no such line.
+bool IsCode(const String& code) {
+  if (code.bytes().size() != 4) return false;
+  for (unsigned char c : code.bytes())
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
 
 }  // namespace
 
-String Text(const String& name, const ExampleFacts& facts, const Identifiers& identifiers) {
-  if (identifiers.empty()) return String();
-  String record = "filetype:" + kCR + "name:" + name + kCR;
-  if (HasCode(facts.macType)) record += "type:" + facts.macType + kCR;
-  if (HasCode(facts.macCreator)) record += "creator:" + facts.macCreator + kCR;
-  if (!facts.extension.empty()) record += "ext:" + facts.extension + kCR;
-  record += "max:2048" + kCR + "app:Brackenmoor" + kCR;
-  for (const StartIdentifier& start : identifiers.starts)
-    record += "idtype: idfrom:" + String::FromInt(start.offset) + " id:" + start.bytes + kCR;
-  for (const EndIdentifier& end : identifiers.ends) {
-    record += "idlast: idextra:" + String::FromInt(end.extra) + kCR;
-    record += kTabs + "idto:-1" + kCR;
-    record += kTabs + "id:" + end.bytes + kCR;
+bool Fits(const String& value, Field field) {
+  for (unsigned char c : value.bytes()) {
+    // Line ends, NUL (dropped by readers) and TAB (it begins lines of its own).
+    if (c < 0x20 || c == 0x7F) return false;
+    if (c == ' ' && field == Field::Token) return false;
   }
-  return record + kCR;
+  return true;
+}
+
+String Text(const String& name, const ExampleFacts& facts, const Identifiers& identifiers) {
+  if (!Fits(name, Field::Line)) return String();
+  String lines;
+  for (const StartIdentifier& start : identifiers.starts)
+    if (Fits(start.bytes, Field::Token))
+      lines += "idtype: idfrom:" + String::FromInt(start.offset) + " id:" + start.bytes + kCR;
+  for (const EndIdentifier& end : identifiers.ends) {
+    if (!Fits(end.bytes, Field::Token)) continue;
+    lines += "idlast: idextra:" + String::FromInt(end.extra) + kCR;
+    lines += kTabs + "idto:-1" + kCR;
+    lines += kTabs + "id:" + end.bytes + kCR;
+  }
+  if (lines.empty()) return String();
+  String record = "filetype:" + kCR + "name:" + name + kCR;
+  if (IsCode(facts.macType)) record += "type:" + facts.macType + kCR;
+  if (IsCode(facts.macCreator)) record += "creator:" + facts.macCreator + kCR;
+  if (!facts.extension.empty() && Fits(facts.extension, Field::Line)) record += "ext:" + facts.extension + kCR;
+  record += "max:2048" + kCR + "app:Brackenmoor" + kCR;
+  return record + lines + kCR;
 }
 
 Stored Split(const String& record) {

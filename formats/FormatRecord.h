@@ -10,8 +10,8 @@
 //
 //   filetype:
 //   name:<name>
-//   type:<Mac type>          when the first example has one
-//   creator:<Mac creator>    when the first example has one
+//   type:<Mac type>          when the first example has one (4 printable characters)
+//   creator:<Mac creator>    when the first example has one (4 printable characters)
 //   ext:<extension>          when the first example has one
 //   max:2048
 //   app:Brackenmoor
@@ -40,15 +40,25 @@ struct Identifiers {
   void clear() { *this = Identifiers(); }
 };
 
-// What the record takes from the first example file. A Mac code of four NUL
-// bytes (or none at all) means the file has none.
+// What the record takes from the first example file. A Mac code goes into
+// the record only as four printable characters: four NUL bytes (a file with
+// none), an empty code or anything else leaves its line out.
 struct ExampleFacts {
   String macType;
   String macCreator;
   String extension;
 };
 
-// The record; "" when there is no identifier to find the format by.
+// The one check of every value a record takes from an example file or the
+// pattern tool: a value fills the rest of its line (a name, an extension) or
+// one blank-separated token of it (an identifier's bytes). None may hold a
+// line end or another control character; a token holds no blank either.
+enum class Field { Line, Token };
+bool Fits(const String& value, Field field);
+
+// The record; "" when there is no identifier to find the format by (an
+// identifier whose bytes do not fit is left out) or the name does not fit.
+// An extension that does not fit is left out.
 String Text(const String& name, const ExampleFacts& facts, const Identifiers& identifiers);
 
 // A record as the custom-format lists keep it: the name (tagged UTF-8), and

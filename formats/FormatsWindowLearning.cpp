@@ -31,11 +31,12 @@ std::optional<String> ReadHead(const FolderItem& file) {
 }
 
 // The name of the application the desktop opens the file with; "" when it
-// has none (or its entry is gone).
+// has none (or its entry is gone, or its name could not stand in a record).
 String ApplicationNameFor(const FolderItem& file) {
   std::optional<DesktopApplication> application = DesktopApplications::ForFile(file);
   if (!application) application = DesktopApplications::ForExtension(FS_GetExtension(file));
   if (!application || !application->entry.Exists()) return String();
+  if (!FormatRecord::Fits(application->name, FormatRecord::Field::Line)) return String();
   return application->name;
 }
 

@@ -1,7 +1,10 @@
 #include "platform/DiskIdentity.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -66,6 +69,61 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
+// File systems that keep their files in memory: writing there reaches no disk.
+bool InMemory(const std::string& type) { return type == "tmpfs" || type == "ramfs" || type == "devtmpfs"; }
+
+// One line of mountinfo, the fields this file reads.
+struct MountLine {
+  int id = -1;
+  std::string device;  // "major:minor"
+  std::string type, source, options;
+};
+
+std::optional<MountLine> ParseMountLine(const std::string& line) {
+  // id parent major:minor root mount-point options [optional fields] - type source super-options
+  const std::vector<std::string> words = Words(line);
+  if (words.size() < 3) return std::nullopt;
+  const auto dash = std::find(words.begin() + 3, words.end(), "-");
+  if (dash == words.end() || words.end() - dash < 3) return std::nullopt;
+  MountLine mount;
+  try {
+    mount.id = std::stoi(words[0]);
+  } catch (...) {
+    return std::nullopt;
+  }
+  mount.device = words[2];
+  mount.type = Unescape(*(dash + 1));
+  mount.source = Unescape(*(dash + 2));
+  if (words.end() - dash >= 4) mount.options = *(dash + 3);
+  return mount;
+}
+
+std::optional<int> MountIdOf(const std::string& path) {
+#ifndef STATX_MNT_ID
+  constexpr unsigned STATX_MNT_ID = 0x1000;
+#endif
+  struct statx info {};
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &info) != 0 || !(info.stx_mask & STATX_MNT_ID))
+    return std::nullopt;
+  return static_cast<int>(info.stx_mnt_id);
+}
+
+// An exclusive open is what the kernel refuses while it holds the device.
+std::optional<bool> ClaimedByTheKernel(DeviceNumber device) {
+  std::string name;
+  std::ifstream uevent("/sys/dev/block/" + Name(device) + "/uevent");
+  for (std::string line; std::getline(uevent, line);)
+    if (line.starts_with("DEVNAME=")) name = line.substr(8);
+  if (name.empty()) return std::nullopt;
+  const int fd = open(("/dev/" + name).c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == EBUSY ? std::optional<bool>(true) : std::nullopt;
+  struct stat info {};
+  const bool same = fstat(fd, &info) == 0 && S_ISBLK(info.st_mode) && major(info.st_rdev) == device.major &&
+                    minor(info.st_rdev) == device.minor;
+  close(fd);
+  return same ? std::optional<bool>(false) : std::nullopt;
+}
+
 }  // namespace
 
 Sources SystemSources() {
@@ -80,6 +138,8 @@ Sources SystemSources() {
     if (stat(path.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) return std::nullopt;
     return DeviceNumber{major(info.st_rdev), minor(info.st_rdev)};
   };
+  sources.mountOf = MountIdOf;
+  sources.deviceClaimed = ClaimedByTheKernel;
   return sources;
 }
 
@@ -87,37 +147,45 @@ Resolver::Resolver(Sources sources) : sources_(std::move(sources)) {
   const Sources system = SystemSources();
   if (!sources_.fileSystemOf) sources_.fileSystemOf = system.fileSystemOf;
   if (!sources_.blockDeviceOf) sources_.blockDeviceOf = system.blockDeviceOf;
+  if (!sources_.mountOf) sources_.mountOf = system.mountOf;
+  if (!sources_.deviceClaimed) sources_.deviceClaimed = system.deviceClaimed;
 }
 
-std::optional<std::set<DeviceNumber>> Resolver::DevicesUnderFolder(const std::string& folder) const {
+std::optional<Devices> Resolver::DevicesUnderFolder(const std::string& folder) const {
   if (!sources_.fileSystemOf(folder)) return std::nullopt;
-  std::set<DeviceNumber> found;
+  Devices found;
   FollowFolder(folder, 0, found);
   return found;
 }
 
-std::optional<std::set<DeviceNumber>> Resolver::DevicesOfDevice(const std::string& devicePath) const {
+std::optional<Devices> Resolver::DevicesOfDevice(const std::string& devicePath) const {
   const auto device = sources_.blockDeviceOf(devicePath);
   if (!device) return std::nullopt;
-  std::set<DeviceNumber> found;
+  Devices found;
   Follow(*device, false, 0, found);
   return found;
 }
 
-void Resolver::FollowFolder(const std::string& path, int depth, std::set<DeviceNumber>& found) const {
-  if (depth > kDepthLimit) return;
+void Resolver::FollowFolder(const std::string& path, int depth, Devices& found) const {
   const auto device = sources_.fileSystemOf(path);
-  if (!device) return;
-  // Major 0: an anonymous device (tmpfs, proc, a network share, but also
+  if (depth > kDepthLimit || !device) {
+    found.unmapped = true;
+    return;
+  }
+  // Major 0: an anonymous device (tmpfs, a network share, FUSE, but also
   // btrfs and overlay, which do write to disks).
   if (device->major == 0)
-    FollowMount(*device, depth + 1, found);
+    FollowMount(path, *device, depth + 1, found);
   else
     Follow(*device, true, depth + 1, found);
 }
 
-void Resolver::Follow(DeviceNumber device, bool throughLoopFiles, int depth, std::set<DeviceNumber>& found) const {
-  if (depth > kDepthLimit || !found.insert(device).second) return;
+void Resolver::Follow(DeviceNumber device, bool throughLoopFiles, int depth, Devices& found) const {
+  if (depth > kDepthLimit) {
+    found.unmapped = true;
+    return;
+  }
+  if (!found.devices.insert(device).second) return;
   const std::string folder = SysfsFolder(device);
   if (folder.empty()) return;  // the number itself is all we know
   std::error_code error;
@@ -129,9 +197,19 @@ void Resolver::Follow(DeviceNumber device, bool throughLoopFiles, int depth, std
     const std::string memberFolder = sources_.sysRoot + "/class/block/" + member.path().filename().string();
     if (auto number = DeviceOfSysfsFolder(memberFolder)) Follow(*number, throughLoopFiles, depth + 1, found);
   }
-  if (throughLoopFiles) {
-    const std::string backing = BackingFile(folder);
-    if (!backing.empty()) FollowFolder(backing, depth + 1, found);
+  const std::string backing = BackingFile(folder);
+  if (!backing.empty()) FollowLoop(backing, throughLoopFiles, depth + 1, found);
+}
+
+void Resolver::FollowLoop(const std::string& backing, bool throughLoopFiles, int depth, Devices& found) const {
+  // Over a block device the loop device's bytes are that device's (a
+  // partition the kernel does not list, or a read-only view).
+  if (auto block = sources_.blockDeviceOf(backing)) {
+    Follow(*block, throughLoopFiles, depth, found);
+  } else if (!sources_.fileSystemOf(backing)) {
+    found.unmapped = true;  // gone, or in a namespace of its own: it may be a device
+  } else if (throughLoopFiles) {
+    FollowFolder(backing, depth, found);
   }
 }
 
@@ -156,34 +234,102 @@ std::optional<DeviceNumber> Resolver::DeviceOfSysfsFolder(const std::string& fol
   return ParseDeviceNumber(ReadFirstLine(folder + "/dev"));
 }
 
-void Resolver::FollowMount(DeviceNumber device, int depth, std::set<DeviceNumber>& found) const {
-  if (depth > kDepthLimit) return;
+void Resolver::FollowMount(const std::string& path, DeviceNumber device, int depth, Devices& found) const {
+  // The mount that holds the path, by its id; a btrfs subvolume's device
+  // number is its own and matches no line. Without an id, by the number.
+  const auto id = sources_.mountOf(path);
+  std::optional<MountLine> mount;
   std::ifstream in(sources_.mountInfo);
-  const std::string wanted = Name(device);
   for (std::string line; std::getline(in, line);) {
-    // id parent major:minor root mount-point options [optional fields] - type source super-options
-    const std::vector<std::string> words = Words(line);
-    if (words.size() < 3 || words[2] != wanted) continue;
-    const auto dash = std::find(words.begin() + 3, words.end(), "-");
-    if (dash == words.end() || words.end() - dash < 3) continue;
-    const std::string source = Unescape(*(dash + 2));
-    if (source.starts_with("/")) {
-      if (auto block = sources_.blockDeviceOf(source)) Follow(*block, true, depth + 1, found);
-    }
-    if (words.end() - dash < 4) continue;
-    std::istringstream options(*(dash + 3));
-    for (std::string option; std::getline(options, option, ',');) {
+    auto parsed = ParseMountLine(line);
+    if (parsed && (id ? parsed->id == *id : parsed->device == Name(device))) mount = parsed;
+  }
+  if (!mount) {
+    found.unmapped = true;
+    return;
+  }
+  if (InMemory(mount->type)) return;
+  if (mount->type == "overlay") {
+    std::istringstream options(mount->options);
+    for (std::string option; std::getline(options, option, ',');)
       if (option.starts_with("upperdir=")) FollowFolder(Unescape(option.substr(9)), depth + 1, found);
+    return;
+  }
+  const auto source = mount->source.starts_with("/") ? sources_.blockDeviceOf(mount->source) : std::nullopt;
+  if (!source) {
+    found.unmapped = true;  // a network share, FUSE, a pool: no device to follow
+    return;
+  }
+  if (mount->type == "btrfs") {
+    const std::set<DeviceNumber> members = BtrfsMembers(*source);
+    if (members.empty()) found.unmapped = true;
+    for (const DeviceNumber& member : members) Follow(member, true, depth + 1, found);
+  }
+  Follow(*source, true, depth + 1, found);
+}
+
+std::set<DeviceNumber> Resolver::BtrfsMembers(DeviceNumber member) const {
+  // /sys/fs/btrfs/<fsid>/devices/<name> links to each member's own folder.
+  std::error_code error;
+  for (const auto& fs : std::filesystem::directory_iterator(sources_.sysRoot + "/fs/btrfs", error)) {
+    std::set<DeviceNumber> members;
+    std::error_code inner;
+    for (const auto& entry : std::filesystem::directory_iterator(fs.path() / "devices", inner)) {
+      const auto target = std::filesystem::canonical(entry.path(), inner);
+      if (auto number = inner ? std::nullopt : DeviceOfSysfsFolder(target.string())) members.insert(*number);
+    }
+    if (members.contains(member)) return members;
+  }
+  return {};
+}
+
+bool Resolver::InUse(DeviceNumber device) const {
+  const auto claimed = sources_.deviceClaimed(device);
+  if (!claimed || *claimed) return true;
+  const std::string folder = SysfsFolder(device);
+  std::error_code error;
+  if (!folder.empty() &&
+      std::filesystem::directory_iterator(folder + "/holders", error) != std::filesystem::directory_iterator())
+    return true;
+  // A loop device over it does not claim it.
+  // A loop device over it does not claim it; one over what cannot be
+  // looked at may be over it.
+  for (const auto& entry : std::filesystem::directory_iterator(sources_.sysRoot + "/class/block", error)) {
+    std::string backing = ReadFirstLine(entry.path().string() + "/loop/backing_file");
+    const std::string deleted = " (deleted)";
+    if (backing.ends_with(deleted)) backing.resize(backing.size() - deleted.size());
+    if (backing.empty()) continue;
+    const auto block = sources_.blockDeviceOf(backing);
+    if (block == device || (!block && !sources_.fileSystemOf(backing))) return true;
+  }
+  return false;
+}
+
+bool Resolver::HoldNothingInUse(const Devices& disks) const {
+  if (disks.unmapped) return false;
+  for (const DeviceNumber& device : disks.devices) {
+    if (InUse(device)) return false;
+    const std::string folder = SysfsFolder(device);
+    std::error_code error;
+    for (const auto& child : std::filesystem::directory_iterator(folder, error)) {
+      if (!std::filesystem::exists(child.path() / "partition", error)) continue;
+      const auto partition = DeviceOfSysfsFolder(child.path().string());
+      if (!partition || InUse(*partition)) return false;
     }
   }
+  return true;
 }
 
 Placement FolderPlacement(const String& folder, const String& devicePath, const Resolver& resolver) {
   const auto written = resolver.DevicesUnderFolder(folder.bytes());
   const auto read = resolver.DevicesOfDevice(devicePath.bytes());
   if (!written || !read) return Placement::Unknown;
-  for (const DeviceNumber& device : *written)
-    if (read->contains(device)) return Placement::SameDisk;
+  for (const DeviceNumber& device : written->devices)
+    if (read->devices.contains(device)) return Placement::SameDisk;
+  // tmpfs: whatever the device rests on, writing here reaches no disk.
+  if (written->devices.empty() && !written->unmapped) return Placement::OtherDisk;
+  if (read->unmapped) return Placement::Unknown;
+  if (written->unmapped && !resolver.HoldNothingInUse(*read)) return Placement::Unknown;
   return Placement::OtherDisk;
 }
 

@@ -14,11 +14,17 @@
 //
 // A file system is followed down to the whole disks under it: its block
 // device (stat), a partition's disk, the members of a device-mapper volume or
-// an md array (their "slaves"), and the file system holding a loop device's
-// backing file. A file system without a block device (tmpfs, a network share)
-// lies on no disk. The device being read is followed the same way, except
-// through a loop device's backing file: writing next to that file never
-// changes the bytes inside it.
+// an md array (their "slaves"), every member of a btrfs file system, the
+// block device under a loop device, and the file system holding a loop
+// device's backing file. tmpfs lies on no disk. The device being read is
+// followed the same way, except through a loop device's backing file when it
+// is an ordinary file: writing next to that file never changes the bytes
+// inside it.
+//
+// Storage whose block devices cannot be told (a network share, a FUSE file
+// system without a device, a ZFS pool, a file that cannot be looked at) is
+// marked unmapped: a folder there lies on another disk only when the read
+// disk is known to hold nothing in use.
 namespace DiskIdentity {
 
 struct DeviceNumber {
@@ -36,20 +42,36 @@ struct Sources {
   // The device number of a block device node (stat's st_rdev); none for
   // anything that is not a block device.
   std::function<std::optional<DeviceNumber>(const std::string& path)> blockDeviceOf;
+  // The id of the mount that holds a path, as mountinfo's first field has it.
+  std::function<std::optional<int>(const std::string& path)> mountOf;
+  // Whether the kernel holds the block device for something (a mounted file
+  // system, an array, a pool, a volume): an exclusive open is refused. None
+  // when it cannot be told.
+  std::function<std::optional<bool>(DeviceNumber device)> deviceClaimed;
 };
 Sources SystemSources();
+
+// The block devices under a folder or a device, whole disks included.
+struct Devices {
+  std::set<DeviceNumber> devices;
+  // Part of it rests on storage whose block devices cannot be told.
+  bool unmapped = false;
+};
 
 class Resolver {
  public:
   explicit Resolver(Sources sources = SystemSources());
 
-  // Every block device that writing into the folder may write to, whole
-  // disks included; empty for a file system on no block device. None when
-  // the folder cannot be looked at.
-  std::optional<std::set<DeviceNumber>> DevicesUnderFolder(const std::string& folder) const;
-  // Every block device holding the device's data, its whole disks included.
-  // None when the path is not a block device.
-  std::optional<std::set<DeviceNumber>> DevicesOfDevice(const std::string& devicePath) const;
+  // Every block device that writing into the folder may write to; none at
+  // all for tmpfs. Nothing when the folder cannot be looked at.
+  std::optional<Devices> DevicesUnderFolder(const std::string& folder) const;
+  // Every block device holding the device's data. Nothing when the path is
+  // not a block device.
+  std::optional<Devices> DevicesOfDevice(const std::string& devicePath) const;
+  // True when no block device of these disks (nor any partition of them) is
+  // held by the kernel, has a volume or array over it, or backs a loop
+  // device: nothing can then write to them through a file system.
+  bool HoldNothingInUse(const Devices& disks) const;
   // The file behind the loop device that the device is, or is a partition
   // of: what names a disk image from one attachment to the next, while the
   // loop device's number may change. "" for a device on no loop device;
@@ -57,14 +79,18 @@ class Resolver {
   std::optional<std::string> LoopFileOf(const std::string& devicePath) const;
 
  private:
-  void Follow(DeviceNumber device, bool throughLoopFiles, int depth, std::set<DeviceNumber>& found) const;
-  void FollowFolder(const std::string& path, int depth, std::set<DeviceNumber>& found) const;
+  void Follow(DeviceNumber device, bool throughLoopFiles, int depth, Devices& found) const;
+  void FollowFolder(const std::string& path, int depth, Devices& found) const;
+  void FollowLoop(const std::string& backing, bool throughLoopFiles, int depth, Devices& found) const;
+  // What a mount without a block device of its own writes to, found by the
+  // mount holding the path: btrfs members, the block device named as its
+  // source, an overlay's upper folder; nothing for tmpfs.
+  void FollowMount(const std::string& path, DeviceNumber device, int depth, Devices& found) const;
+  std::set<DeviceNumber> BtrfsMembers(DeviceNumber member) const;
+  bool InUse(DeviceNumber device) const;
   // The sysfs folder of a device number ("" when the kernel shows none).
   std::string SysfsFolder(DeviceNumber device) const;
   std::optional<DeviceNumber> DeviceOfSysfsFolder(const std::string& folder) const;
-  // What a mount without a block device of its own writes through: the
-  // block device named as its source, or an overlay's upper folder.
-  void FollowMount(DeviceNumber device, int depth, std::set<DeviceNumber>& found) const;
 
   Sources sources_;
 };
@@ -72,7 +98,8 @@ class Resolver {
 enum class Placement { OtherDisk, SameDisk, Unknown };
 
 // Where the folder lies with respect to the disk of the block device at
-// devicePath. Unknown when either cannot be looked at.
+// devicePath. Unknown when either cannot be looked at, or when the folder
+// rests on unmapped storage and the disk may be in use.
 Placement FolderPlacement(const String& folder, const String& devicePath, const Resolver& resolver = Resolver());
 
 }  // namespace DiskIdentity

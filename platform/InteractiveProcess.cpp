@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/ChildProcess.h"
+#include "platform/TerminalLine.h"
 
 namespace {
 
@@ -413,12 +414,27 @@ bool InteractiveProcess::TooLongForTheTerminal(const String& text) const {
 }
 
 bool InteractiveProcess::Write(const String& text) {
+  const std::string refusal = TerminalLine::Refusal(text.bytes(), true);
+  return refusal.empty() ? WriteBytes(text) : Refuse(refusal);
+}
+
+bool InteractiveProcess::WriteLine(const String& text) {
+  const std::string refusal = TerminalLine::Refusal(text.bytes(), false);
+  return refusal.empty() ? WriteBytes(text + String("\n")) : Refuse(refusal);
+}
+
+bool InteractiveProcess::WriteInterrupt() { return WriteBytes(String::FromChar(kInterruptCharacter)); }
+
+bool InteractiveProcess::Refuse(const std::string& trouble) {
+  impl_->writeTrouble = trouble;
+  ReportChildProcessTrouble("Write to process " + std::to_string(impl_->pid) + " refused: " + trouble);
+  return false;
+}
+
+bool InteractiveProcess::WriteBytes(const String& text) {
   if (impl_->master < 0) return true;
-  if (TooLongForTheTerminal(text)) {
-    impl_->writeTrouble = "a line is longer than the terminal takes (" + std::to_string(kLongestInputLine) + " bytes)";
-    ReportChildProcessTrouble("Write to process " + std::to_string(impl_->pid) + " refused: " + impl_->writeTrouble);
-    return false;
-  }
+  if (TooLongForTheTerminal(text))
+    return Refuse("a line is longer than the terminal takes (" + std::to_string(kLongestInputLine) + " bytes)");
   const char* data = text.data();
   const size_t total = static_cast<size_t>(text.len());
   size_t left = total;
@@ -471,8 +487,6 @@ bool InteractiveProcess::Write(const String& text) {
                             " bytes: " + impl_->writeTrouble);
   return false;
 }
-
-bool InteractiveProcess::WriteLine(const String& text) { return Write(text + String("\n")); }
 
 String InteractiveProcess::ReadAll() {
   String text = String::FromBytes(std::move(impl_->buffer));

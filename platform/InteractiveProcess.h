@@ -49,16 +49,22 @@ class InteractiveProcess {
   // Starts a program directly, without a shell word ever being parsed.
   bool ExecuteProgram(const String& program, const std::vector<String>& arguments);
 
-  // Write the text as is (no line end), or followed by LF. False when it
-  // could not go out whole, with the reason in WriteTrouble (and reported,
-  // see ChildProcess.h): a line longer than the terminal holds is refused
-  // unwritten, since the terminal would silently cut it; a child that takes
-  // in nothing for kWriteStallSeconds gets the rest of the text dropped
+  // Write the text as is (no line end; LF may end lines in it), or followed
+  // by LF. False when it could not go out whole, with the reason in
+  // WriteTrouble (and reported, see ChildProcess.h): a line that holds a
+  // control character (TerminalLine.h) is refused unwritten, since the
+  // terminal or the shell would act on it; so is a line longer than the
+  // terminal holds, since the terminal would silently cut it; a child that
+  // takes in nothing for kWriteStallSeconds gets the rest of the text dropped
   // rather than the application frozen. True when all of it went out, or
   // when there is no process.
   static constexpr int kWriteStallSeconds = 5;
   bool Write(const String& text);
   bool WriteLine(const String& text);
+  // The terminal's interrupt character on its own, the one control
+  // character ever written: it stops the tool in the foreground.
+  static constexpr char kInterruptCharacter = 3;
+  bool WriteInterrupt();
   // Why the last write that failed did (never the text itself).
   const std::string& WriteTrouble() const;
   // All output received since the last call, line ends as CR.
@@ -97,6 +103,8 @@ class InteractiveProcess {
   std::function<void()> onCompleted_;
 
   bool TooLongForTheTerminal(const String& text) const;
+  bool WriteBytes(const String& text);
+  bool Refuse(const std::string& trouble);
   bool Start(const std::string& path, const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv);
   void TakeOutput(bool announce);
   void CheckExit();

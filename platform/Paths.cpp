@@ -1,10 +1,13 @@
 #include "platform/Paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/Settings.h"
@@ -22,14 +25,62 @@ String executableFolder() {
   return error ? String("./") : withSlash(exe.parent_path().string());
 }
 
-// Creates the folder with mode 0700 and refuses one that is not ours or is
-// open to others: somebody else's folder in a shared place must never be used.
-bool makePrivateFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// Makes the folder (mode 0700) when it is missing, then looks at what was
+// opened rather than at the name: a folder, not a link, ours, and open to
+// nobody else. Somebody else's folder in a shared place is never used, nor
+// one that others could have put something in. The reason when it fails.
+std::string privateFolderProblem(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return path + " could not be made: " + std::strerror(errno);
+  // O_PATH: another account's folder is told as such, not as unreadable.
+  const int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == ENOTDIR) return path + " is a link or not a folder";
+    return path + " could not be opened: " + std::strerror(errno);
+  }
   struct stat info {};
-  if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) return false;
-  if ((info.st_mode & 0077) != 0 && chmod(path.c_str(), 0700) != 0) return false;
-  return true;
+  std::string problem;
+  if (fstat(fd, &info) != 0) {
+    problem = path + " could not be looked at";
+  } else if (info.st_uid != geteuid()) {
+    problem = path + " belongs to another account (user id " + std::to_string(info.st_uid) + ")";
+  } else if ((info.st_mode & 0077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    problem = path + " is open to other accounts (mode " + mode + ")";
+  } else if ((info.st_mode & 0700) != 0700 && chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), 0700) != 0) {
+    problem = path + " cannot be written to";  // ours, made under a narrow umask
+  }
+  close(fd);
+  return problem;
+}
+
+struct PrivateFolder {
+  std::string path;  // with "/" at its end; empty when refused
+  std::string problem;
+};
+
+PrivateFolder checkedFolder(const std::string& path) {
+  std::string problem = privateFolderProblem(path);
+  if (!problem.empty()) return {std::string(), std::move(problem)};
+  return {withSlash(path).bytes(), std::string()};
+}
+
+const PrivateFolder& runtimeFolder() {
+  static const PrivateFolder folder = [] {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime && access(runtime, W_OK) == 0) return checkedFolder(std::string(runtime) + "/lanternquay");
+    return checkedFolder(std::filesystem::temp_directory_path().string() + "/lanternquay-" + std::to_string(getuid()));
+  }();
+  return folder;
+}
+
+const PrivateFolder& deviceFolder() {
+  static const PrivateFolder folder = [] {
+    const PrivateFolder& runtime = runtimeFolder();
+    if (runtime.path.empty()) return runtime;
+    return checkedFolder(runtime.path + "dev");
+  }();
+  return folder;
 }
 
 }  // namespace
@@ -48,26 +99,18 @@ String HostToolsFolderPath() {
   return exeDir + "hosttools-bin/";
 }
 
-String PrivateRuntimeFolderPath() {
-  static const String folder = [] {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string path;
-    if (runtime && *runtime && access(runtime, W_OK) == 0) {
-      path = std::string(runtime) + "/lanternquay";
-    } else {
-      path = std::filesystem::temp_directory_path().string() + "/lanternquay-" + std::to_string(getuid());
-    }
-    makePrivateFolder(path);
-    return withSlash(path);
-  }();
-  return folder;
+String PrivateRuntimeFolderPath() { return String(runtimeFolder().path); }
+
+String PrivateFoldersProblem() {
+  const PrivateFolder& runtime = runtimeFolder();
+  if (runtime.path.empty()) return String(runtime.problem);
+  if (!Settings::Get("DeviceDirectory").empty() || std::getenv("LQ_DEVICE_DIR")) return String();
+  return String(deviceFolder().problem);
 }
 
 String DeviceDirectory() {
   String configured = Settings::Get("DeviceDirectory");
   if (!configured.empty()) return withSlash(configured.bytes());
   if (const char* dir = std::getenv("LQ_DEVICE_DIR"); dir && *dir) return withSlash(dir);
-  String folder = PrivateRuntimeFolderPath() + "dev/";
-  makePrivateFolder(folder.rtrim().left(folder.len() - 1).bytes());
-  return folder;
+  return String(deviceFolder().path);
 }

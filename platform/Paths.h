@@ -13,13 +13,19 @@ String ResourcesFolderPath();
 // "hosttools-bin" beside the executable (or beside Resources).
 String HostToolsFolderPath();
 
-// The application's private per-user folder (mode 0700) under the runtime
-// directory: $XDG_RUNTIME_DIR/lanternquay/ or, without one,
-// <system temp>/lanternquay-<uid>/. Created on first use; never the shared
-// temp folder itself.
+// The application's private per-user folder under the runtime directory:
+// $XDG_RUNTIME_DIR/lanternquay/ or, without one, <system temp>/lanternquay-<uid>/.
+// Made on first use with mode 0700, and used only when the folder opened
+// there is a folder (no link), ours and open to nobody else; empty when it is
+// not (PrivateFoldersProblem says why). Never the shared temp folder itself.
 String PrivateRuntimeFolderPath();
 
 // The folder that plays the role of "/dev/" for the application: the setting
-// "DeviceDirectory" when present, otherwise <private runtime folder>dev/.
-// Child processes learn it through LQ_DEVICE_DIR.
+// "DeviceDirectory" when present, otherwise LQ_DEVICE_DIR, otherwise
+// <private runtime folder>dev/, held to the same checks (empty when it fails
+// them). Child processes learn it through LQ_DEVICE_DIR.
 String DeviceDirectory();
+
+// Why the private folders above cannot be used, naming the folder; "" when
+// they can. A run that gets a reason here must not go on.
+String PrivateFoldersProblem();

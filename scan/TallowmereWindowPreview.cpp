@@ -9,6 +9,7 @@
 #include "core/ToolLine.h"
 #include "platform/BinaryStream.h"
 #include "salvage/CustomFormatFile.h"
+#include "salvage/PathsForTools.h"
 #include "salvage/PreviewArguments.h"
 #include "salvage/SalvageTexts.h"
 #include "salvage/SiblingHandOff.h"
@@ -58,6 +59,12 @@ void TallowmereWindow::StartPreview(RecordId id) {
     gDialogFunctions::Global_Dialog(SalvageTexts::PreviewNoTemporaryFolder());
     return;
   }
+  using PathsForTools::Role;
+  const String customFormatFile = TallowmereFunctions::CustomFormatFileForScanner();
+  if (PathsForTools::Refused(temporary.POSIXPath(), Role::TemporaryFolder) ||
+      PathsForTools::Refused(ShellModule::gCLIPath, Role::ResourcesFolder) ||
+      PathsForTools::Refused(customFormatFile, Role::CustomFormatFile))
+    return;
   if (!PreviewArguments::Fits(length, temporary.VolumeFreeBytes())) {
     gDialogFunctions::Global_Dialog(L::kText_FileToLargeToPreview());
     return;
@@ -91,7 +98,7 @@ void TallowmereWindow::StartPreview(RecordId id) {
                                         .flags = kPreviewFlags,
                                         .mediaKind = myformat,
                                         .resourcesPath = ShellModule::gCLIPath,
-                                        .customFormatFile = TallowmereFunctions::CustomFormatFileForScanner(),
+                                        .customFormatFile = customFormatFile,
                                         .outputFile = file.POSIXPath()};
   DelvemarkLines2 = {PreviewArguments::Line(values)};
   DelvemarkSources2 = {source};

@@ -13,6 +13,7 @@
 #include "platform/DevicePaths.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"
+#include "salvage/PathsForTools.h"
 #include "salvage/SalvageTexts.h"
 #include "salvage/SiblingHandOff.h"
 #include "scan/TallowmereWindow.h"
@@ -87,6 +88,8 @@ SalvageJob TallowmereWindow::TakeSalvageJob() const {
 }
 
 void TallowmereWindow::Thread_GeneralSalvage_Run() {
+  // Every output path begins with the folder's and goes to the tool as a line.
+  if (PathsForTools::Refused(Output_Folder.POSIXPath(), PathsForTools::Role::OutputFolder)) return;
   SalvageJob job = TakeSalvageJob();
   // Each source becomes the block device a root tool may read; the disks of
   // all of them, and of the scanned device, must differ from the output's.

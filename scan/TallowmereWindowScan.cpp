@@ -17,6 +17,7 @@
 #include "scan/ScanOutput.h"
 #include "scan/ScanTexts.h"
 #include "salvage/CustomFormatFile.h"
+#include "salvage/PathsForTools.h"
 #include "scan/TallowmereWindow.h"
 #include "ui/progress/ProgressWindow.h"
 
@@ -64,6 +65,10 @@ void TallowmereWindow::Setup_PreCheck() {
     gDialogFunctions::Global_Dialog(ScanTexts::DeviceUnreadable(thedevice));
     return;
   }
+  // Both go into the scanner's argument lines.
+  if (PathsForTools::Refused(ShellModule::gCLIPath, PathsForTools::Role::ResourcesFolder) ||
+      PathsForTools::Refused(TallowmereFunctions::CustomFormatFileForScanner(), PathsForTools::Role::CustomFormatFile))
+    return;
   scanSource_ = source;
   Setup_StartFullScan();
 }

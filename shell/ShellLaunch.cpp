@@ -114,13 +114,8 @@ bool StartBash(InteractiveProcess& process) {
   return process.ExecuteProgram("/usr/bin/env", arguments);
 }
 
-const String& InterruptCharacter() {
-  static const String character = String::FromChar(3);
-  return character;
-}
-
 void Interrupt(InteractiveProcess& process) {
-  process.Write(InterruptCharacter());
+  process.WriteInterrupt();
   // The terminal flushes its pending input when it turns the character into
   // the signal, a moment after taking it in; what is written in that moment
   // would be lost in part ("udo -k").

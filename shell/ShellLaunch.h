@@ -56,8 +56,6 @@ String WithoutSecrets(const String& line, const std::vector<String>& secrets);
 // echo off and the environment and options listed in the implementation.
 bool StartBash(InteractiveProcess& process);
 
-// Character 3: the terminal's interrupt character.
-const String& InterruptCharacter();
 // Writes the interrupt character, then, once the terminal has acted on it,
 // an empty line: bash drops the input it had begun to read when the
 // interrupt came, and that must not be the next command line.

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QTest>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -218,6 +221,29 @@ TEST_F(FormatLearning, RefusedFilesAndTheirMessages) {
 
 // Files with nothing in common: no record, the user told, the list kept
 // for another try, and the custom-format file left alone.
+// The first example's file type comes from an extended attribute anyone
+// may write: one longer than a type, carrying line ends, must not reach the
+// record, let alone plant a format of its own in the custom-format file.
+TEST_F(FormatLearning, ALongTypeAttributeOfTheFirstExampleStaysOutOfTheRecord) {
+  const Strings files = MakeXzFiles(examples_.path(), "example", 10, 3);
+  const std::string planted = "XZ\r\r\rfiletype:\rname:Planted\rid:00\r";  // 43 bytes with the rest
+  const std::string type = planted + std::string(43 - planted.size(), 'x');
+  if (::setxattr(files[0].c_str(), "user.lanternquay.mactype", type.data(), type.size(), 0) != 0 ||
+      ::setxattr(files[0].c_str(), "user.lanternquay.maccreator", "Tide", 4, 0) != 0)
+    GTEST_SKIP() << "the examples' folder takes no extended attributes: " << std::strerror(errno);
+  ASSERT_EQ(FolderItem(String(files[0])).MacType().bytes(), type);
+  auto manager = OpenManager();
+  manager->Event_DropObject(AsStrings(files.begin(), files.end()));
+  ASSERT_TRUE(Process(*manager));
+  ASSERT_EQ(Salvage_CustomTypesName.size(), 1u);
+  const std::string definition = Salvage_CustomTypesData[0].bytes();
+  EXPECT_EQ(definition.rfind("creator:Tide\rext:xz\rmax:2048\rapp:Brackenmoor\ridtype: idfrom:0 id:FD377A585A00", 0),
+            0u)
+      << definition;
+  EXPECT_EQ(SavedFormats(), (std::vector<std::pair<std::string, std::string>>{{"Unpacker xz", "xz"}}));
+  manager->Close();
+}
+
 TEST_F(FormatLearning, FilesWithNothingInCommonGiveNoRecord) {
   std::vector<String> paths;
   for (int i = 0; i < 10; ++i) {

@@ -148,6 +148,45 @@ TEST(FormatRecord, TheRecordLineByLine) {
   EXPECT_EQ(FormatRecord::Text("Nothing", {"JPEG", "", "jpg"}, {}).bytes(), "");
 }
 
+// What comes from outside (an example file's attributes and name, the
+// pattern tool's lines) never ends a line early nor starts a record.
+TEST(FormatRecord, ValuesFromOutsideThatWouldBreakALineStayOut) {
+  const auto ids = Ids({{0, "FFD8"}}, {{2, "FFD9"}});
+  const std::string tail =
+      "max:2048\rapp:Brackenmoor\ridtype: idfrom:0 id:FFD8\ridlast: idextra:2\r\t\tidto:-1\r\t\tid:FFD9\r\r";
+  struct Case {
+    const char* name;
+    FormatRecord::ExampleFacts facts;
+    std::string kept;  // the lines between the name line and "max:"
+  } cases[] = {
+      {"printable codes, a blank among them", {"PDF ", "CARO", "pdf"}, "type:PDF \rcreator:CARO\rext:pdf\r"},
+      {"a planted record in a long type",
+       {String(std::string("JPEG\rext:x\r\rfiletype:\rname:Planted\ridtype: idfrom:0 id:00\r")), "8BIM", "jpg"},
+       "creator:8BIM\rext:jpg\r"},
+      {"codes of three and five characters", {"JPE", "8BIMX", ""}, ""},
+      {"control characters and bytes past ASCII in a code",
+       {String(std::string("\x01\x02\x03\x04")),
+        String(std::string("\xA9"
+                           "ABC")),
+        ""},
+       ""},
+      {"a line end or a NUL in the extension", {"", "", String(std::string("jp\rg"))}, ""},
+      {"a NUL in the extension", {"", "", String(std::string("jp\0g", 4))}, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatRecord::Text("N", c.facts, ids).bytes(), "filetype:\rname:N\r" + c.kept + tail) << c.name;
+
+  // Identifier bytes that would end their token or line are left out; with
+  // none left there is no record, and a name that would break its line
+  // gives none either.
+  EXPECT_EQ(FormatRecord::Text("N", {"", "", ""}, Ids({{0, "FF D8"}, {4, "AB\tCD"}}, {{2, "FFD9"}})).bytes(),
+            "filetype:\rname:N\rmax:2048\rapp:Brackenmoor\ridlast: idextra:2\r\t\tidto:-1\r\t\tid:FFD9\r\r");
+  EXPECT_EQ(FormatRecord::Text("N", {"", "", ""}, Ids({{0, "FF\rD8"}}, {})).bytes(), "");
+  EXPECT_EQ(FormatRecord::Text("Viewer\rfiletype:", {"", "", ""}, ids).bytes(), "");
+  EXPECT_TRUE(FormatRecord::Fits("Visionneuse \xC3\xA9t\xC3\xA9 jpg", FormatRecord::Field::Line));
+  EXPECT_FALSE(FormatRecord::Fits("FF D8", FormatRecord::Field::Token));
+}
+
 TEST(FormatRecord, StoredFormComposesBackToTheRecord) {
   const std::string name = "Visionneuse \xC3\xA9t\xC3\xA9 jpg";  // kept whole
   const String record = FormatRecord::Text(name, {"JPEG", "", "jpg"}, Ids({{0, "FFD8"}, {6, "4A46"}}, {{0, "FFD9"}}));

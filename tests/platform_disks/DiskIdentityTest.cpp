@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "tests/hosttools/FakeSysfs.h"
 #include "tests/support/TempFolder.h"
@@ -37,6 +39,21 @@ class DiskIdentityTest : public ::testing::Test {
     Members(sys_.AddDisk("md0", 1 << 20, "6"), {"sdb1", "sdc1"});
     FakeSysfs::Write(sys_.AddDisk("loop0", 1 << 18, "7") + "loop/backing_file", "/images/disk.img (deleted)\n");
     sys_.AddPartition("loop0", "loop0p1", 1, 1 << 17);
+    // A loop device over a partition (losetup /dev/sdb1), one more over a
+    // file, and three disks of their own for a btrfs mirror and a one-device
+    // btrfs.
+    FakeSysfs::Write(sys_.AddDisk("loop1", 1 << 18, "8") + "loop/backing_file", "/dev/sdb1\n");
+    FakeSysfs::Write(sys_.AddDisk("loop2", 1 << 18, "9") + "loop/backing_file", "/images/other.img\n");
+    sys_.AddDisk("sde", 1 << 21, "10");
+    sys_.AddDisk("sdf", 1 << 21, "11");
+    sys_.AddDisk("sdg", 1 << 21, "12");
+    for (const auto& [fsid, members] :
+         std::map<std::string, std::vector<std::string>>{{"1111", {"sde", "sdf"}}, {"2222", {"sdg"}}})
+      for (const std::string& member : members) {
+        std::filesystem::create_directories(sys_.sys() + "fs/btrfs/" + fsid + "/devices");
+        std::filesystem::create_symlink(std::filesystem::canonical(sys_.sys() + "class/block/" + member),
+                                        sys_.sys() + "fs/btrfs/" + fsid + "/devices/" + member);
+      }
     IndexByNumber();
 
     // Where each folder's file system lives.
@@ -46,18 +63,32 @@ class DiskIdentityTest : public ::testing::Test {
                     {"/out/sdc2", Number("sdc2")},
                     {"/out/loop", Number("loop0p1")},
                     {"/images/disk.img", Number("sdd1")},
+                    {"/images/other.img", Number("sdd1")},
                     {"/out/sdd1", Number("sdd1")},
                     {"/out/sda1/upper", Number("sda1")},
                     {"/out/tmpfs", DeviceNumber{0, 40}},
                     {"/out/btrfs", DeviceNumber{0, 50}},
                     {"/out/overlay", DeviceNumber{0, 60}},
-                    {"/out/nfs", DeviceNumber{0, 70}}};
+                    {"/out/nfs", DeviceNumber{0, 70}},
+                    {"/out/loop1", Number("loop1")},
+                    {"/out/sdb1", Number("sdb1")},
+                    // btrfs gives each subvolume a number no mount line has.
+                    {"/out/mirror", DeviceNumber{0, 81}},
+                    {"/out/mirror/subvolume", DeviceNumber{0, 82}},
+                    {"/out/single", DeviceNumber{0, 91}},
+                    {"/out/fuse", DeviceNumber{0, 100}},
+                    {"/out/zfs", DeviceNumber{0, 101}}};
+    mounts_ = {{"/out/mirror", 26}, {"/out/mirror/subvolume", 26}, {"/out/single", 27}};
     FakeSysfs::Write(temp_.path() + "mountinfo",
                      "22 1 0:40 / /out/tmpfs rw,nosuid - tmpfs tmpfs rw,size=1024k\n"
                      "23 1 0:50 / /out/btrfs rw shared:5 - btrfs /dev/sdc2 rw,space_cache\n"
                      "24 1 0:60 / /out/overlay rw - overlay overlay rw,lowerdir=/out/sdd1,upperdir=/out/sda1/upper,"
                      "workdir=/out/sda1/work\n"
-                     "25 1 0:70 / /out/nfs rw - nfs4 server:/export rw,vers=4.2\n");
+                     "25 1 0:70 / /out/nfs rw - nfs4 server:/export rw,vers=4.2\n"
+                     "26 1 0:80 / /out/mirror rw - btrfs /dev/sdf rw,space_cache=v2,subvolid=5,subvol=/\n"
+                     "27 1 0:90 /sub /out/single rw - btrfs /dev/sdg rw,subvolid=256,subvol=/sub\n"
+                     "28 1 0:100 / /out/fuse rw - fuse.sshfs quay@harbour: rw,user_id=0\n"
+                     "29 1 0:101 / /out/zfs rw - zfs tank/home rw,xattr\n");
   }
 
   DiskIdentity::Resolver MakeResolver() const {
@@ -75,15 +106,29 @@ class DiskIdentityTest : public ::testing::Test {
       if (it == numbers_.end()) return std::nullopt;
       return it->second;
     };
+    sources.mountOf = [this](const std::string& path) -> std::optional<int> {
+      auto it = mounts_.find(path);
+      if (it == mounts_.end()) return std::nullopt;
+      return it->second;
+    };
+    sources.deviceClaimed = [this](DeviceNumber device) -> std::optional<bool> {
+      if (unknownClaims_.contains(device)) return std::nullopt;
+      return claimed_.contains(device);
+    };
     return DiskIdentity::Resolver(sources);
   }
 
   DeviceNumber Number(const std::string& name) const { return numbers_.at(name); }
+  void LoopFile(const std::string& file) const {
+    FakeSysfs::Write(sys_.sys() + "class/block/loop2/loop/backing_file", file + "\n");
+  }
 
   testsupport::TempFolder temp_{"lq-disks"};
   FakeSysfs sys_{temp_.path()};
   std::map<std::string, DeviceNumber> numbers_;
   std::map<std::string, DeviceNumber> fileSystems_;
+  std::map<std::string, int> mounts_;  // the mount holding a path, by its id
+  std::set<DeviceNumber> claimed_, unknownClaims_;
 
  private:
   void Members(const std::string& folder, const std::vector<std::string>& names) {
@@ -130,14 +175,29 @@ TEST_F(DiskIdentityTest, AFolderIsOnTheDeviceWhenTheyShareAWholeDisk) {
       // Writing beside a loop device's file leaves the bytes in it alone.
       {"/out/sdd1", "/dev/loop0", Placement::OtherDisk},
       {"/out/sdd1", "/dev/loop0p1", Placement::OtherDisk},
-      // No block device of its own: tmpfs and a network share lie on no
-      // disk; btrfs and an overlay's upper folder are followed to theirs.
+      // A loop device over a partition is that partition, both ways.
+      {"/out/sdb1", "/dev/loop1", Placement::SameDisk},
+      {"/out/loop1", "/dev/sdb", Placement::SameDisk},
+      {"/out/loop1", "/dev/sdb1", Placement::SameDisk},
+      {"/out/loop1", "/dev/sda", Placement::OtherDisk},
+      // No block device of its own: tmpfs lies on no disk; btrfs (by the
+      // mount holding the folder, to every member) and an overlay's upper
+      // folder are followed to theirs.
       {"/out/tmpfs", "/dev/sda", Placement::OtherDisk},
-      {"/out/nfs", "/dev/sda", Placement::OtherDisk},
       {"/out/btrfs", "/dev/sdc", Placement::SameDisk},
-      {"/out/btrfs", "/dev/sda", Placement::OtherDisk},
+      {"/out/mirror", "/dev/sde", Placement::SameDisk},
+      {"/out/mirror/subvolume", "/dev/sde", Placement::SameDisk},
+      {"/out/mirror/subvolume", "/dev/sdf", Placement::SameDisk},
+      {"/out/single", "/dev/sdg", Placement::SameDisk},
+      {"/out/mirror", "/dev/sda", Placement::OtherDisk},
       {"/out/overlay", "/dev/sda", Placement::SameDisk},
       {"/out/overlay", "/dev/sdd", Placement::OtherDisk},
+      // Storage that cannot be followed to a device lies off a disk that
+      // holds nothing in use.
+      {"/out/nfs", "/dev/sda", Placement::OtherDisk},
+      {"/out/fuse", "/dev/sda", Placement::OtherDisk},
+      {"/out/zfs", "/dev/sda", Placement::OtherDisk},
+
       // What cannot be looked at is not taken for another disk.
       {"/out/missing", "/dev/sda", Placement::Unknown},
       {"/out/sda1", "/dev/missing", Placement::Unknown},
@@ -148,19 +208,55 @@ TEST_F(DiskIdentityTest, AFolderIsOnTheDeviceWhenTheyShareAWholeDisk) {
         << c.folder << " and " << c.device;
 }
 
+// A share, a FUSE file system or a pool may be kept on the very disk being
+// read; that cannot be told from the folder, only from the disk: anything
+// of it in use makes the answer "cannot tell".
+TEST_F(DiskIdentityTest, StorageWithoutADeviceIsAnotherDiskOnlyWhileTheReadDiskHoldsNothingInUse) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* device;
+    Placement expected;
+  } cases[] = {
+      {"a partition mounted", [this] { claimed_.insert(Number("sda2")); }, "/dev/sda1", Placement::Unknown},
+      {"the disk itself held", [this] { claimed_.insert(Number("sda")); }, "/dev/sda", Placement::Unknown},
+      {"a disk whose use cannot be told", [this] { unknownClaims_.insert(Number("sdb1")); }, "/dev/sdb",
+       Placement::Unknown},
+      {"a partition under a loop device", [] {}, "/dev/sdb", Placement::Unknown},
+      {"a loop device over a partition, its partition in use", [this] { claimed_.insert(Number("sdb1")); },
+       "/dev/loop1", Placement::Unknown},
+      {"a disk of which nothing is in use", [] {}, "/dev/sdc", Placement::OtherDisk},
+      {"a loop device over a file that cannot be looked at", [this] { LoopFile("/elsewhere/gone.img"); }, "/dev/loop2",
+       Placement::Unknown},
+      {"another loop device over a file that cannot be looked at", [this] { LoopFile("/elsewhere/gone.img"); },
+       "/dev/sdc", Placement::Unknown},
+  };
+  for (const Case& c : cases) {
+    claimed_.clear();
+    unknownClaims_.clear();
+    LoopFile("/images/other.img");
+    c.arrange();
+    const DiskIdentity::Resolver resolver = MakeResolver();
+    for (const char* folder : {"/out/nfs", "/out/fuse", "/out/zfs"})
+      EXPECT_EQ(DiskIdentity::FolderPlacement(folder, c.device, resolver), c.expected) << c.name << ": " << folder;
+    EXPECT_EQ(DiskIdentity::FolderPlacement("/out/tmpfs", c.device, resolver), Placement::OtherDisk)
+        << c.name << ": tmpfs lies on no disk";
+  }
+}
+
 TEST_F(DiskIdentityTest, ALoopDeviceWhoseFileLiesOnItselfEnds) {
   // An image file kept inside the file system of its own loop device.
   fileSystems_["/images/disk.img"] = Number("loop0p1");
   const auto devices = MakeResolver().DevicesUnderFolder("/out/loop");
   ASSERT_TRUE(devices);
-  EXPECT_EQ(*devices, (std::set<DeviceNumber>{Number("loop0p1"), Number("loop0")}));
+  EXPECT_EQ(devices->devices, (std::set<DeviceNumber>{Number("loop0p1"), Number("loop0")}));
 }
 
 TEST_F(DiskIdentityTest, ADeviceNumberSysfsDoesNotKnowStandsForItself) {
   fileSystems_["/out/odd"] = DeviceNumber{251, 3};
   const auto devices = MakeResolver().DevicesUnderFolder("/out/odd");
   ASSERT_TRUE(devices);
-  EXPECT_EQ(*devices, (std::set<DeviceNumber>{DeviceNumber{251, 3}}));
+  EXPECT_EQ(devices->devices, (std::set<DeviceNumber>{DeviceNumber{251, 3}}));
 }
 
 TEST_F(DiskIdentityTest, ALoopDeviceAndItsPartitionsAreKnownByTheFileBehindThem) {

@@ -156,7 +156,7 @@ TEST(InteractiveProcess, InterruptCharacterStopsTheForegroundToolAndBashGoesOn) 
   // interrupted.
   r.process.WriteLine("sleep 30");
   ASSERT_TRUE(WaitFor([&] { return !livingInSession(session, "sleep").empty(); }));
-  r.process.Write(String::FromChar(3));
+  r.process.WriteInterrupt();
   // Written after the interrupt: the terminal drops input typed ahead of it.
   r.process.WriteLine("echo \"sleep-ended-$?\"");
   ASSERT_TRUE(WaitFor([&] { return r.Has("sleep-ended-130"); })) << r.output;
@@ -171,7 +171,7 @@ TEST(InteractiveProcess, InterruptCharacterEndsACommandLineTool) {
   Recorder r;
   ASSERT_TRUE(r.process.Execute("sleep 30"));
   ASSERT_TRUE(WaitFor([&] { return !livingInSession(r.process.PID(), "sleep").empty(); }));
-  r.process.Write(String::FromChar(3));
+  r.process.WriteInterrupt();
   ASSERT_TRUE(WaitFor([&] { return r.completedEvents > 0; }));
   EXPECT_EQ(r.process.ExitCode(), 128 + SIGINT);
 }
@@ -301,6 +301,50 @@ TEST(InteractiveProcess, WriteThatCannotGoOutWholeFailsAndIsReported) {
   ASSERT_TRUE(r.process.Execute("bash"));
   EXPECT_TRUE(r.process.WriteLine("echo " + String(std::string(4086, 'b')) + " END"));
   EXPECT_TRUE(WaitFor([&] { return r.Has(" END\r"); }));
+  r.process.Close();
+  SetChildProcessReporter(nullptr);
+}
+
+// A control character inside a line is acted on before the program reads
+// it: bash runs what follows a line end, Ctrl-U erases what came before, and
+// Ctrl-C drops the line. Such a line is refused whole, and says why.
+TEST(InteractiveProcess, ALineHoldingAControlCharacterIsNeverWritten) {
+  std::vector<std::string> notes;
+  SetChildProcessReporter([&](const std::string& note) { notes.push_back(note); });
+  Recorder r;
+  r.process.SetTerminalEcho(false);
+  ASSERT_TRUE(r.process.Execute("bash"));
+  ASSERT_TRUE(r.process.WriteLine("export PS1=''"));
+  struct Case {
+    const char* name;
+    std::string text;
+    bool asLine;
+    const char* named;
+  } cases[] = {
+      {"a line break", "echo kept\necho INJECTED", true, "a line break (character 10)"},
+      {"a carriage return", "echo kept\recho INJECTED", true, "a carriage return (character 13)"},
+      {"Ctrl-U", "echo 'kept/\x15INJECTED'", true, "Ctrl-U (character 21)"},
+      {"Ctrl-C", "echo kept\x03", true, "Ctrl-C (character 3)"},
+      {"Ctrl-D", "\x04", true, "Ctrl-D (character 4)"},
+      {"a tab", "echo\tINJECTED", true, "a tab (character 9)"},
+      {"Delete", "echo INJECTED\x7f", true, "Delete (character 127)"},
+      {"Escape in a text with its own line end", "echo \x1b[2JINJECTED\n", false, "Escape (character 27)"},
+      {"Ctrl-U in the second line of a text", "echo one\necho \x15INJECTED\n", false, "Ctrl-U (character 21)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notes.clear();
+    const String text = String::FromBytes(c.text);
+    EXPECT_FALSE(c.asLine ? r.process.WriteLine(text) : r.process.Write(text));
+    EXPECT_NE(r.process.WriteTrouble().find(c.named), std::string::npos) << r.process.WriteTrouble();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(c.named), std::string::npos) << notes[0];
+    EXPECT_EQ(notes[0].find("INJECTED"), std::string::npos) << "the note holds what was written";
+  }
+  // Nothing of them reached bash: the next line is the first it runs.
+  ASSERT_TRUE(r.process.Write("echo one\necho END-$((1 + 1))\n"));
+  ASSERT_TRUE(WaitFor([&] { return r.Has("END-2\r"); })) << r.output;
+  EXPECT_EQ(r.output, "one\rEND-2\r");
   r.process.Close();
   SetChildProcessReporter(nullptr);
 }

@@ -173,6 +173,33 @@ TEST_F(SalvageDialogue, AFolderOnTheScannedDiskIsRefusedAndNothingStarts) {
   EXPECT_TRUE(Read("gleanwell.in").empty()) << "the tool was not started";
 }
 
+// A line end in the folder's path would end the tool's answer and hand the
+// rest to the shell; Ctrl-U would erase the line's start on the terminal.
+TEST_F(SalvageDialogue, AFolderWhosePathHoldsAControlCharacterIsRefusedBeforeAnythingIsMade) {
+  struct Case {
+    const char* name;
+    std::string folder;
+    const char* named;
+  } cases[] = {{"a line break", "stick\nid", "a line break (character 10)"},
+               {"Ctrl-U", "stick\x15/tmp", "Ctrl-U (character 21)"}};
+  Found("jpg", "JPEG Image", 4096, 1000);
+  Write("gleanwell.script", Join({Whole(true, 1000), {"ask #,0"}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs_.messages.clear();
+    const std::string folder = out_ + c.folder + "/";
+    std::filesystem::create_directories(folder);
+    dialogs_.AnswerNext();
+    StartSalvage(folder);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages[0].contains(c.named)) << dialogs_.messages[0];
+    EXPECT_FALSE(window_->SalvageRuns());
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "nothing is made in the folder";
+  }
+  Spin(300);
+  EXPECT_TRUE(Read("gleanwell.in").empty()) << "the tool was not started";
+}
+
 TEST_F(SalvageDialogue, AnOutputFolderThatCannotBeMadeIsTold) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a read-only folder needs root";
   const std::string readOnly = temp_.path() + "read-only/";

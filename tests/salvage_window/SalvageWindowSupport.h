@@ -14,7 +14,7 @@
 // through the real privileged shell in boot-disc mode. The scanned device is
 // "/dev/fakedisk", known to the disk resolver as the whole disk sdz of a
 // sysfs tree of our own; folders under OnScannedDisk() lie on its partition
-// sdz1, every other folder on a file system without a disk.
+// sdz1, every other folder on a tmpfs.
 namespace salvagetest {
 
 class SalvageWindowFixture : public scantest::ScanWindowFixture {
@@ -53,7 +53,10 @@ class SalvageWindowFixture : public scantest::ScanWindowFixture {
   DiskIdentity::Sources Sources() const {
     DiskIdentity::Sources sources;
     sources.sysRoot = sys_.sys();
-    sources.mountInfo = temp_.path() + "no-mountinfo";
+    // Every folder off the scanned disk is on a tmpfs, found by its number.
+    sources.mountInfo = temp_.path() + "mountinfo";
+    hosttest::FakeSysfs::Write(sources.mountInfo, "30 1 0:99 / /elsewhere rw - tmpfs tmpfs rw\n");
+    sources.mountOf = [](const std::string&) { return std::nullopt; };
     const std::string partition = Folder("sdz1"), disk = Folder("sdz"), onDisk = OnScannedDisk();
     sources.fileSystemOf = [partition, onDisk](const std::string& path) -> std::optional<DiskIdentity::DeviceNumber> {
       if (!std::filesystem::exists(path)) return std::nullopt;
