@@ -9,8 +9,11 @@ namespace {
 
 bool IsTextByte(uint8_t c) { return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+// ASCII letters only, inline: a page's whole text passes through here.
+char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
 std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& c : s) c = LowerByte(c);
   return s;
 }
 
@@ -93,7 +96,9 @@ class Markup : public Family {
       size_t text = 0;
       while (text < n && IsTextByte(buf[text])) ++text;
       bool last = text < n || n == 0;
-      std::string chunk = carry + Lower(std::string(reinterpret_cast<char*>(buf), text));
+      std::string chunk = carry;
+      chunk.resize(carry.size() + text);
+      for (size_t k = 0; k < text; ++k) chunk[carry.size() + k] = LowerByte(static_cast<char>(buf[k]));
       // Look only where both tags would fit, unless the text ends here.
       size_t stop = last ? chunk.size() : (chunk.size() > close.size() ? chunk.size() - close.size() : 0);
       size_t i = 0;
