@@ -84,7 +84,7 @@ class Markup : public Family {
   }
 
   // Nested elements of the root's name are counted, so the matching close
-  // tag is the one that ends the page.
+  // tag is the one that ends an XML document.
   static std::optional<Hit> findEnd(FileView& f, const std::string& root, bool html) {
     const std::string open = "<" + Lower(root), close = "</" + Lower(root) + ">";
     uint8_t buf[65536];
@@ -105,7 +105,9 @@ class Markup : public Family {
       for (; i < stop; ++i) {
         if (chunk[i] != '<') continue;
         if (chunk.compare(i, close.size(), close) == 0) {
-          if (--depth <= 0) {
+          // An HTML page has one root (opens of it in conditional comments
+          // or scripts are no nesting): its first closing tag ends it.
+          if (--depth <= 0 || html) {
             uint64_t end = base + i + close.size();
             std::string tail = f.bytes(end, 2);
             if (base::StartsWith(tail, "\r\n"))
