@@ -53,10 +53,14 @@ struct Collector : ScanListener {
   std::set<std::pair<uint64_t, uint64_t>> files;
   std::map<std::pair<uint64_t, uint64_t>, std::string> kinds;
   size_t reports = 0;
+  uint64_t checksum = Fnv("", 0);  // of every found line, in the order found
   void found(const Found& f) override {
     files.insert({f.start, f.length});
     kinds[{f.start, f.length}] = f.label().id;
     ++reports;
+    const std::string line = std::to_string(f.start) + "," + std::to_string(f.length) + "," + f.label().id + "," +
+                             (f.estimated ? "estimated" : "exact") + "\n";
+    checksum = Fnv(line.data(), line.size(), checksum);
   }
   void progress(uint64_t) override {}
 };
@@ -187,6 +191,8 @@ int main(int argc, char** argv) {
         "%-34s %8.2f s %8.0f MiB/s  ratio %5.2f  intact %zu/%zu planted (%zu of those it can see), %zu reports\n",
         slow ? "Delvescan byte by byte" : "Delvescan fast (512-byte blocks)", t, gib * 1024 / t, t / cat, intact,
         planted.size(), eligible, c.reports);
+    std::printf("%-34s found lines checksum %016llx (the same before and after a change that keeps them)\n", "",
+                static_cast<unsigned long long>(c.checksum));
     std::set<std::pair<uint64_t, uint64_t>> plantedAt;
     for (const auto& p : planted) plantedAt.insert({p.where.start, p.where.length});
     std::map<std::string, int> others;

@@ -9,8 +9,10 @@
 #
 # Usage (as root): bench/recovery/recovery-bench.sh [--size MiB] [--sets N] [--scale K] [--work DIR] [--keep]
 #   defaults: a 1024 MiB image, 24 groups of files per partition at scale 3
-#   --work   folder for the image and the outputs (default: a new one in /tmp)
-#   --keep   leave the work folder (image, manifest, outputs) behind
+#   --work   folder for the image and the outputs (default: a new one in /tmp);
+#            a run replaces the outputs of an earlier run there
+#   --keep   leave the image, manifest and outputs behind (a folder given with
+#            --work that existed before is never removed, only what the run made)
 # The carvers are installed with apt-get when missing; they are only for this
 # benchmark. Every run reads the loop device from the page cache (the image
 # is read once before the first run), so the figures compare the programs,
@@ -45,13 +47,31 @@ for peer in photorec:testdisk foremost:foremost; do
   fi
 done
 
-if [[ -z $work ]]; then work=$(mktemp -d /tmp/lq-recovery-bench.XXXXXX); else mkdir -p "$work"; fi
+made_work=0
+if [[ -z $work ]]; then
+  work=$(mktemp -d /tmp/lq-recovery-bench.XXXXXX)
+  made_work=1
+elif [[ ! -d $work ]]; then
+  mkdir -p "$work"
+  made_work=1
+fi
 image="$work/disk.img"
 manifest="$work/manifest.tsv"
+# What a run writes into the work folder; an earlier run's copies are removed
+# first (foremost refuses an output folder that is not empty, and PhotoRec
+# would add its files to the earlier ones).
+outputs=("$image" "$manifest" "$work"/delvescan-*.txt "$work"/app-*.txt "$work/photorec" "$work/foremost")
+rm -rf "${outputs[@]}"
 loop=""
 cleanup() {
   if [[ -n $loop ]]; then losetup -d "$loop" || true; fi
-  if [[ $keep -eq 0 ]]; then rm -rf "$work"; else echo "kept $work"; fi
+  if [[ $keep -eq 1 ]]; then
+    echo "kept $work"
+  elif [[ $made_work -eq 1 ]]; then
+    rm -rf "$work"
+  else
+    rm -rf "$image" "$manifest" "$work"/delvescan-*.txt "$work"/app-*.txt "$work/photorec" "$work/foremost"
+  fi
 }
 trap cleanup EXIT
 trap "exit 130" INT TERM HUP
@@ -72,6 +92,7 @@ bytes=$(blockdev --getsize64 "$loop")
 cat "$loop" > /dev/null # into the page cache, for every run alike
 
 rows=()
+checksums=()
 # row label mode seconds score-line
 add_row() { rows+=("$1"$'\t'"$2"$'\t'"$3"$'\t'"$4"); }
 
@@ -94,6 +115,9 @@ for mode in fast bytes; do
   label="Delvescan block by block"
   [[ $mode == bytes ]] && label="Delvescan byte by byte"
   add_row "$label" "whole device" "$seconds" "$(score --ranges "$image" "$out")"
+  # Two builds that find the same files print the same checksum.
+  checksums+=("$label: $(grep -c '^Delvemark,[0-9]*,filefound,' "$out") found lines, checksum $(grep \
+    '^Delvemark,[0-9]*,filefound,' "$out" | sha256sum | cut -c1-16)")
 done
 
 # The application's own entire-device scans, driven in-process (its scan
@@ -145,6 +169,8 @@ for row in "${rows[@]}"; do
   printf '%-32s %-24s %8.2f %8s %14s %14s %7s %7s\n' "$label" "$mode" "$seconds" "$rate" \
     "${c[deleted_exact]}/${c[deleted]}" "${c[all_exact]}/${c[files]}" "${c[wrong_length]}" "${c[false_finds]}"
 done
+echo
+printf '%s\n' "${checksums[@]}"
 echo
 echo "deleted exact: deleted files recovered byte for byte; all exact: every file of the image (kept ones too,"
 echo "since every program here reads the whole device); wrong: files that begin like one of the image's files"

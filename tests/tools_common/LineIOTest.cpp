@@ -4,7 +4,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "tools/common/LineIO.h"
@@ -40,6 +42,32 @@ TEST(LineIO, ReadsLinesAtCrOrLfWithoutReadingAhead) {
   char buf[64];
   ssize_t n = read(p.fd[0], buf, sizeof buf);
   EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "rest of input");
+}
+
+// A terminal's answers are read a line at a time where its line discipline
+// hands out one line a read (canonical mode), else a byte at a time; either
+// way what follows the line stays on the terminal for the next reader.
+TEST(LineIO, OnATerminalNothingPastTheLineLeavesIt) {
+  for (bool canonical : {true, false}) {
+    SCOPED_TRACE(canonical ? "canonical" : "raw");
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios mode{};
+    ASSERT_EQ(tcgetattr(slave, &mode), 0);
+    mode.c_lflag &= ~(ECHO | ECHONL);
+    if (!canonical) cfmakeraw(&mode);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &mode), 0);
+    const std::string typed = "first answer\nsecond\nrest\n";
+    ASSERT_EQ(write(master, typed.data(), typed.size()), ssize_t(typed.size()));
+    LineReader reader(slave);
+    EXPECT_EQ(reader.next(), "first answer");
+    EXPECT_EQ(reader.next(), "second");
+    char buf[64];
+    ssize_t n = read(slave, buf, sizeof buf);
+    EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "rest\n");
+    close(master);
+    close(slave);
+  }
 }
 
 TEST(LineIO, LastLineWithoutLineEndAndEndOfInput) {

@@ -288,5 +288,35 @@ TEST(Formats, FlacLastFrameEndsAfterItsSubframes) {
   }
 }
 
+// A web page ends at its closing tag and the line end right after it, not in
+// the slack that follows: the text of an older file, also where the page
+// opens its root more than once (old browsers' conditional comments do).
+TEST(Formats, WebPageEndsAtItsClosingTagNotInTheSlack) {
+  const std::string slack = "of an older file, deleted</p>\n</body>\n</html>\nand more";
+  const std::string ieOpens =
+      "<!--[if lt IE 9]><html class=\"old-ie\" lang=\"en\"><![endif]-->\n"
+      "<!--[if gte IE 9]><!--><html lang=\"en\"><!--<![endif]-->\n";
+  struct Case {
+    const char* what;
+    std::string page;
+  };
+  const Case cases[] = {
+      {"one root",
+       "<!DOCTYPE html>\n<html lang=\"en\"><head><title>Quay</title></head>\n<body><p>tide</p></body>\n</html>\n"},
+      {"a line end of CR LF",
+       "<html>\r\n<head><title>Quay</title></head><body><p>tide and salt</p></body>\r\n</html>\r\n"},
+      {"no line end", "<!doctype html><html><head><title>Quay</title></head><body><p>rope</p></body></html>"},
+      {"the root opened in conditional comments",
+       "<!DOCTYPE html>\n" + ieOpens + "<head><title>Quay</title></head><body><p>keel</p></body>\n</html>\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    samples::Rng rng(8);
+    MemorySource src(samples::Noise(4096, rng) + c.page + slack + std::string(600, '\0') + samples::Noise(2000, rng));
+    auto found = Scan(src, true);
+    EXPECT_EQ(found, (std::vector<Report>{{4096, c.page.size(), "html", "HTML Document"}}));
+  }
+}
+
 }  // namespace
 }  // namespace delvescan

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -168,6 +169,96 @@ TEST(Learner, EndIdentifierGivesBackEveryExactLength) {
     if (c.bound < kBound) ex[0].bytes.resize(512);  // as ReadExample keeps a file past the bound
     auto got = learn::LearnEnd(ex, {{0, text("HD")}}, c.bound);
     EXPECT_FALSE(got) << sig::HexFromBytes(got->bytes) << " extra " << got->extra;
+  }
+}
+
+namespace {
+
+// The end marker by its definition: every extra in turn, every marker length
+// in turn, each tried on every example with the scanner's own end rule.
+std::optional<sig::EndIdentifier> EndByDefinition(const std::vector<learn::Example>& examples,
+                                                  const std::vector<sig::StartIdentifier>& starts, uint64_t bound) {
+  for (const auto& e : examples)
+    if (e.size > bound || e.bytes.size() != e.size) return std::nullopt;
+  const uint64_t from = sig::EndSearchFrom(starts);
+  for (size_t extra = 0; extra <= learn::kMaxExtra; ++extra) {
+    size_t common = learn::kMaxEndMarker;
+    for (const auto& e : examples) {
+      if (e.size < extra + from) return std::nullopt;
+      common = std::min<size_t>(common, e.size - extra - from);
+    }
+    const Bytes& first = examples[0].bytes;
+    size_t shared = 0;
+    while (shared < common && std::all_of(examples.begin(), examples.end(), [&](const learn::Example& e) {
+             return e.bytes[e.bytes.size() - extra - 1 - shared] == first[first.size() - extra - 1 - shared];
+           }))
+      ++shared;
+    for (size_t length = 2; length <= shared; ++length) {
+      sig::EndIdentifier id{
+          static_cast<int32_t>(extra),
+          {first.end() - static_cast<ptrdiff_t>(extra + length), first.end() - static_cast<ptrdiff_t>(extra)}};
+      if (std::set<uint8_t>(id.bytes.begin(), id.bytes.end()).size() < 2) continue;
+      if (std::all_of(examples.begin(), examples.end(),
+                      [&](const learn::Example& e) { return sig::FindEnd({id}, e.bytes, from, bound) == e.size; }))
+        return id;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Examples made to be hard: few byte values, shared tails of every length,
+// copies of the tail's end planted earlier (in the header too, and overlapping
+// the end), different amounts after the marker.
+TEST(Learner, EndIdentifierIsTheOneItsDefinitionGives) {
+  std::mt19937 rng(9);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  for (int round = 0; round < 400; ++round) {
+    const int values = 2 + static_cast<int>(pick(3) == 0 ? 254 : pick(3));
+    auto bytes = [&](size_t n) {
+      Bytes b(n);
+      for (auto& c : b) c = static_cast<uint8_t>('a' + rng() % values);
+      return b;
+    };
+    const Bytes marker = bytes(pick(80)), after = bytes(pick(70));
+    const bool sameAfter = pick(4) != 0;
+    const std::vector<sig::StartIdentifier> starts = {{0, text("HD")}, {static_cast<int32_t>(pick(3) * 8), text("ST")}};
+    std::vector<Bytes> files;
+    for (size_t i = 0, count = 2 + pick(4); i < count; ++i) {
+      Bytes f = join({text("HD"), bytes(pick(300))});
+      if (pick(2) == 0 && !marker.empty()) {
+        const size_t n = 1 + pick(marker.size());
+        Bytes copy(marker.end() - static_cast<ptrdiff_t>(n), marker.end());
+        if (pick(2) == 0)
+          copy.insert(copy.end(), after.begin(), after.begin() + static_cast<ptrdiff_t>(pick(after.size() + 1)));
+        f.insert(f.begin() + static_cast<ptrdiff_t>(pick(f.size() + 1)), copy.begin(), copy.end());
+      }
+      f = join({f, marker, sameAfter ? after : bytes(after.size())});
+      files.push_back(f);
+    }
+    auto examples = examplesOf(files);
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(learn::LearnEnd(examples, starts, kBound), EndByDefinition(examples, starts, kBound));
+  }
+}
+
+// Large examples that share their last 64 bytes, one of them holding an
+// earlier copy of some of those: the marker is one byte longer than the copy,
+// or there is none when the copy is whole.
+TEST(Learner, EndIdentifierOfLargeExamplesWithAnEarlierCopy) {
+  std::mt19937 rng(12);
+  const Bytes last = randomBytes(64, rng);
+  for (size_t copied : {40, 64}) {
+    std::vector<Bytes> files;
+    for (int i = 0; i < 10; ++i) files.push_back(join({text("HD"), randomBytes(2 * 1024 * 1024 - 66, rng), last}));
+    std::copy(last.end() - static_cast<ptrdiff_t>(copied), last.end(), files[7].begin() + 1024 * 1024);
+    auto got = learn::LearnEnd(examplesOf(files), {{0, text("HD")}}, kBound);
+    if (copied == 64) {
+      EXPECT_FALSE(got) << sig::HexFromBytes(got->bytes) << " extra " << got->extra;
+    } else {
+      EXPECT_EQ(got, (sig::EndIdentifier{0, Bytes(last.end() - static_cast<ptrdiff_t>(copied + 1), last.end())}));
+    }
   }
 }
 

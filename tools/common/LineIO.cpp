@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <termios.h>
 #include <unistd.h>
 
 namespace toolio {
@@ -21,6 +22,25 @@ std::string DroppedLineText(uint64_t lineBytes) {
          std::to_string(kMaxLineBytes) + " bytes)";
 }
 
+LineReader::LineReader(int fd, DropReport onDropped)
+    : fd_(fd), terminal_(::isatty(fd) == 1), onDropped_(std::move(onDropped)) {}
+
+bool LineReader::fill() {
+  // A canonical terminal's read ends at its line end (a line there is at
+  // most 4095 bytes and its end); its mode is asked each time, since another
+  // program on the terminal may change it.
+  termios mode{};
+  const bool wholeLines = terminal_ && ::tcgetattr(fd_, &mode) == 0 && (mode.c_lflag & ICANON);
+  held_.resize(wholeLines ? 4096 : 1);
+  taken_ = 0;
+  for (;;) {
+    ssize_t n = ::read(fd_, held_.data(), held_.size());
+    if (n < 0 && errno == EINTR) continue;
+    held_.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return n > 0;
+  }
+}
+
 void LineReader::dropped(uint64_t lineBytes) {
   if (onDropped_) {
     onDropped_(lineBytes);
@@ -33,10 +53,7 @@ std::optional<std::string> LineReader::next() {
   std::string line;
   uint64_t length = 0;  // of the line so far, kept or not
   for (;;) {
-    char c;
-    ssize_t n = ::read(fd_, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
+    if (taken_ == held_.size() && !fill()) {
       afterCR_ = false;
       if (length > kMaxLineBytes) {
         dropped(length);
@@ -45,6 +62,7 @@ std::optional<std::string> LineReader::next() {
       if (length > 0) return line;
       return std::nullopt;
     }
+    const char c = held_[taken_++];
     if (c == '\x03') dieAsInterrupted();
     if (c == '\n' && afterCR_ && length == 0) {
       afterCR_ = false;

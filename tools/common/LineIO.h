@@ -8,9 +8,10 @@
 
 // Line input and output of the command-line tools.
 //
-// The tools share their terminal with the shell that started them, so input is
-// read one byte at a time: nothing past the end of the current line ever leaves
-// the descriptor, and the shell still gets what follows. Output lines go out in
+// The tools share their terminal with the shell that started them, so nothing
+// past the end of the current line may leave the descriptor: the shell still
+// gets what follows. A terminal in canonical mode hands out at most one line a
+// read, so there a line is one read; anything else is read a byte at a time. Output lines go out in
 // one write(2) each, so every line is flushed as soon as it is complete.
 namespace toolio {
 
@@ -26,7 +27,7 @@ class LineReader {
   // without one, the drop is reported on standard error.
   using DropReport = std::function<void(uint64_t lineBytes)>;
 
-  explicit LineReader(int fd = 0, DropReport onDropped = {}) : fd_(fd), onDropped_(std::move(onDropped)) {}
+  explicit LineReader(int fd = 0, DropReport onDropped = {});
 
   // The next line without its line end, or nullopt at end of input. A line ends
   // at CR or LF; an LF that directly follows a CR belongs to that line end.
@@ -38,10 +39,15 @@ class LineReader {
 
  private:
   void dropped(uint64_t lineBytes);
+  // Reads more input into held_; false at end of input.
+  bool fill();
 
   int fd_;
+  bool terminal_;
   DropReport onDropped_;
   bool afterCR_ = false;
+  std::string held_;  // read but not yet taken (the rest of a terminal's line)
+  size_t taken_ = 0;
 };
 
 // Writes text and "\n" in one go. Returns false when the output is gone.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -48,5 +49,18 @@ class Extractor {
   uint64_t badBlocks_ = 0;
   uint64_t unreported_ = 0;
   std::chrono::steady_clock::time_point lastReport_;
-  std::vector<uint8_t> buffer_;
+  // Page-aligned: the copies into and out of the kernel then move whole pages
+  // (a buffer that starts inside a page costs a third of the speed into tmpfs).
+  template <typename T>
+  struct PageAligned {
+    using value_type = T;
+    static constexpr std::align_val_t kPage{4096};
+    PageAligned() = default;
+    template <typename U>
+    PageAligned(const PageAligned<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kPage)); }
+    void deallocate(T* p, size_t n) { ::operator delete(p, n * sizeof(T), kPage); }
+    bool operator==(const PageAligned&) const = default;
+  };
+  std::vector<uint8_t, PageAligned<uint8_t>> buffer_;
 };

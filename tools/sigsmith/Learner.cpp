@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include "tools/common/SourceFile.h"
@@ -93,33 +94,81 @@ std::optional<sig::EndIdentifier> LearnEnd(const std::vector<Example>& examples,
   for (const auto& e : examples)
     if (e.size > boundBytes || e.bytes.size() != e.size) return std::nullopt;  // its end lies past the search
   const uint64_t from = sig::EndSearchFrom(starts);
+  const std::vector<uint8_t>& first = examples[0].bytes;
+  // The byte `back` places before (end - extra), the same in every example
+  // while back < shared.
+  auto tail = [&](size_t extra, size_t back) { return first[first.size() - extra - 1 - back]; };
 
+  // Every extra offers the markers made of the last bytes before (end - extra)
+  // that all examples share. A marker holds when no example has it earlier
+  // (at or after `from`); a longer marker is found earlier only where a
+  // shorter one is, so each extra needs one length: one past the longest
+  // shared tail that some example holds earlier.
+  struct Offer {
+    size_t shared = 0;    // bytes every example has in common there
+    size_t shortest = 0;  // the shortest marker of two byte values at least, 0 if none
+    size_t blocked = 0;   // the longest such tail found earlier in an example (shortest - 1 at least)
+  };
+  std::vector<Offer> offers;
   for (size_t extra = 0; extra <= kMaxExtra; ++extra) {
-    // How many bytes before (end - extra) all examples share.
     size_t common = kMaxEndMarker;
+    bool fits = true;
     for (const auto& e : examples) {
-      if (e.size < extra + from) return std::nullopt;
-      common = std::min<size_t>(common, e.size - extra - from);
+      if (e.size < extra + from)
+        fits = false;
+      else
+        common = std::min<size_t>(common, e.size - extra - from);
     }
-    const auto& first = examples[0].bytes;
-    size_t shared = 0;
-    while (shared < common) {
-      uint8_t b = first[first.size() - extra - 1 - shared];
-      bool same = std::all_of(examples.begin(), examples.end(),
-                              [&](const Example& e) { return e.bytes[e.bytes.size() - extra - 1 - shared] == b; });
-      if (!same) break;
-      ++shared;
+    if (!fits) break;  // this and every later extra would reach into an example's header
+    Offer o;
+    while (o.shared < common) {
+      const uint8_t b = tail(extra, o.shared);
+      if (!std::all_of(examples.begin(), examples.end(),
+                       [&](const Example& e) { return e.bytes[e.bytes.size() - extra - 1 - o.shared] == b; }))
+        break;
+      ++o.shared;
     }
-    for (size_t length = 2; length <= shared; ++length) {
-      sig::EndIdentifier id{
-          static_cast<int32_t>(extra),
-          {first.end() - static_cast<ptrdiff_t>(extra + length), first.end() - static_cast<ptrdiff_t>(extra)}};
-      if (distinctBytes(id.bytes) < 2) continue;
-      bool exact = std::all_of(examples.begin(), examples.end(), [&](const Example& e) {
-        return sig::FindEnd({id}, e.bytes, from, boundBytes) == e.size;
-      });
-      if (exact) return id;
+    for (size_t length = 2; length <= o.shared && !o.shortest; ++length)
+      if (tail(extra, length - 1) != tail(extra, 0)) o.shortest = length;
+    o.blocked = o.shortest ? o.shortest - 1 : 0;
+    offers.push_back(o);
+  }
+
+  // One pass over each example finds every earlier copy of every extra's
+  // tail: each marker ends in a known pair of bytes, listed by that pair.
+  std::vector<int> byPair(1 << 16, -1), nextWithPair(offers.size(), -1);
+  for (size_t x = offers.size(); x-- > 0;) {
+    if (!offers[x].shortest) continue;
+    const unsigned pair = unsigned{tail(x, 1)} << 8 | tail(x, 0);
+    nextWithPair[x] = byPair[pair];
+    byPair[pair] = static_cast<int>(x);
+  }
+  for (const auto& e : examples) {
+    const uint8_t* p = e.bytes.data();
+    const size_t size = e.bytes.size();
+    for (size_t j = from + 2; j < size; ++j) {
+      for (int x = byPair[unsigned{p[j - 2]} << 8 | p[j - 1]]; x >= 0; x = nextWithPair[x]) {
+        Offer& o = offers[x];
+        // Only copies that end before the marker's own place count, and only
+        // when they are longer than any seen so far.
+        const size_t want = o.blocked + 1;
+        if (o.blocked >= o.shared || j >= size - x || j - from < want) continue;
+        const uint8_t* mark = &first[first.size() - x - want];
+        if (std::memcmp(p + j - want, mark, want) != 0) continue;
+        size_t k = want;
+        while (k < o.shared && k < j - from && p[j - 1 - k] == tail(x, k)) ++k;
+        o.blocked = k;
+      }
     }
+  }
+
+  for (size_t x = 0; x < offers.size(); ++x) {
+    const Offer& o = offers[x];
+    const size_t length = o.blocked + 1;
+    if (!o.shortest || length > o.shared) continue;
+    return sig::EndIdentifier{
+        static_cast<int32_t>(x),
+        {first.end() - static_cast<ptrdiff_t>(x + length), first.end() - static_cast<ptrdiff_t>(x)}};
   }
   return std::nullopt;
 }

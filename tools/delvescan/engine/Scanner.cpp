@@ -108,15 +108,15 @@ Scanner::Scanner(std::vector<Target> targets) : targets_(std::move(targets)), by
   for (const auto& p : all) {
     if (!usable[p.target]) continue;
     patterns_.push_back(p);
-    const size_t idx = patterns_.size() - 1;
+    const Probe probe = ProbeOf(p, patterns_.size() - 1);
     longestReach_ = std::max<uint32_t>(longestReach_, p.offset + static_cast<uint32_t>(p.bytes.size()));
     if (p.offset != 0) {
-      atOffset_.push_back(idx);
+      atOffset_.push_back(probe);
     } else if (p.caseless && std::isalpha(static_cast<unsigned char>(p.bytes[0]))) {
-      byFirstByte_[std::tolower(static_cast<unsigned char>(p.bytes[0]))].push_back(idx);
-      byFirstByte_[std::toupper(static_cast<unsigned char>(p.bytes[0]))].push_back(idx);
+      byFirstByte_[std::tolower(static_cast<unsigned char>(p.bytes[0]))].push_back(probe);
+      byFirstByte_[std::toupper(static_cast<unsigned char>(p.bytes[0]))].push_back(probe);
     } else {
-      byFirstByte_[static_cast<uint8_t>(p.bytes[0])].push_back(idx);
+      byFirstByte_[static_cast<uint8_t>(p.bytes[0])].push_back(probe);
     }
   }
   if (patterns_.empty()) {
@@ -136,6 +136,35 @@ Scanner::Scanner(std::vector<Target> targets) : targets_(std::move(targets)), by
 }
 
 Scanner::~Scanner() = default;
+
+Scanner::Probe Scanner::ProbeOf(const Pattern& p, size_t index) {
+  Probe probe;
+  probe.offset = p.offset;
+  probe.span = static_cast<uint32_t>(std::min<size_t>(p.bytes.size(), 8));
+  probe.pattern = index;
+  uint8_t bytes[8] = {}, mask[8] = {};
+  for (size_t i = 0; i < probe.span; ++i) {
+    const auto c = static_cast<uint8_t>(p.bytes[i]);
+    const bool letter = p.caseless && std::isalpha(c);
+    mask[i] = letter ? 0xDF : 0xFF;
+    bytes[i] = static_cast<uint8_t>(c & mask[i]);
+  }
+  std::memcpy(&probe.bytes, bytes, 8);
+  std::memcpy(&probe.mask, mask, 8);
+  return probe;
+}
+
+// False only when the block in hand rules the pattern out; what lies past the
+// block is left to the full check.
+bool Scanner::plausible(const Probe& probe, const uint8_t* here, uint64_t room) const {
+  if (probe.offset + probe.span > room) return true;
+  uint64_t v = 0;
+  std::memcpy(&v, here + probe.offset, probe.offset + 8 <= room ? 8 : probe.span);
+  if ((v & probe.mask) != probe.bytes) return false;
+  const Pattern& p = patterns_[probe.pattern];
+  if (p.bytes.size() <= 8 || p.caseless || p.offset + p.bytes.size() > room) return true;
+  return std::memcmp(here + p.offset + 8, p.bytes.data() + 8, p.bytes.size() - 8) == 0;
+}
 
 bool Scanner::matches(ByteSource& source, uint64_t start, const Pattern& p) const {
   char buf[64];
@@ -252,19 +281,15 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
         const uint8_t* here = b.data + (p - b.start);
         const uint64_t room = b.start + b.valid - p;
         // Rule a pattern out from the block in hand before asking the format.
-        auto plausible = [&](const Pattern& pat) {
-          if (pat.caseless || pat.offset + pat.bytes.size() > room) return true;
-          return std::memcmp(here + pat.offset, pat.bytes.data(), pat.bytes.size()) == 0;
-        };
         bool moved = false;
-        for (size_t pi : byFirstByte_[*here])
-          if (plausible(patterns_[pi])) {
-            attempt(p, pi);
+        for (const Probe& probe : byFirstByte_[*here])
+          if (plausible(probe, here, room)) {
+            attempt(p, probe.pattern);
             moved = true;
           }
-        for (size_t pi : atOffset_)
-          if (plausible(patterns_[pi])) {
-            attempt(p, pi);
+        for (const Probe& probe : atOffset_)
+          if (plausible(probe, here, room)) {
+            attempt(p, probe.pattern);
             moved = true;
           }
         if (moved) b = source.block(p);

@@ -61,14 +61,25 @@ class Scanner {
     uint32_t offset;
     bool caseless;
   };
-  struct Run;
+  // A first look at a pattern from the block in hand, inline: up to its
+  // first eight bytes compared under a mask (a caseless letter without its
+  // case bit), before any call.
+  struct Probe {
+    uint64_t bytes = 0;
+    uint64_t mask = 0;
+    uint32_t offset = 0;
+    uint32_t span = 0;  // bytes it covers, 1 to 8
+    size_t pattern = 0;
+  };
+  static Probe ProbeOf(const Pattern& p, size_t index);
+  bool plausible(const Probe& probe, const uint8_t* here, uint64_t room) const;
   bool matches(ByteSource& source, uint64_t start, const Pattern& p) const;
 
   std::vector<Target> targets_;
   std::vector<std::string> warnings_;
   std::vector<Pattern> patterns_;
-  std::vector<std::vector<size_t>> byFirstByte_;  // patterns at offset 0, by their first byte
-  std::vector<size_t> atOffset_;                  // patterns that stand further into the file
+  std::vector<std::vector<Probe>> byFirstByte_;  // patterns at offset 0, by their first byte
+  std::vector<Probe> atOffset_;                  // patterns that stand further into the file
   uint32_t longestReach_ = 0;
   struct Matcher;
   std::unique_ptr<Matcher> matcher_;

@@ -1,15 +1,79 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 // Checksums that formats keep in their headers; checking them turns a
-// plausible header into a certain one.
+// plausible header into a certain one. The tables are built at compile time
+// and the steps are inline: a walk that needs the checksum at every byte (the
+// FLAC frame end) pays one table look-up a byte, not a call.
 namespace delvescan {
 
-uint32_t Crc32(const void* data, size_t n, uint32_t crc = 0);   // zip, png, 7z, rar
-uint32_t OggCrc(const void* data, size_t n, uint32_t crc = 0);  // poly 0x04C11DB7, not reflected
-uint8_t Crc8(const void* data, size_t n, uint8_t crc = 0);      // poly 0x07 (FLAC frame header)
-uint16_t Crc16(const void* data, size_t n, uint16_t crc = 0);   // poly 0x8005, not reflected (FLAC frame)
+namespace crc_tables {
+
+constexpr std::array<uint32_t, 256> Reflected32(uint32_t poly) {
+  std::array<uint32_t, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? poly ^ (c >> 1) : c >> 1;
+    t[i] = c;
+  }
+  return t;
+}
+
+template <typename T>
+constexpr std::array<T, 256> Straight(T poly) {
+  constexpr int kBits = sizeof(T) * 8;
+  constexpr T kTop = static_cast<T>(T{1} << (kBits - 1));
+  std::array<T, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    T c = static_cast<T>(static_cast<T>(i) << (kBits - 8));
+    for (int k = 0; k < 8; ++k) c = static_cast<T>((c & kTop) ? static_cast<T>(c << 1) ^ poly : c << 1);
+    t[i] = c;
+  }
+  return t;
+}
+
+inline constexpr auto kCrc32 = Reflected32(0xEDB88320u);
+inline constexpr auto kOgg = Straight<uint32_t>(0x04C11DB7u);
+inline constexpr auto kCrc8 = Straight<uint8_t>(0x07);
+inline constexpr auto kCrc16 = Straight<uint16_t>(0x8005);
+
+}  // namespace crc_tables
+
+// One byte more of a checksum.
+inline uint16_t Crc16Step(uint16_t crc, uint8_t byte) {
+  return static_cast<uint16_t>((crc << 8) ^ crc_tables::kCrc16[((crc >> 8) ^ byte) & 0xFF]);
+}
+
+// zip, png, 7z, rar
+inline uint32_t Crc32(const void* data, size_t n, uint32_t crc = 0) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  crc = ~crc;
+  for (size_t i = 0; i < n; ++i) crc = crc_tables::kCrc32[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+// poly 0x04C11DB7, not reflected
+inline uint32_t OggCrc(const void* data, size_t n, uint32_t crc = 0) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < n; ++i) crc = (crc << 8) ^ crc_tables::kOgg[((crc >> 24) ^ p[i]) & 0xFF];
+  return crc;
+}
+
+// poly 0x07 (FLAC frame header)
+inline uint8_t Crc8(const void* data, size_t n, uint8_t crc = 0) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < n; ++i) crc = crc_tables::kCrc8[crc ^ p[i]];
+  return crc;
+}
+
+// poly 0x8005, not reflected (FLAC frame)
+inline uint16_t Crc16(const void* data, size_t n, uint16_t crc = 0) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < n; ++i) crc = Crc16Step(crc, p[i]);
+  return crc;
+}
 
 }  // namespace delvescan

@@ -274,7 +274,7 @@ class Flac : public Family {
         // zero byte also matches one byte later, and a CRC whose low byte is
         // zero also matches one byte early. Zeros after a file are usually
         // slack, so the later match wins only when no second zero follows.
-        uint16_t onMore = Crc16(p + i, 1, crc);
+        const uint16_t onMore = Crc16Step(crc, p[i]);
         bool laterToo = i + 4 <= buf.size() && p[i + 2] == 0 && p[i + 3] != 0 && onMore == base::ReadBe16(p + i + 1);
         if (crc == stored && !laterToo) {
           size_t end = i + 2;

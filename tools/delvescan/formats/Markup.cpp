@@ -9,8 +9,11 @@ namespace {
 
 bool IsTextByte(uint8_t c) { return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+// ASCII letters only, inline: a page's whole text passes through here.
+char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
 std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& c : s) c = LowerByte(c);
   return s;
 }
 
@@ -81,7 +84,7 @@ class Markup : public Family {
   }
 
   // Nested elements of the root's name are counted, so the matching close
-  // tag is the one that ends the page.
+  // tag is the one that ends an XML document.
   static std::optional<Hit> findEnd(FileView& f, const std::string& root, bool html) {
     const std::string open = "<" + Lower(root), close = "</" + Lower(root) + ">";
     uint8_t buf[65536];
@@ -93,14 +96,18 @@ class Markup : public Family {
       size_t text = 0;
       while (text < n && IsTextByte(buf[text])) ++text;
       bool last = text < n || n == 0;
-      std::string chunk = carry + Lower(std::string(reinterpret_cast<char*>(buf), text));
+      std::string chunk = carry;
+      chunk.resize(carry.size() + text);
+      for (size_t k = 0; k < text; ++k) chunk[carry.size() + k] = LowerByte(static_cast<char>(buf[k]));
       // Look only where both tags would fit, unless the text ends here.
       size_t stop = last ? chunk.size() : (chunk.size() > close.size() ? chunk.size() - close.size() : 0);
       size_t i = 0;
       for (; i < stop; ++i) {
         if (chunk[i] != '<') continue;
         if (chunk.compare(i, close.size(), close) == 0) {
-          if (--depth <= 0) {
+          // An HTML page has one root (opens of it in conditional comments
+          // or scripts are no nesting): its first closing tag ends it.
+          if (--depth <= 0 || html) {
             uint64_t end = base + i + close.size();
             std::string tail = f.bytes(end, 2);
             if (base::StartsWith(tail, "\r\n"))

@@ -27,7 +27,8 @@ size_t ByteSource::read(uint64_t off, void* out, size_t n) {
 }
 
 namespace {
-constexpr size_t kSlots = 16;  // 16 MiB of look-ahead for the format checks
+// 16 MiB of look-ahead for the format checks, whatever the read size.
+constexpr size_t kSlots = (16 << 20) / ByteSource::kBlockBytes;
 }  // namespace
 
 DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize)

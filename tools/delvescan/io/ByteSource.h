@@ -44,7 +44,10 @@ class ByteSource {
   // Copies up to n bytes at off; fewer at the end of the device.
   size_t read(uint64_t off, void* out, size_t n);
 
-  static constexpr size_t kBlockBytes = 1 << 20;
+  // The read size: small enough that a block the kernel has just copied in
+  // is still in the core's cache when the scan loop looks at it (1 MiB reads
+  // left it in memory and made a scan of cached data twice as slow as cat).
+  static constexpr size_t kBlockBytes = 256 * 1024;
 
   // Called after every block that had to be read from the device, so a long
   // look ahead by a format check can still report progress.
