@@ -5,6 +5,7 @@
 
 #include "core/LanguageStrings.h"
 #include "core/Pictures.h"
+#include "platform/Paths.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Window.h"
 #include "devices/DriveTypeValueClass.h"
@@ -186,9 +187,12 @@ TEST_F(BuildList, TitlesAndDiskImagesByRegistryName) {
   RecordingBuilder builder;
   ASSERT_TRUE(builder.Build());
   const std::pair<const char*, const char*> titles[] = {
-      {"disk0", "Example Disk 500"}, {"disk1", "APPLE SSD SM0256"},  // a drive whose model is in capitals is no disk
-                                                                     // image
-      {"disk2", "Apple iPod"},       {"disk3", "Disk Image"},       {"disk4", "Disk Image"},
+      {"disk0", "Example Disk 500"},
+      {"disk1", "APPLE SSD SM0256"},  // a drive whose model is in capitals is no disk
+                                      // image
+      {"disk2", "Apple iPod"},
+      {"disk3", "Disk Image"},
+      {"disk4", "Disk Image"},
   };
   for (const auto& [device, title] : titles) EXPECT_EQ(Key(device, "Drive Title"), title) << device;
   // The serial is looked up by the registry's title, before a disk image is renamed.
@@ -289,11 +293,13 @@ TEST_F(BuildList, EventsFollowTheBuildAndTheProgressNeverPassesItsMaximum) {
 TEST_F(BuildList, NoSuitableDeviceEndsTheRunWithAFailure) {
   Use(StandardMachine());
   std::vector<std::string> messages;
+  RecordingBuilder builder;
   TestHooks::AnswerNextModal([&](Window& window) {
     if (auto label = window.Get<StaticText>("StaticText1")) messages.push_back(label->Text().toStdString());
+    // Said once the search has ended, never while the main window still shows it.
+    EXPECT_FALSE(builder.events.empty() || builder.events.back() != "Complete") << "said before the build ended";
     if (auto ok = window.Get<PushButton>("PushButton3", 1)) ok->click();
   });
-  RecordingBuilder builder;
   builder.devonly = true;
   builder.volumeonly = true;  // together they keep nothing
   ASSERT_TRUE(builder.Build());
@@ -303,6 +309,34 @@ TEST_F(BuildList, NoSuitableDeviceEndsTheRunWithAFailure) {
   EXPECT_EQ(builder.quitCodes, std::vector<int>{1});
   EXPECT_EQ(builder.events.back(), "Complete");
   EXPECT_FALSE(gDriveFunctions::gDriveBuildDriveListInProgress);
+}
+
+// A build that ends empty while devices come and go looked at a moment of
+// change: the next tick looks again, and nobody is told there is no device.
+TEST_F(BuildList, AnEmptyListWhileDevicesChangeIsLookedForAgain) {
+  Use(StandardMachine());
+  class ChangingBuilder : public RecordingBuilder {
+   protected:
+    String RunCommand(const String& line) override {
+      String output = RecordingBuilder::RunCommand(line);
+      if (line.startsWith("ls ") && ++listings_ > 1) output += " " + DeviceDirectory() + "disk99";
+      return output;
+    }
+
+   private:
+    int listings_ = 0;
+  };
+  TestHooks::SetCloseUnansweredModals(true);
+  ChangingBuilder builder;
+  builder.devonly = true;
+  builder.volumeonly = true;
+  gDriveFunctions::gDriveOldDriveCount = 7;
+  ASSERT_TRUE(builder.Build());
+  EXPECT_EQ(DriveNames(), std::vector<std::string>{});
+  EXPECT_TRUE(TestHooks::ModalTitles().empty()) << "no message while the devices change";
+  EXPECT_FALSE(gKestrelmoorGlobals1::gDoQuit);
+  EXPECT_TRUE(builder.quitCodes.empty());
+  EXPECT_EQ(gDriveFunctions::gDriveOldDriveCount, -1) << "the poller's next tick builds again";
 }
 
 TEST_F(BuildList, KilledBuildLeavesNoBuildMarkedAsRunning) {
