@@ -20,6 +20,7 @@ struct State {
   std::deque<String> dialogAnswers;
   std::vector<TestHooks::DialogRequest> dialogRequests;
   bool recordDesktop = false;
+  bool desktopCanOpen = true;
   std::vector<String> desktopOpens;
   std::optional<Qt::KeyboardModifiers> modifiers;
 };
@@ -52,7 +53,10 @@ void AnswerNextDialog(const String& path) { S().dialogAnswers.push_back(path); }
 int PendingDialogAnswers() { return static_cast<int>(S().dialogAnswers.size()); }
 std::vector<DialogRequest> DialogRequests() { return S().dialogRequests; }
 
-void RecordDesktopOpens(bool record) { S().recordDesktop = record; }
+void RecordDesktopOpens(bool record, bool canOpen) {
+  S().recordDesktop = record;
+  S().desktopCanOpen = canOpen;
+}
 std::vector<String> DesktopOpens() { return S().desktopOpens; }
 
 void SetModifiers(std::optional<Qt::KeyboardModifiers> modifiers) { S().modifiers = modifiers; }
@@ -93,6 +97,8 @@ bool RecordDesktopOpen(const String& target) {
   S().desktopOpens.push_back(target);
   return true;
 }
+
+bool DesktopCanOpen() { return S().desktopCanOpen; }
 
 std::optional<Qt::KeyboardModifiers> Modifiers() { return S().modifiers; }
 
