@@ -3,6 +3,7 @@
 #include "core/DialogWindow.h"
 #include "core/GlobalState.h"
 #include "core/LanguageStrings.h"
+#include "core/TextLookup.h"
 #include "platform/StandardFolders.h"
 #include "platform/VolumeServices.h"
 #include "platform/gui/Desktop.h"
@@ -34,7 +35,13 @@ void FS_ShowHelp(const String& page) {
 
 void FS_ShowMakerWebsite() {
   const String site = gKestrelmoorLanguageStrings::kCaption_KestrelmoorURL();
-  if (site.startsWith("https://") || site.startsWith("http://")) Desktop::OpenURL(site);
+  if (!site.startsWith("https://") && !site.startsWith("http://")) return;
+  // Without a browser the address is what the user can still use.
+  if (!Desktop::OpenURL(site))
+    gDialogFunctions::Global_Dialog(
+        TextLookup::Localized("HelpAndLaunch", "kText_WebsiteNotOpened",
+                              String("No web browser could be started. The web site's address is:\r\r#site"))
+            .replaceAllExact("#site", site));
 }
 
 bool FS_LaunchSubApp(const String& name) {

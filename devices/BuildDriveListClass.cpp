@@ -58,11 +58,17 @@ void gDriveBuildDriveListClass::RequestQuit(int exitCode) { Application::Quit(ex
 void gDriveBuildDriveListClass::Event_Run() {
   if (gDriveBuildDriveListInProgress) return;
   if (Start) Start();
+  noDevicesFound_ = false;
   {
     InProgress flag;
     BuildList_MacOS();
   }
   if (Complete) Complete();
+  if (!noDevicesFound_) return;
+  ShowNoDevicesMessage();
+  gKestrelmoorGlobals1::gDoQuit = true;
+  // Nothing to work on is a failed start, not a clean one.
+  RequestQuit(1);
 }
 
 void gDriveBuildDriveListClass::SetIcon(const String& name, const PicturePtr& picture, const PicturePtr& mask) {
@@ -78,7 +84,8 @@ void gDriveBuildDriveListClass::BuildList_MacOS() {
   const String deviceDirectory = DeviceDirectory();
 
   // Device listing: one device path per blank-separated field.
-  String listing = RunCommand("ls " + Str_EscapeChars(deviceDirectory) + "disk*");
+  listingAtStart_ = RunCommand("ls " + Str_EscapeChars(deviceDirectory) + "disk*");
+  String listing = listingAtStart_;
   listing = collapseBlanks(listing.replaceAllExact(kCR, " ").replaceAllExact(String::FromChar(10), " "));
 
   String filter;
@@ -280,8 +287,11 @@ void gDriveBuildDriveListClass::VolumePass() {
 
 void gDriveBuildDriveListClass::EndCheck() {
   if (Drives().GetItemCount() != -1) return;
-  ShowNoDevicesMessage();
-  gKestrelmoorGlobals1::gDoQuit = true;
-  // Nothing to work on is a failed start, not a clean one.
-  RequestQuit(1);
+  // Devices came or went while the list was built: what it missed is
+  // looked for again at the poller's next tick, not reported as missing.
+  if (!RunCommand("ls " + Str_EscapeChars(DeviceDirectory()) + "disk*").equalsExactly(listingAtStart_)) {
+    gDriveOldDriveCount = -1;
+    return;
+  }
+  noDevicesFound_ = true;
 }

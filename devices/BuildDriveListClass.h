@@ -66,6 +66,12 @@ class gDriveBuildDriveListClass : public Thread {
   void TitlePass(int32_t& n);
   void VolumePass();
   void EndCheck();
+  // What "ls" listed when the build began: an empty list is only believed
+  // when the devices stood still meanwhile.
+  String listingAtStart_;
+  // The build found no device: said once the build has ended and the main
+  // window shows that it no longer searches.
+  bool noDevicesFound_ = false;
   bool RegistryBlock(const String& block);
   void SetIcon(const String& name, const PicturePtr& picture, const PicturePtr& mask);
 };

@@ -13,7 +13,11 @@ gDriveArbiter::gDriveArbiter() {
 
 void gDriveArbiter::Event_Action() {
   using namespace gDriveFunctions;
-  if (gKestrelmoorGlobals1::gApplication_IsFront && !gDriveBuildDriveListInProgress) {
+  // A forced build (the first one, or File > Rescan) does not wait for the
+  // focus: a window manager may not give a new window the focus at once, and
+  // the device list would stay empty until the user clicked it.
+  const bool forced = gDriveOldDriveCount == -1;
+  if ((gKestrelmoorGlobals1::gApplication_IsFront || forced) && !gDriveBuildDriveListInProgress) {
     const String devices =
         ShellCommand::Run("ls " + gKestrelmoorGlobals1::Str_EscapeChars(DeviceDirectory()) + "rdisk*").output;
     const String mounts = ShellCommand::Run("mount").output;

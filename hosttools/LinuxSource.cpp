@@ -1,8 +1,11 @@
 #include "hosttools/LinuxSource.h"
 
 #include <blkid/blkid.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,10 +64,32 @@ struct Probe {
   bool ok = false;
 };
 
-Probe probeNode(const std::string& node) {
+// Where a device's bytes can be read besides its node: the image file of a
+// loop device, from the loop's offset (plus the partition's start).
+struct Backing {
+  std::string file;
+  uint64_t offset = 0;
+  uint64_t size = 0;
+};
+
+// Probes the file or device at path; a region of it when size is given.
+Probe probeNode(const std::string& path, uint64_t offset = 0, uint64_t size = 0) {
   Probe result;
-  blkid_probe probe = blkid_new_probe_from_filename(node.c_str());
-  if (!probe) return result;
+  // Never waits on a pipe or a device that blocks: only files and block devices are read.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return result;
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode))) {
+    close(fd);
+    return result;
+  }
+  blkid_probe probe = blkid_new_probe();
+  if (!probe ||
+      blkid_probe_set_device(probe, fd, static_cast<blkid_loff_t>(offset), static_cast<blkid_loff_t>(size)) != 0) {
+    if (probe) blkid_free_probe(probe);
+    close(fd);
+    return result;
+  }
   blkid_probe_enable_superblocks(probe, 1);
   blkid_probe_set_superblocks_flags(probe,
                                     BLKID_SUBLKS_TYPE | BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID | BLKID_SUBLKS_VERSION);
@@ -82,6 +107,7 @@ Probe probeNode(const std::string& node) {
     }
   }
   blkid_free_probe(probe);
+  close(fd);
   return result;
 }
 
@@ -90,11 +116,13 @@ std::string value(const std::map<std::string, std::string>& values, const std::s
   return found == values.end() ? std::string() : found->second;
 }
 
-// Fills what the device holds: libblkid when the node can be read, the udev
-// database otherwise (an ordinary user may not open a disk).
+// Fills what the device holds: libblkid when the node can be read, else the
+// image file behind a loop device (an ordinary user may not open the disk
+// but may read the image), and the udev database for what is still missing.
 void describeContents(Device& device, const std::string& node, const std::map<std::string, std::string>& udev,
-                      bool probe) {
+                      bool probe, const Backing& backing = Backing()) {
   Probe probed = probe ? probeNode(node) : Probe();
+  if (probe && !probed.ok && !backing.file.empty()) probed = probeNode(backing.file, backing.offset, backing.size);
   auto pick = [&](const std::string& blkidKey, const std::string& udevKey) {
     std::string found = probed.ok ? value(probed.values, blkidKey) : std::string();
     if (found.empty()) found = value(udev, udevKey);
@@ -135,6 +163,12 @@ std::string defaultModel(const std::string& kernelName, const std::string& sysPa
   return "Disk";
 }
 
+// A loop device is known to a person by the file it shows.
+std::string backingFileName(const std::string& folder) {
+  std::string path = ReadAttribute(folder + "loop/backing_file");
+  return path.empty() ? std::string() : Printable(BaseName(path));
+}
+
 // Facts of the drive behind a whole disk.
 void describeDrive(Device& device, const std::string& folder, const std::map<std::string, std::string>& udev) {
   std::string sysPath = canonical(folder);
@@ -157,7 +191,10 @@ void describeDrive(Device& device, const std::string& folder, const std::map<std
 
   device.model = Printable(ReadAttribute(folder + "device/model"));
   if (device.model.empty()) device.model = udevText(udev, "ID_MODEL");
+  if (device.model.empty()) device.model = backingFileName(folder);
   if (device.model.empty()) device.model = defaultModel(name, sysPath, folder, !device.writable);
+  // Two drives of one model, or two images, differ by the node the kernel gave them.
+  device.model += " (" + device.node + ")";
 
   for (const std::string& path : {folder + "serial", folder + "device/serial"}) {
     if (device.serial.empty()) device.serial = Printable(ReadAttribute(path));
@@ -272,7 +309,8 @@ HostState LoadFromLinux(const std::string& deviceDirectory, const LinuxRoots& ro
   std::vector<NamespaceEntry> entries = ReadNamespace(deviceDirectory);
   if (entries.empty()) entries = FreshNamespace(roots.sysRoot, roots.devRoot);
 
-  std::map<int, size_t> disks;  // unit → index of its whole disk
+  std::map<int, size_t> disks;      // unit → index of its whole disk
+  std::map<int, Backing> backings;  // unit → the image file behind a loop device
   std::string classFolder = WithSlash(roots.sysRoot) + "class/block/";
   for (const NamespaceEntry& entry : entries) {
     Device device;
@@ -289,10 +327,15 @@ HostState LoadFromLinux(const std::string& deviceDirectory, const LinuxRoots& ro
     parseDev(ReadAttribute(folder + "dev"), &device.major, &device.minor);
     auto udev = udevProperties(roots.udevData, device.major, device.minor);
 
+    Backing backing;
     if (device.whole()) {
       device.blockSize = static_cast<uint32_t>(ReadNumber(folder + "queue/logical_block_size"));
       if (device.blockSize == 0) device.blockSize = 512;
       describeDrive(device, folder, udev);
+      backing.file = ReadAttribute(folder + "loop/backing_file");
+      backing.offset = ReadNumber(folder + "loop/offset");
+      backing.size = device.size;
+      backings[device.unit] = backing;
     } else {
       auto disk = disks.find(device.unit);
       if (disk == disks.end()) continue;  // a partition whose disk is not in the namespace
@@ -301,8 +344,11 @@ HostState LoadFromLinux(const std::string& deviceDirectory, const LinuxRoots& ro
       device.base = ReadNumber(folder + "start") * 512;
       device.writable = device.writable && parent.writable;
       device.TakeDriveFactsFrom(parent);
+      backing = backings[device.unit];
+      backing.offset += device.base;
+      backing.size = device.size;
     }
-    describeContents(device, entry.target, udev, roots.probe);
+    describeContents(device, entry.target, udev, roots.probe, backing);
     state.devices.push_back(device);
     if (device.whole()) disks[device.unit] = state.devices.size() - 1;
   }

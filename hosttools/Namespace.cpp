@@ -69,6 +69,26 @@ std::vector<NamespaceEntry> entriesFor(const std::vector<KernelBlockDevice>& dev
   return entries;
 }
 
+// The kernel's sequence number when it fits a BSD name's unit, else -1.
+int sequenceUnit(const std::string& text) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  if (text.size() > 1 && text[0] == '0') return -1;
+  return std::stoi(text);
+}
+
+// The unit of a disk not numbered yet: its sequence number, or the next free
+// number above every one handed out (a kernel without sequence numbers).
+int newUnit(const KernelBlockDevice& disk, std::set<int>& taken, int* next) {
+  int unit = disk.sequence;
+  if (unit < 0 || taken.count(unit)) {
+    while (taken.count(*next)) ++*next;
+    unit = *next;
+  }
+  *next = std::max(*next, unit + 1);
+  taken.insert(unit);
+  return unit;
+}
+
 }  // namespace
 
 std::vector<KernelBlockDevice> ScanKernelDevices(const std::string& sysRoot) {
@@ -89,6 +109,7 @@ std::vector<KernelBlockDevice> ScanKernelDevices(const std::string& sysRoot) {
     }
     std::string sequence = ReadAttribute(folder + "diskseq");
     device.identity = name + "|" + (sequence.empty() ? ReadAttribute(folder + "dev") : sequence);
+    device.sequence = sequenceUnit(sequence);
     devices.push_back(device);
   }
   std::sort(devices.begin(), devices.end(),
@@ -129,18 +150,24 @@ bool NamespaceSync::Reset() {
 std::vector<NamespaceEntry> NamespaceSync::Plan() {
   std::vector<KernelBlockDevice> devices = ScanKernelDevices(sysRoot_);
   std::map<std::string, Known> kept;
+  std::map<std::string, int> units;
+  std::set<int> taken;  // a number of a disk gone or replaced is not handed out again
+  for (const auto& [name, known] : known_) taken.insert(known.unit);
   for (const KernelBlockDevice& device : devices) {
     if (device.partition) continue;
     auto known = known_.find(device.name);
     if (known != known_.end() && known->second.identity == device.identity) {
       kept[device.name] = known->second;
-    } else {
-      kept[device.name] = {device.identity, nextUnit_++};  // devices come sorted by name
+      units[device.name] = known->second.unit;
     }
   }
+  for (const KernelBlockDevice& device : devices) {  // devices come sorted by name
+    if (device.partition || kept.count(device.name)) continue;
+    int unit = newUnit(device, taken, &nextUnit_);
+    kept[device.name] = {device.identity, unit};
+    units[device.name] = unit;
+  }
   known_ = std::move(kept);
-  std::map<std::string, int> units;
-  for (const auto& [name, known] : known_) units[name] = known.unit;
   return entriesFor(devices, units, devRoot_);
 }
 
@@ -167,9 +194,10 @@ bool NamespaceSync::Sync() {
 std::vector<NamespaceEntry> FreshNamespace(const std::string& sysRoot, const std::string& devRoot) {
   std::vector<KernelBlockDevice> devices = ScanKernelDevices(sysRoot);
   std::map<std::string, int> units;
+  std::set<int> taken;
   int next = 0;
   for (const KernelBlockDevice& device : devices)
-    if (!device.partition) units[device.name] = next++;
+    if (!device.partition) units[device.name] = newUnit(device, taken, &next);
   return entriesFor(devices, units, devRoot);
 }
 

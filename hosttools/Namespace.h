@@ -6,11 +6,14 @@
 
 // The device namespace: a folder that plays the role of the older platform's
 // /dev, holding links disk<N>, disk<N>s<M>, rdisk<N> and rdisk<N>s<M> to the
-// kernel's block devices. Whole disks are numbered in the order first seen
-// (by kernel name within one look) and a number is never handed out twice in
-// one run, so a swapped disk never inherits the record of the one before it.
-// Partitions take s + the kernel's partition number. Devices of size 0 (an
-// unattached loop device, an empty drive) are left out.
+// kernel's block devices. A whole disk takes the kernel's disk sequence
+// number, which the kernel never hands out twice in one boot: a disk keeps its
+// number across restarts of the application, and a swapped disk or a loop
+// device attached anew never inherits the record of the one before it. On a
+// kernel without sequence numbers, disks are numbered in the order first seen
+// (by kernel name within one look), never twice in one run. Partitions take
+// s + the kernel's partition number. Devices of size 0 (an unattached loop
+// device, an empty drive) are left out.
 namespace hosttools {
 
 struct KernelBlockDevice {
@@ -18,6 +21,7 @@ struct KernelBlockDevice {
   std::string parent;    // sda for sda1; empty for a whole disk
   int partition = 0;     // the kernel's partition number; 0 for a whole disk
   std::string identity;  // changes when a different medium or disk takes the name
+  int sequence = -1;     // the kernel's disk sequence number; -1 when it has none
 };
 
 // The block devices of size > 0 under <sysRoot>/class/block.
@@ -52,7 +56,7 @@ class NamespaceSync {
   };
   std::string directory_, sysRoot_, devRoot_;
   std::map<std::string, Known> known_;  // kernel name of a whole disk
-  int nextUnit_ = 0;
+  int nextUnit_ = 0;                    // above every number handed out in this run
 };
 
 // The numbering a fresh run would give right now (used by a tool that finds

@@ -136,6 +136,18 @@ String EndReport(const ExtractionDialogue& dialogue) {
   return report;
 }
 
+String SalvageDone(const ExtractionDialogue& dialogue, const FolderItem& outputFolder) {
+  return Text("kText_SalvageDone", "#count files were salvaged into #folder.")
+      .replaceAllExact("#count", Count(dialogue.Salvaged()))
+      .replaceAllExact("#folder", outputFolder.POSIXPath());
+}
+
+String OutputFolderNotShown(const FolderItem& outputFolder) {
+  return Text("kText_OutputFolderNotShown",
+              "No file manager could be started to show the salvaged files. They are in this folder:\r\r#folder")
+      .replaceAllExact("#folder", outputFolder.POSIXPath());
+}
+
 String RenameQuestion() {
   return Text("kText_RenameQuestion",
               "Would you like this software to attempt to rebuild filenames based on the content of the files that "

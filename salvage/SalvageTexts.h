@@ -26,6 +26,11 @@ String OutputFolderUnknown();
 // What the user is told when a salvage ends; "" when it ended with every
 // file complete and nothing to say but the rename question.
 String EndReport(const ExtractionDialogue& dialogue);
+// The first line of the rename offer after a salvage that ended whole:
+// how many files went where.
+String SalvageDone(const ExtractionDialogue& dialogue, const FolderItem& outputFolder);
+// Said instead when the desktop cannot show the output folder.
+String OutputFolderNotShown(const FolderItem& outputFolder);
 // The rename question after a salvage that ended with files missing.
 String RenameQuestion();
 

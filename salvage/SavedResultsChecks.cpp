@@ -37,8 +37,9 @@ bool FromAnotherDevice(const std::optional<SavedDevice>& saved, const SavedDevic
 String SuggestedFileName(const String& displayName, const String& driveTitle, const QDateTime& when) {
   String first = !displayName.empty() ? displayName : driveTitle;
   if (first.empty()) first = SubAppGlobals::kApplication_Name();
-  const String date = String::FromQString(QLocale().toString(when.date(), QLocale::LongFormat));
-  return gKestrelmoorGlobals1::FS_MakeCleanFileName(first + " " + date + " " + LongTimeText(when) + ".dat");
+  // Sorted by name, saved results line up by date.
+  const String date = String::FromQString(when.toString("yyyy-MM-dd HH-mm-ss"));
+  return gKestrelmoorGlobals1::FS_MakeCleanFileName(first + " " + date + ".dat");
 }
 
 }  // namespace SavedResults

@@ -107,4 +107,13 @@ String ImportStopped(uint64_t imported, uint64_t inFile) {
       .replaceAll("ZZ", Count(inFile));
 }
 
+String ReplaceUnsavedResults(uint64_t count) {
+  return Text("kText_ReplaceUnsavedResults",
+              "The #count files found here have not been saved. They will be replaced by the new results; File > "
+              "Save keeps them in a file first.")
+      .replaceAllExact("#count", Count(count));
+}
+
+String ReplaceResults() { return Text("kCaption_ReplaceResults", "Replace"); }
+
 }  // namespace SavedResultsTexts

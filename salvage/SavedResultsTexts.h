@@ -31,4 +31,8 @@ String ImportAnyway();  // its affirmative button
 String FilesPastEnd(uint64_t count);
 String ImportStopped(uint64_t imported, uint64_t inFile);
 
+// Before a new scan or an import replaces results that were never saved.
+String ReplaceUnsavedResults(uint64_t count);
+String ReplaceResults();  // its affirmative button
+
 }  // namespace SavedResultsTexts

@@ -30,7 +30,10 @@ ScanDevice DescribeScanDevice(const String& bsdName, const gTypeValueClass& reco
     device.mediaKind = "disk";
   else
     device.mediaKind = IsCDIcon(record.GetProperty("IOMediaIcon")) ? "CD " : "disk ";
-  device.constructedTitle = Str_Hyphenate(salvage, driveTitle);
-  device.title = Str_Hyphenate(salvage, answers.hasVolume ? answers.volumeName : driveTitle);
+  // The device closes the title, so that windows on a disk and on its
+  // partitions, or on two disks of one model, can be told apart.
+  const String deviceNode = "/dev/" + bsdName;
+  device.constructedTitle = Str_Hyphenate(Str_Hyphenate(salvage, driveTitle), deviceNode);
+  device.title = Str_Hyphenate(Str_Hyphenate(salvage, answers.hasVolume ? answers.volumeName : driveTitle), deviceNode);
   return device;
 }

@@ -177,6 +177,8 @@ class TallowmereWindow : public Window {
   void OpenThread_Run();
   // A save or an import runs.
   bool SavedResultsTaskRuns() const { return saving_ || importing_; }
+  // Asks before results that were never saved are replaced; true: go on.
+  bool MayReplaceResults();
   // Ends a save or an import at once, leaving the saved file as it was.
   void StopSavedResultsTasks();
   FolderItem savefile;  // the results file chosen last
@@ -232,6 +234,7 @@ class TallowmereWindow : public Window {
   // The save's and the import's own state.
   bool saving_ = false;
   bool importing_ = false;
+  size_t savedCount_ = 0;  // the files of the results that a file holds (saved or imported)
   std::shared_ptr<ProgressWindow> saveProgress_;
   std::shared_ptr<ProgressWindow> importProgress_;
 
@@ -240,6 +243,8 @@ class TallowmereWindow : public Window {
   // After the dialogue ended: the tool stopped when it said so, the unused
   // files removed, the progress window closed, the end shown (report).
   void EndSalvage(bool stopTool, bool report = true);
+  // Opens the output folder on the desktop, or says where it is.
+  void ShowOutputFolder();
   void StopSalvage();
   // At close: the salvage ends quietly.
   void CloseSalvage();

@@ -73,6 +73,7 @@ int TallowmereWindow::TypeRow(const String& type) const {
 
 void TallowmereWindow::Cleanup_Reset() {
   files_.Clear();
+  savedCount_ = 0;
   typeRows_.clear();
   typesToRecount_.clear();
   ListBox1()->DeleteAllRows();

@@ -78,7 +78,7 @@ void TallowmereWindow::AddFileRows(ListBox& list, int folderRow, const String& t
   });
   for (size_t i = 0; i < added.size(); ++i) {
     const int row = folderRow + 1 + static_cast<int>(i);
-    list.SetCellAlignment(row, kDescriptionColumn, Align::Right);
+    // The name reads from the left, indented under its folder; sizes line up on the right.
     list.SetCellAlignment(row, kSizeColumn, Align::Right);
     list.SetRowTag(row, added[i]);
   }

@@ -56,7 +56,6 @@ void TallowmereWindow::PushButton1_Action(PushButton&) {
   if (ExclusiveTaskRuns()) return;
   FileDialogOptions options;
   options.title = L::kText_SelectAFolderOnAnotherDrive();
-  options.initialFolder = FS_GetOutputDefaultFolder().POSIXPath();
   options.actionCaption = L::kCaption_Save();
   options.cancelCaption = L::kCaption_Cancel();
   const String chosen = Dialogs::SelectFolder(options);
@@ -133,7 +132,7 @@ void TallowmereWindow::Thread_GeneralSalvage_Run() {
     return file;
   });
   salvageProgress_ =
-      ProgressWindow::Open(true, TotalBytes(salvage_->Job()), L::kCaption_Completed(), L::kCaption_Found());
+      ProgressWindow::Open(true, TotalBytes(salvage_->Job()), L::kCaption_Completed(), L::kCaption_Found(), this);
   // Stop ends the salvage at once, not at the tool's next line.
   std::weak_ptr<ProgressWindow> watched = salvageProgress_;
   QObject::connect(salvageProgress_.get(), &Window::closed, this, [this, watched] {
@@ -192,11 +191,17 @@ void TallowmereWindow::Timer_CompletedSalvage_Action() {
     return;
   }
   const String question =
-      report.empty() ? L::kText_SalvageWantToRename() : report + "\r\r" + SalvageTexts::RenameQuestion();
+      report.empty() ? SalvageTexts::SalvageDone(*salvage_, Output_Folder) + "\r\r" + L::kText_SalvageWantToRename()
+                     : report + "\r\r" + SalvageTexts::RenameQuestion();
   if (gDialogFunctions::Global_Dialog(question, L::kCaption_OK(), L::kCaption_Cancel()))
     TallowmereFunctions::Salvage_RenameFiles(Output_Folder);
   else
-    Desktop::OpenFile(Output_Folder.POSIXPath());
+    ShowOutputFolder();
+}
+
+void TallowmereWindow::ShowOutputFolder() {
+  if (!Desktop::OpenFile(Output_Folder.POSIXPath()))
+    gDialogFunctions::Global_Dialog(SalvageTexts::OutputFolderNotShown(Output_Folder));
 }
 
 void TallowmereWindow::Timer_RanOutOfSpace_Action() {

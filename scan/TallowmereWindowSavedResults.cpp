@@ -33,7 +33,8 @@ using gKestrelmoorGlobals1::Str_Num;
 
 namespace {
 
-const String kFileFilter = "Kestrelmoor Volume Archive (*.dat)";
+// Named as the window names them ("Import a prior scan", "the results of this scan").
+const String kFileFilter = "Saved scan results (*.dat)";
 constexpr size_t kWritePiece = 1 << 20;
 constexpr int64_t kReadPiece = 1 << 20;
 
@@ -91,6 +92,12 @@ bool TallowmereWindow::_FileOpen_Action() {
 
 void TallowmereWindow::PushButton4_Action(PushButton&) { OpenFile(); }
 
+bool TallowmereWindow::MayReplaceResults() {
+  if (files_.Count() <= savedCount_) return true;
+  return gDialogFunctions::Global_Dialog(T::ReplaceUnsavedResults(files_.Count() - savedCount_), T::ReplaceResults(),
+                                         L::kCaption_Cancel());
+}
+
 // --- Saving ------------------------------------------------------------------
 
 void TallowmereWindow::SaveResults() {
@@ -100,10 +107,8 @@ void TallowmereWindow::SaveResults() {
     return;
   }
   const auto record = DeviceRecord(thedevice);
-  const FolderItem folder = gKestrelmoorGlobals1::FS_GetOutputDefaultFolder();
   const String path = Dialogs::SaveFile(
-      {.initialFolder = folder.IsNull() ? String() : folder.POSIXPath(),
-       .suggestedName = SavedResults::SuggestedFileName(Property(record, "DisplayName"),
+      {.suggestedName = SavedResults::SuggestedFileName(Property(record, "DisplayName"),
                                                         Property(record, "Drive Title"), QDateTime::currentDateTime()),
        .filters = {kFileFilter},
        .actionCaption = L::kCaption_Save(),
@@ -128,7 +133,7 @@ void TallowmereWindow::SaveThread_Run() {
   const SavedDevice identity = IdentityOf(devsize, thedevice, rootDevicePath_(thedevice), diskResolver_);
   SafeFileWriter writer;
   int error = writer.Open(target, SafeFileWriter::kUsualMode);
-  if (error == FileError::None) progress = ProgressWindow::Open(false, ids.size(), String(), String());
+  if (error == FileError::None) progress = ProgressWindow::Open(false, ids.size(), String(), String(), this);
 
   std::string piece = SavedResults::DeviceRecord(identity).bytes();
   Pace pace;
@@ -173,6 +178,7 @@ void TallowmereWindow::SaveThread_Run() {
     gDialogFunctions::Global_Dialog(T::NotSaved(target.Name(), error));
   } else {
     Log("Results saved: " + Str_Num(uint64_t{ids.size()}) + " files");
+    savedCount_ = ids.size();
   }
 }
 
@@ -190,6 +196,7 @@ void TallowmereWindow::OpenFile() {
     gDialogFunctions::Global_Dialog(T::ImportWhileBusy());
     return;
   }
+  if (!MayReplaceResults()) return;
   const String path = Dialogs::OpenFile({.filters = {kFileFilter}, .actionCaption = L::kCaption_Open()});
   savefile = path.empty() ? FolderItem() : FolderItem(path);
   if (!savefile.IsNull()) gKestrelmoorGlobals1::Thread_Run(&OpenThread);
@@ -211,7 +218,7 @@ void TallowmereWindow::OpenThread_Run() {
   if (!stream) return fail(T::Unreadable(source.Name(), error));
   const int64_t size = stream->Length();
   progress = ProgressWindow::Open(true, static_cast<uint64_t>(std::max<int64_t>(size, 0)), L::kCaption_BadBlocks(),
-                                  L::kCaption_Found());
+                                  L::kCaption_Found(), this);
 
   // The whole file first: nothing changes unless all of it is sound.
   SavedResultsReader reader(static_cast<uint64_t>(std::max<int64_t>(size, 0)));
@@ -262,6 +269,7 @@ void TallowmereWindow::OpenThread_Run() {
   const bool stopped = read < reader.Count();
   const size_t refused = files_.RefusedCount() - refusedBefore;
   EndSavedResultsTask(progress, importing_);
+  savedCount_ = files_.Count();  // they are in the file they came from
   ShowFileCounts();
   Log("Imported " + Str_Num(uint64_t{files_.Count()}) + " of " + Str_Num(uint64_t{reader.Count()}) + " files");
 

@@ -52,6 +52,8 @@ void TallowmereWindow::PushButton3_Action(PushButton&) {
   // A second press while a scan runs changes nothing, not even the segment
   // the running scan is at.
   if (executing) return;
+  // Only a stopped entire-device scan goes on with the results it has.
+  if (!(ScanWholeDevice() && scanResumable_) && !MayReplaceResults()) return;
   rangesindex = 0;
   Log(L::kCaption_Salvage());
   Setup_PreCheck();
@@ -140,7 +142,7 @@ void TallowmereWindow::Setup_StartFullScan() {
   // made; its lines are read once this returns to the event loop.
   gAuthenticatedShell1.Initialise();
   if (!executing) return;  // the shell could not even start
-  pProgress = ProgressWindow::Open(true, total, L::kCaption_BadBlocks(), L::kCaption_Found());
+  pProgress = ProgressWindow::Open(true, total, L::kCaption_BadBlocks(), L::kCaption_Found(), this);
   // Stop ends the scan at once, not at the scanner's next line.
   std::weak_ptr<ProgressWindow> watched = pProgress;
   QObject::connect(pProgress.get(), &Window::closed, this, [this, watched] {

@@ -9,7 +9,7 @@
 // user cancels. Tests answer them through TestHooks::AnswerNextDialog.
 struct FileDialogOptions {
   String title{};
-  String initialFolder{};  // "" : the dialog's usual place
+  String initialFolder{};  // "" : the folder used last in this run, else the home folder
   String suggestedName{};  // save dialog
   // Name filters as Qt writes them: "Text (*.txt *.asc)"; none: any file.
   std::vector<String> filters{};

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QWidget>
+#include <algorithm>
 #include <vector>
+
+#include "platform/gui/Window.h"
 
 namespace {
 
@@ -33,10 +36,19 @@ bool SetFrontmostMBS(bool front) {
     for (QWidget* window : windows) window->lower();
     return true;
   }
-  QWidget* active = QApplication::activeWindow();
+  // Raised back to front in the order the user last worked in them, so the
+  // window in use stays on top; a window the application does not track
+  // (a file dialog of the toolkit) stays behind its own.
+  std::vector<QWidget*> backToFront;
   for (QWidget* window : windows)
+    if (!dynamic_cast<Window*>(window)) backToFront.push_back(window);
+  const std::vector<Window*> frontFirst = Window::OpenWindows();
+  for (auto it = frontFirst.rbegin(); it != frontFirst.rend(); ++it)
+    if (std::find(windows.begin(), windows.end(), *it) != windows.end()) backToFront.push_back(*it);
+  QWidget* active = QApplication::activeWindow();
+  if (!active && !backToFront.empty()) active = backToFront.back();
+  for (QWidget* window : backToFront)
     if (window != active) window->raise();
-  if (!active && !windows.empty()) active = windows.front();
   if (active) {
     active->raise();
     active->activateWindow();

@@ -20,6 +20,7 @@ struct State {
   std::deque<String> dialogAnswers;
   std::vector<TestHooks::DialogRequest> dialogRequests;
   bool recordDesktop = false;
+  bool desktopCanOpen = true;
   std::vector<String> desktopOpens;
   std::optional<Qt::KeyboardModifiers> modifiers;
 };
@@ -51,7 +52,10 @@ std::vector<String> ModalTitles() { return S().modalTitles; }
 void AnswerNextDialog(const String& path) { S().dialogAnswers.push_back(path); }
 std::vector<DialogRequest> DialogRequests() { return S().dialogRequests; }
 
-void RecordDesktopOpens(bool record) { S().recordDesktop = record; }
+void RecordDesktopOpens(bool record, bool canOpen) {
+  S().recordDesktop = record;
+  S().desktopCanOpen = canOpen;
+}
 std::vector<String> DesktopOpens() { return S().desktopOpens; }
 
 void SetModifiers(std::optional<Qt::KeyboardModifiers> modifiers) { S().modifiers = modifiers; }
@@ -92,6 +96,8 @@ bool RecordDesktopOpen(const String& target) {
   S().desktopOpens.push_back(target);
   return true;
 }
+
+bool DesktopCanOpen() { return S().desktopCanOpen; }
 
 std::optional<Qt::KeyboardModifiers> Modifiers() { return S().modifiers; }
 

@@ -52,8 +52,9 @@ struct DialogRequest {
 void AnswerNextDialog(const String& path);
 std::vector<DialogRequest> DialogRequests();
 
-// The desktop: record URLs and files instead of opening them.
-void RecordDesktopOpens(bool record);
+// The desktop: record URLs and files instead of opening them; canOpen false
+// answers as a desktop without a file manager or browser would.
+void RecordDesktopOpens(bool record, bool canOpen = true);
 std::vector<String> DesktopOpens();
 
 // The keyboard's modifier state as Keyboard reports it; nullopt: the real one.
@@ -66,6 +67,7 @@ namespace Internal {
 void ModalShown(Window* window);
 bool TakeDialogAnswer(const DialogRequest& request, String* path);
 bool RecordDesktopOpen(const String& target);
+bool DesktopCanOpen();
 std::optional<Qt::KeyboardModifiers> Modifiers();
 }  // namespace Internal
 

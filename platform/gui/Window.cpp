@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/gui/Controls.h"
@@ -51,6 +52,10 @@ Window::Window(const WindowDesign& design, const std::vector<ControlDesign>& con
 
 Window::~Window() { std::erase(Order(), this); }
 
+bool Window::IsDialogFrame() const {
+  return design_.frame == Frame::MovableModal || design_.frame == Frame::Modal || design_.frame == Frame::Sheet;
+}
+
 void Window::ApplyFlags() {
   Qt::WindowFlags flags;
   switch (design_.frame) {
@@ -59,6 +64,7 @@ void Window::ApplyFlags() {
       break;
     case Frame::MovableModal:
     case Frame::Modal:
+    case Frame::Sheet:
       flags = Qt::Dialog;
       break;
     default:
@@ -67,8 +73,10 @@ void Window::ApplyFlags() {
   }
   flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (design_.closeBox) flags |= Qt::WindowCloseButtonHint;
-  if (design_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
-  if (design_.zoomBox && design_.resizable) flags |= Qt::WindowMaximizeButtonHint;
+  // A dialog belongs to the window it is shown over: minimised or
+  // maximised on its own it would only hide that window's question.
+  if (design_.minimizeBox && !IsDialogFrame()) flags |= Qt::WindowMinimizeButtonHint;
+  if (design_.zoomBox && design_.resizable && !IsDialogFrame()) flags |= Qt::WindowMaximizeButtonHint;
   setWindowFlags(flags);
 }
 
@@ -118,7 +126,8 @@ void Window::SetMenuBar(MenuBar* bar) {
 }
 
 void Window::BuildMenuBar() {
-  if (!menuBar_) {
+  // Menus belong to document windows; a dialog shows its question alone.
+  if (!menuBar_ || IsDialogFrame()) {
     delete qMenuBar_;
     qMenuBar_ = nullptr;
     return;
@@ -177,6 +186,21 @@ std::vector<Window*> Window::OpenWindows() { return Order(); }
 void Window::Place(Window* parent) {
   QScreen* screen = nullptr;
   QRect over;
+  if (parent && IsDialogFrame()) {
+    // Bound to the window it belongs to: the window manager keeps it above
+    // that window and gives the focus back to it when it closes.
+    winId();
+    parent->winId();
+    if (windowHandle() && parent->windowHandle()) windowHandle()->setTransientParent(parent->windowHandle());
+  }
+  if (parent && design_.frame == Frame::Sheet) {
+    // A sheet hangs from its window: centred on it and titled as it.
+    setWindowTitle(parent->windowTitle());
+    over = parent->frameGeometry();
+    const QRect frame = frameGeometry();
+    move(over.left() + (over.width() - frame.width()) / 2, over.top() + (over.height() - frame.height()) / 2);
+    return;
+  }
   switch (design_.placement) {
     case Placement::OverParent:
       if (!parent) return;
@@ -216,6 +240,11 @@ void Window::Show() {
     QMainWindow::show();
   }
   BringToFront();
+}
+
+void Window::ShowWithin(Window* parent) {
+  if (!shown_) placeOver_ = parent;
+  Show();
 }
 
 void Window::ShowModal() { ShowModalWithin(nullptr); }

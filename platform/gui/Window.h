@@ -59,6 +59,9 @@ class Window : public QMainWindow, public DesignHost, public std::enable_shared_
   // Shows the window, raising the controls' and the window's Open events
   // the first time; an open window comes to the front.
   void Show();
+  // The same, placed over the given window (a dialog or sheet belongs to
+  // it; nullptr: the frontmost window).
+  void ShowWithin(Window* parent);
   // Shows the window modally and returns once it has closed. A nested event
   // loop runs meanwhile, so timers, child processes and cooperative threads
   // go on; a modal may open another, and the later one returns first.
@@ -157,6 +160,8 @@ class Window : public QMainWindow, public DesignHost, public std::enable_shared_
  private:
   bool CloseWindow(bool appQuitting);
   void ApplyFlags();
+  // Dialogs and sheets: shown over a window of their own, without menus.
+  bool IsDialogFrame() const;
   void ApplySizeLimits();
   void Place(Window* parent);
   void BuildMenuBar();

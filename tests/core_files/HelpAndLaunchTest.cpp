@@ -128,6 +128,22 @@ TEST_F(OwnResources, MissingOrUnstartableSiblings) {
   EXPECT_EQ(TestHooks::DesktopOpens(), (std::vector<String>{String(resources_ + "Peekwell.app")}));
 }
 
+// The logo and Help > Visit Website: a desktop without a browser leaves the
+// user the address.
+TEST_F(OwnResources, TheWebSiteOpensOrItsAddressIsShown) {
+  Settings::Override("MakerWebsite", "https://example.org/lanternquay/");
+  FS_ShowMakerWebsite();
+  EXPECT_EQ(TestHooks::DesktopOpens(), (std::vector<String>{"https://example.org/lanternquay/"}));
+  EXPECT_TRUE(messages_.messages().empty());
+
+  TestHooks::RecordDesktopOpens(true, false);
+  messages_.Expect(1);
+  FS_ShowMakerWebsite();
+  ASSERT_EQ(messages_.messages().size(), 1u);
+  EXPECT_NE(messages_.messages()[0].find("https://example.org/lanternquay/"), std::string::npos)
+      << messages_.messages()[0];
+}
+
 TEST_F(OwnResources, TemporaryAndOutputFolders) {
   FolderItem temporary = FS_TempFolder();
   ASSERT_FALSE(temporary.IsNull());

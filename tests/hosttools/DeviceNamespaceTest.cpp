@@ -40,30 +40,30 @@ class DeviceNamespaceTest : public ::testing::Test {
 };
 
 TEST_F(DeviceNamespaceTest, FollowsTheKernelFromTheEventLoop) {
-  sys_.AddDisk("sda", 2048, "1");
+  sys_.AddDisk("sda", 2048, "1");  // the kernel's disk sequence numbers name the disks
   DeviceNamespace space(String(folder_), String(sys_.sys()), String(sys_.dev()));
   int changes = 0;
   QObject::connect(&space, &DeviceNamespace::Changed, [&] { ++changes; });
   space.Start();
   ASSERT_TRUE(space.IsRunning());
-  EXPECT_TRUE(std::filesystem::is_symlink(folder_ + "rdisk0"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder_ + "rdisk1"));
   EXPECT_EQ(changes, 1);
 
   sys_.AddDisk("sdb", 2048, "2");
   sys_.AddPartition("sdb", "sdb1", 1, 1024);
-  EXPECT_TRUE(waitFor([&] { return std::filesystem::is_symlink(folder_ + "disk1s1"); }, 3000))
+  EXPECT_TRUE(waitFor([&] { return std::filesystem::is_symlink(folder_ + "disk2s1"); }, 3000))
       << "a new disk shows up without anybody asking";
   EXPECT_EQ(changes, 2);
 
-  EXPECT_EQ(DeviceNamespace::BsdNameOfNode(String(sys_.dev() + "sdb1"), String(folder_)), String("disk1s1"));
+  EXPECT_EQ(DeviceNamespace::BsdNameOfNode(String(sys_.dev() + "sdb1"), String(folder_)), String("disk2s1"));
   EXPECT_EQ(DeviceNamespace::BsdNameOfNode(String(sys_.dev() + "sdc"), String(folder_)), String(""));
-  EXPECT_EQ(DeviceNamespace::NodeOfBsdName(String(" disk0 "), String(folder_)), String(sys_.dev() + "sda"));
+  EXPECT_EQ(DeviceNamespace::NodeOfBsdName(String(" disk1 "), String(folder_)), String(sys_.dev() + "sda"));
   EXPECT_EQ(DeviceNamespace::NodeOfBsdName(String("disk9"), String(folder_)), String(""));
 
   space.Stop();
   sys_.Remove("sda");
   EXPECT_TRUE(space.Refresh()) << "an explicit refresh still works when stopped";
-  EXPECT_FALSE(std::filesystem::is_symlink(folder_ + "disk0"));
+  EXPECT_FALSE(std::filesystem::is_symlink(folder_ + "disk1"));
 }
 
 TEST_F(DeviceNamespaceTest, LeavesAFixtureFolderAlone) {

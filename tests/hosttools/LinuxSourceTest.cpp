@@ -36,6 +36,8 @@ class LinuxSource : public ::testing::Test {
     FakeSysfs::Write(optical + "removable", "1\n");
     std::string loop = sys_.AddDisk("loop0", 2048, "5");
     FakeSysfs::Write(loop + "ro", "1\n");
+    FakeSysfs::Write(loop + "loop/backing_file", "/srv/images/holiday.img\n");
+    sys_.AddDisk("loop1", 2048, "7");  // no backing file to name
     std::string virtio = sys_.AddDisk("vda", 4000000, "6", "pci0000:00/0000:00:04.0/virtio1/block");
     FakeSysfs::Write(virtio + "serial", "VIRT-0001\n");
 
@@ -62,29 +64,32 @@ class LinuxSource : public ::testing::Test {
 };
 
 TEST_F(LinuxSource, DrivesAreNamedAndIconedByHowTheyAreAttached) {
-  // loop0, sda, sda1, sdb, sdc, sr0, vda → disk0, disk1, disk1s1, disk2, disk3, disk4, disk5
+  // Disks take the kernel's sequence numbers; the model names the drive (or the
+  // image file of a loop device) and the kernel's node of its whole disk.
   struct Expected {
     const char* bsd;
     const char* model;
+    const char* node;
     const char* serial;
     const char* icon;
     bool writable;
   };
   const Expected table[] = {
-      {"disk0", "Apple UDIF read-only", "", "External.icns", false},  // a read-only disk image
-      {"disk1", "Example SSD 860", "SN-12345", "Internal.icns", true},
-      {"disk1s1", "Example SSD 860", "SN-12345", "Internal.icns", true},
-      {"disk2", "Portable Disk", "", "External.icns", true},
-      {"disk3", "Stick Model", "ST-77", "Removable.icns", true},
-      {"disk4", "DVD-RW Drive", "", "CD.icns", true},
-      {"disk5", "Virtual Disk", "VIRT-0001", "Internal.icns", true},
+      {"disk1", "Example SSD 860", "sda", "SN-12345", "Internal.icns", true},
+      {"disk1s1", "Example SSD 860", "sda", "SN-12345", "Internal.icns", true},
+      {"disk2", "Portable Disk", "sdb", "", "External.icns", true},
+      {"disk3", "Stick Model", "sdc", "ST-77", "Removable.icns", true},
+      {"disk4", "DVD-RW Drive", "sr0", "", "CD.icns", true},
+      {"disk5", "holiday.img", "loop0", "", "External.icns", false},  // a read-only disk image
+      {"disk6", "Virtual Disk", "vda", "VIRT-0001", "Internal.icns", true},
+      {"disk7", "Apple UDIF read-write", "loop1", "", "External.icns", true},
   };
   ASSERT_EQ(state_.devices.size(), std::size(table));
   for (const Expected& e : table) {
     SCOPED_TRACE(e.bsd);
     const hosttools::Device* device = state_.Find(e.bsd);
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(device->model, e.model);
+    EXPECT_EQ(device->model, std::string(e.model) + " (" + sys_.dev() + e.node + ")");
     EXPECT_EQ(device->serial, e.serial);
     EXPECT_EQ(hosttools::IconFileOf(*device), e.icon);
     EXPECT_EQ(device->writable, e.writable);
@@ -137,6 +142,51 @@ TEST(DfLine, FiguresAreHalfKilobyteBlocksWithCapacityRoundedUp) {
     EXPECT_EQ(fields[0], "/dev\\040dir/disk1s1") << "a blank in the name would shift every field";
     EXPECT_EQ(fields[1] + " " + fields[2] + " " + fields[3] + " " + fields[4], c.fields);
   }
+}
+
+// An ordinary account on a machine without udev may not open the disk, but
+// may read the image file behind a loop device: the file system is read
+// there (from the loop's and the partition's offset), so the same disks
+// offer a free-space scan to the account as to root.
+TEST(LinuxSourceImages, AFileSystemIsReadFromTheImageWhenTheDiskCannotBeOpened) {
+  if (RunShell("command -v mkfs.fat", {}).status != 0) GTEST_SKIP() << "mkfs.fat (dosfstools) not installed";
+  TempFolder temp;
+  FakeSysfs sys{temp.path()};
+  const std::string fat = temp.path() + "fat.img", disk = temp.path() + "disk.img";
+  ASSERT_EQ(
+      RunShell("set -e; mkfs.fat -F 32 -C " + ShellWord(fat) + " 40960 >/dev/null; truncate -s 42M " + ShellWord(disk) +
+                   "; dd if=" + ShellWord(fat) + " of=" + ShellWord(disk) + " bs=1M seek=1 conv=notrunc status=none",
+               {})
+          .status,
+      0);
+  // loop0: a partitioned image, its partition at 1 MiB; loop1: a bare file system.
+  FakeSysfs::Write(sys.AddDisk("loop0", 42 * 2048, "3") + "loop/backing_file", disk + "\n");
+  sys.AddPartition("loop0", "loop0p1", 1, 40 * 2048, 2048);
+  FakeSysfs::Write(sys.AddDisk("loop1", 40 * 2048, "4") + "loop/backing_file", fat + "\n");
+  // The nodes cannot be read (a folder stands where the device would be).
+  for (const char* node : {"loop0", "loop0p1", "loop1"}) {
+    std::filesystem::remove(sys.dev() + node);
+    std::filesystem::create_directory(sys.dev() + node);
+  }
+  const std::string folder = temp.path() + "devdir/";
+  hosttools::NamespaceSync sync(folder, sys.sys(), sys.dev());
+  sync.Reset();
+  sync.Sync();
+  hosttools::LinuxRoots roots;
+  roots.sysRoot = sys.sys();
+  roots.devRoot = sys.dev();
+  roots.mountInfo = temp.path() + "no-mountinfo";
+  roots.udevData = temp.path() + "no-udev";
+  const hosttools::HostState state = hosttools::LoadFromLinux(folder, roots);
+  const hosttools::Device* partition = state.Find("disk3s1");
+  const hosttools::Device* bare = state.Find("disk4");
+  ASSERT_NE(partition, nullptr);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(partition->fsType, "vfat");
+  EXPECT_EQ(partition->fsVersion, "FAT32");
+  EXPECT_EQ(bare->fsType, "vfat");
+  EXPECT_EQ(state.Find("disk3")->fsType, "") << "no file system at the image's start";
+  EXPECT_EQ(hosttools::FileSystemNameOf(*partition), "MS-DOS FAT32");
 }
 
 }  // namespace

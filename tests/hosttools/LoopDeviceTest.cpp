@@ -103,7 +103,8 @@ TEST_F(LoopDevice, NamespaceAndEveryStandInDescribeTheAttachedImage) {
   EXPECT_EQ(fat["Preferred Block Size"], "512");
   EXPECT_EQ(records[disk_ + "s2"]["Content Hint"], "Linux");
 
-  EXPECT_EQ(ReadRegistryName(run(RegistryNameCommand(disk_)).out), "Apple UDIF read-write Media");
+  // The drive is named by its image file and the node losetup printed.
+  EXPECT_EQ(ReadRegistryName(run(RegistryNameCommand(disk_)).out), "disk.img (" + loop_ + ") Media");
   auto runner = [this](const std::string& line) { return run(line); };
   EXPECT_EQ(VolumeFormat(disk_ + "s1", runner), "msdos");
   EXPECT_EQ(VolumeFormat(disk_, runner), "");

@@ -1,5 +1,6 @@
-// The namespace folder's links against a sysfs of our own: numbering, never
-// reusing a number, size-0 devices, partitions, and the real ls on the folder.
+// The namespace folder's links against a sysfs of our own: numbering by the
+// kernel's disk sequence, never reusing a number, size-0 devices, partitions,
+// and the real ls on the folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,7 +35,7 @@ class Namespace : public ::testing::Test {
   hosttools::NamespaceSync sync_{folder_, sys_.sys(), sys_.dev()};
 };
 
-TEST_F(Namespace, FirstLookNumbersWholeDisksByKernelName) {
+TEST_F(Namespace, WholeDisksTakeTheKernelsSequenceNumberAndKeepItAcrossRuns) {
   sys_.AddDisk("sdb", 2048, "7");
   sys_.AddDisk("sda", 2048, "6");
   sys_.AddDisk("loop10", 0, "1");  // not attached
@@ -44,11 +45,17 @@ TEST_F(Namespace, FirstLookNumbersWholeDisksByKernelName) {
   sys_.AddPartition("nvme0n1", "nvme0n1p1", 1, 1024);
   ASSERT_TRUE(sync_.Reset());
   EXPECT_TRUE(sync_.Sync());
-  Listing expected = {{"disk0", "loop2"},       {"disk1", "nvme0n1"}, {"disk1s1", "nvme0n1p1"},
-                      {"disk1s2", "nvme0n1p2"}, {"disk2", "sda"},     {"disk3", "sdb"}};
+  Listing expected = {{"disk2", "loop2"},       {"disk3", "nvme0n1"}, {"disk3s1", "nvme0n1p1"},
+                      {"disk3s2", "nvme0n1p2"}, {"disk6", "sda"},     {"disk7", "sdb"}};
   EXPECT_EQ(listing(folder_), expected);
-  EXPECT_EQ(hosttools::ReadLink(folder_ + "disk1s2"), sys_.dev() + "nvme0n1p2");
+  EXPECT_EQ(hosttools::ReadLink(folder_ + "disk3s2"), sys_.dev() + "nvme0n1p2");
   EXPECT_FALSE(sync_.Sync()) << "nothing changed";
+
+  // The next run of the application (a new sync over the same folder) finds the same numbers.
+  hosttools::NamespaceSync nextRun{folder_, sys_.sys(), sys_.dev()};
+  ASSERT_TRUE(nextRun.Reset());
+  nextRun.Sync();
+  EXPECT_EQ(listing(folder_), expected);
   EXPECT_EQ((std::filesystem::status(folder_).permissions() & std::filesystem::perms::all),
             std::filesystem::perms::owner_all);
 
@@ -65,36 +72,63 @@ TEST_F(Namespace, FirstLookNumbersWholeDisksByKernelName) {
 }
 
 TEST_F(Namespace, NumbersAreNeverHandedOutTwiceInOneRun) {
-  sys_.AddDisk("sda", 2048, "1");
-  sys_.AddDisk("sdb", 2048, "2");
-  sys_.AddPartition("sdb", "sdb1", 1, 1024);
-  ASSERT_TRUE(sync_.Reset());
-  sync_.Sync();
-  EXPECT_EQ(listing(folder_), (Listing{{"disk0", "sda"}, {"disk1", "sdb"}, {"disk1s1", "sdb1"}}));
+  // With the kernel's sequence numbers, and on a kernel without them (numbered as first seen).
+  struct Case {
+    bool sequenced;
+    Listing first, swapped, replaced, reattached;
+  };
+  const Case cases[] = {
+      {true,
+       {{"disk1", "sda"}, {"disk2", "sdb"}, {"disk2s1", "sdb1"}},
+       {{"disk2", "sdb"}, {"disk2s1", "sdb1"}, {"disk3", "sdc"}},
+       {{"disk3", "sdc"}, {"disk4", "sdb"}},
+       {{"disk3", "sdc"}, {"disk4", "sdb"}, {"disk6", "loop0"}}},
+      {false,
+       {{"disk0", "sda"}, {"disk1", "sdb"}, {"disk1s1", "sdb1"}},
+       {{"disk1", "sdb"}, {"disk1s1", "sdb1"}, {"disk2", "sdc"}},
+       {{"disk2", "sdc"}, {"disk3", "sdb"}},
+       {{"disk2", "sdc"}, {"disk3", "sdb"}, {"disk5", "loop0"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sequenced ? "sequence numbers" : "no sequence numbers");
+    TempFolder temp;
+    FakeSysfs sys{temp.path()};
+    std::string folder = temp.path() + "run/dev/";
+    hosttools::NamespaceSync sync{folder, sys.sys(), sys.dev()};
+    auto sequence = [&](const char* number) { return c.sequenced ? std::string(number) : std::string(); };
 
-  // sda goes, sdc comes: sdc takes a new number, not sda's.
-  sys_.Remove("sda");
-  sys_.AddDisk("sdc", 2048, "3");
-  EXPECT_TRUE(sync_.Sync());
-  EXPECT_EQ(listing(folder_), (Listing{{"disk1", "sdb"}, {"disk1s1", "sdb1"}, {"disk2", "sdc"}}));
+    sys.AddDisk("sda", 2048, sequence("1"));
+    sys.AddDisk("sdb", 2048, sequence("2"));
+    sys.AddPartition("sdb", "sdb1", 1, 1024);
+    ASSERT_TRUE(sync.Reset());
+    sync.Sync();
+    EXPECT_EQ(listing(folder), c.first);
 
-  // Another disk under the same kernel name (a new sequence number) is a new disk.
-  sys_.Remove("sdb1");
-  sys_.Remove("sdb");
-  sys_.AddDisk("sdb", 4096, "4");
-  sync_.Sync();
-  EXPECT_EQ(listing(folder_), (Listing{{"disk2", "sdc"}, {"disk3", "sdb"}}));
+    // sda goes, sdc comes: sdc takes a new number, not sda's.
+    sys.Remove("sda");
+    sys.AddDisk("sdc", 2048, sequence("3"));
+    EXPECT_TRUE(sync.Sync());
+    EXPECT_EQ(listing(folder), c.swapped);
 
-  // A loop device detached (size 0) and attached again.
-  std::string loop = sys_.AddDisk("loop0", 2048, "5");
-  sync_.Sync();
-  FakeSysfs::Write(loop + "size", "0");
-  sync_.Sync();
-  EXPECT_EQ(listing(folder_), (Listing{{"disk2", "sdc"}, {"disk3", "sdb"}}));
-  FakeSysfs::Write(loop + "size", "2048");
-  FakeSysfs::Write(loop + "diskseq", "6");
-  sync_.Sync();
-  EXPECT_EQ(listing(folder_), (Listing{{"disk2", "sdc"}, {"disk3", "sdb"}, {"disk5", "loop0"}}));
+    // Another disk under the same kernel name (a new sequence number or device number) is a new disk.
+    sys.Remove("sdb1");
+    sys.Remove("sdb");
+    sys.AddDisk("sdb", 4096, sequence("4"));
+    sync.Sync();
+    EXPECT_EQ(listing(folder), c.replaced);
+
+    // A loop device detached (size 0) and attached again.
+    std::string loop = sys.AddDisk("loop0", 2048, sequence("5"));
+    sync.Sync();
+    FakeSysfs::Write(loop + "size", "0");
+    sync.Sync();
+    EXPECT_EQ(listing(folder), c.replaced);
+    FakeSysfs::Write(loop + "size", "2048");
+    FakeSysfs::Write(loop + "diskseq", sequence("6"));
+    if (!c.sequenced) FakeSysfs::Write(loop + "dev", "7:99");  // the old kernel's sign of a new attachment
+    sync.Sync();
+    EXPECT_EQ(listing(folder), c.reattached);
+  }
 }
 
 TEST_F(Namespace, PartitionsFollowTheKernelsTableAndKeepTheirDisksNumber) {
@@ -104,10 +138,10 @@ TEST_F(Namespace, PartitionsFollowTheKernelsTableAndKeepTheirDisksNumber) {
   sys_.AddPartition("sda", "sda1", 1, 1024);
   sys_.AddPartition("sda", "sda5", 5, 1024);  // a logical partition keeps the kernel's number
   EXPECT_TRUE(sync_.Sync());
-  EXPECT_EQ(listing(folder_), (Listing{{"disk0", "sda"}, {"disk0s1", "sda1"}, {"disk0s5", "sda5"}}));
+  EXPECT_EQ(listing(folder_), (Listing{{"disk1", "sda"}, {"disk1s1", "sda1"}, {"disk1s5", "sda5"}}));
   sys_.Remove("sda1");
   EXPECT_TRUE(sync_.Sync());
-  EXPECT_EQ(listing(folder_), (Listing{{"disk0", "sda"}, {"disk0s5", "sda5"}}));
+  EXPECT_EQ(listing(folder_), (Listing{{"disk1", "sda"}, {"disk1s5", "sda5"}}));
 }
 
 TEST_F(Namespace, ResetClearsAnEarlierRunsEntriesOnly) {
@@ -118,7 +152,7 @@ TEST_F(Namespace, ResetClearsAnEarlierRunsEntriesOnly) {
   sys_.AddDisk("sda", 2048, "1");
   ASSERT_TRUE(sync_.Reset());
   sync_.Sync();
-  EXPECT_EQ(listing(folder_), (Listing{{"disk0", "sda"}}));
+  EXPECT_EQ(listing(folder_), (Listing{{"disk1", "sda"}}));
   EXPECT_FALSE(std::filesystem::is_symlink(folder_ + "rdisk7s1"));
   EXPECT_TRUE(std::filesystem::exists(folder_ + "notes.txt"));
 }

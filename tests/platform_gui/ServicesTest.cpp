@@ -149,6 +149,8 @@ TEST(ServicesTest, FileDialogsTakeTheirAnswersFromTheTestQueue) {
   EXPECT_EQ(requests[0].suggestedName, "Lanternquay Logs");
   EXPECT_EQ(requests[0].filters, std::vector<String>{"Text (*.txt *.asc)"});
   EXPECT_EQ(requests[1].kind, TestHooks::DialogKind::OpenFile);
+  EXPECT_EQ(requests[1].initialFolder, "/tmp")
+      << "a dialog without a folder of its own starts where the last choice was";
   EXPECT_EQ(requests[2].kind, TestHooks::DialogKind::SelectFolder);
   EXPECT_EQ(requests[2].initialFolder, "/Volumes/");
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QWindow>
 #include <array>
 #include <string>
 
 #include "FakeClocks.h"
 #include "core/Pictures.h"
+#include "platform/gui/Menu.h"
 #include "platform/gui/TestHooks.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/QtApplication.h"
@@ -51,8 +53,9 @@ TEST_F(ProgressWindowTest, ShowsAtOnceWithTheRowCaptionsOfItsKindOfTask) {
     EXPECT_FALSE(window->IsModal());
     EXPECT_FALSE(window->pCancelled);
     for (int row = 0; row < 7; ++row) EXPECT_EQ(Pane().cHeader(row)->Text().toStdString(), c.captions[row]) << row;
-    // Nothing reported yet: the design's blank values and an empty bar.
-    EXPECT_EQ(Value(0), " ");
+    // Nothing reported yet, yet the figures show from the first moment.
+    EXPECT_EQ(Value(0), c.data ? "0 Bytes" : "0");
+    EXPECT_NE(Value(1), " ");
     EXPECT_EQ(Pane().cProgressBar()->Value(), 0);
     window->Close();
   }
@@ -64,12 +67,12 @@ TEST_F(ProgressWindowTest, ShowsAtOnceWithTheRowCaptionsOfItsKindOfTask) {
 }
 
 TEST_F(ProgressWindowTest, UpdatesShowAtTheNextTickOnly) {
-  window = ProgressWindow::Open(false, 200, "Bad Blocks", "Found", clocks.Get());
+  window = ProgressWindow::Open(false, 200, "Bad Blocks", "Found", nullptr, clocks.Get());
   clocks.seconds = 2;
   window->mUpdate(20, "1", "2", "");
   clocks.seconds = 4;
   window->mUpdate(100, "3", "4", "");
-  EXPECT_EQ(Value(0), " ") << "no label changes before the tick";
+  EXPECT_EQ(Value(0), "0") << "no label changes before the tick";
 
   Pane().Timer1_Action();
   const std::array<const char*, 8> shown = {
@@ -86,12 +89,32 @@ TEST_F(ProgressWindowTest, UpdatesShowAtTheNextTickOnly) {
   EXPECT_EQ(Pane().Image()->Image(), expected->Image());
 }
 
-TEST_F(ProgressWindowTest, TheCanvasShowsTheFirstFrameBeforeTheFirstTick) {
+TEST_F(ProgressWindowTest, TheCanvasShowsAPictureBeforeTheFirstTick) {
   window = ProgressWindow::Open(true, 0, "", "");
-  EXPECT_FALSE(Pane().Image());
-  Pane().cCanvas()->grab();
-  ASSERT_TRUE(progressimage00());
-  EXPECT_EQ(Pane().Image(), progressimage00());
+  ASSERT_TRUE(ProgressImage(0)) << "the build's Resources folder lacks the progress pictures";
+  ASSERT_TRUE(Pane().Image());
+  EXPECT_FALSE(Pane().cCanvas()->grab().toImage().isNull());
+}
+
+// On this desktop a sheet is a dialog that belongs to its window: over it,
+// centred on it, titled as it, without minimise or maximise boxes and menus.
+TEST_F(ProgressWindowTest, HangsFromItsWindowCentredAndTitledAsIt) {
+  auto parent =
+      Window::New<Window>(WindowDesign{.title = "Salvage - Stick - /dev/disk3s1", .width = 800, .height = 600});
+  parent->Show();
+  parent->move(100, 80);
+  window = ProgressWindow::Open(true, 100, "", "", parent.get());
+  EXPECT_EQ(window->Title(), parent->Title());
+  const QPoint offset = window->frameGeometry().center() - parent->frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2) << "centred on its window";
+  ASSERT_TRUE(window->windowHandle());
+  EXPECT_EQ(window->windowHandle()->transientParent(), parent->windowHandle());
+  EXPECT_FALSE(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  MenuBar bar;
+  window->SetMenuBar(&bar);
+  EXPECT_EQ(window->menuWidget(), nullptr) << "menus belong to document windows";
+  window->Close();
+  parent->Close();
 }
 
 TEST_F(ProgressWindowTest, TheTimerTicksOnItsOwnAndStopsAtClose) {

@@ -14,7 +14,7 @@ TEST(ProgressScreens, WindowMidWay) {
   EnglishLocale english;
   FakeClocks clocks;
   const uint64_t total = 8ull << 30;
-  auto window = ProgressWindow::Open(true, total, "Bad Blocks", "Found", clocks.Get());
+  auto window = ProgressWindow::Open(true, total, "Bad Blocks", "Found", nullptr, clocks.Get());
   // A scan reading 40 MB a second, reported every 2 seconds, now at 45 %.
   const uint64_t step = 80ull << 20;
   uint64_t done = 0;

@@ -67,7 +67,7 @@ TEST(SavedResultsChecks, TheSuggestedNameIsTheVolumeOrTitleAndTheDateWithoutColo
     EXPECT_TRUE(name.ends_with(".dat")) << name;
     EXPECT_EQ(name.find(':'), std::string::npos) << name;
     EXPECT_EQ(name.find('/'), std::string::npos) << name;
-    EXPECT_NE(name.find("2024"), std::string::npos) << name;
+    EXPECT_TRUE(name.ends_with(" 2024-03-09 14-05-07.dat")) << "sortable by date: " << name;
   }
 }
 

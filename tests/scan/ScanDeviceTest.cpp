@@ -27,34 +27,35 @@ struct Case {
   const char* wantTitle;
 };
 
+// The title ends in the device, so two windows never share one.
 TEST(ScanDevice, TheWindowTakesBlockSizeMediaAreasAndTitleFromTheRecordAndTheSystem) {
   const Case cases[] = {
       {"mounted HFS partition", "1048576", "512", "true", "Internal.icns", "Example Disk", "applehfs", true, true,
-       "Photos", "4096", "disk", true, "Salvage - Example Disk", "Salvage - Photos"},
+       "Photos", "4096", "disk", true, "Salvage - Example Disk - /dev/disk9s1", "Salvage - Photos - /dev/disk9s1"},
       {"the same unmounted", "1048576", "512", "false", "Internal.icns", "Example Disk", "applehfs", true, false, "",
-       "512", "disk ", true, "Salvage - Example Disk", "Salvage - Example Disk"},
+       "512", "disk ", true, "Salvage - Example Disk - /dev/disk9s1", "Salvage - Example Disk - /dev/disk9s1"},
       {"mounted flag in capitals", "1048576", "512", "TRUE", "Internal.icns", "Example Disk", "applehfs", true, true,
-       "Photos", "4096", "disk", true, "Salvage - Example Disk", "Salvage - Photos"},
+       "Photos", "4096", "disk", true, "Salvage - Example Disk - /dev/disk9s1", "Salvage - Photos - /dev/disk9s1"},
       {"mounted, no HFS", "1048576", "512", "true", "Internal.icns", "Example Disk", "msdos", false, true, "STICK",
-       "512", "disk", true, "Salvage - Example Disk", "Salvage - STICK"},
+       "512", "disk", true, "Salvage - Example Disk - /dev/disk9s1", "Salvage - STICK - /dev/disk9s1"},
       {"unmounted FAT", "8388608", "512", "false", "Removable.icns", "USB Stick", "msdos", false, false, "", "512",
-       "disk ", true, "Salvage - USB Stick", "Salvage - USB Stick"},
+       "disk ", true, "Salvage - USB Stick - /dev/disk9s1", "Salvage - USB Stick - /dev/disk9s1"},
       {"NTFS", "8388608", "512", "false", "Removable.icns", "USB Stick", "ntfs", false, false, "", "512", "disk ",
-       false, "Salvage - USB Stick", "Salvage - USB Stick"},
+       false, "Salvage - USB Stick - /dev/disk9s1", "Salvage - USB Stick - /dev/disk9s1"},
       {"whole disk with partitions", "8388608", "512", "false", "Removable.icns", "USB Stick", "", false, false, "",
-       "512", "disk ", false, "Salvage - USB Stick", "Salvage - USB Stick"},
+       "512", "disk ", false, "Salvage - USB Stick - /dev/disk9s1", "Salvage - USB Stick - /dev/disk9s1"},
       {"CD", "700000000", "2048", "false", "CD.icns", "Optical", "", false, false, "", "2048", "CD ", false,
-       "Salvage - Optical", "Salvage - Optical"},
-      {"CD-R", "700000000", "2048", "false", "CD-R.icns", "", "", false, false, "", "2048", "CD ", false, "Salvage",
-       "Salvage"},
-      {"CD-RW", "700000000", "2048", "false", "CD-RW.icns", "", "", false, false, "", "2048", "CD ", false, "Salvage",
-       "Salvage"},
+       "Salvage - Optical - /dev/disk9s1", "Salvage - Optical - /dev/disk9s1"},
+      {"CD-R", "700000000", "2048", "false", "CD-R.icns", "", "", false, false, "", "2048", "CD ", false,
+       "Salvage - /dev/disk9s1", "Salvage - /dev/disk9s1"},
+      {"CD-RW", "700000000", "2048", "false", "CD-RW.icns", "", "", false, false, "", "2048", "CD ", false,
+       "Salvage - /dev/disk9s1", "Salvage - /dev/disk9s1"},
       {"mounted CD", "700000000", "2048", "true", "CD.icns", "Optical", "", false, true, "Holiday", "2048", "disk",
-       false, "Salvage - Optical", "Salvage - Holiday"},
-      {"DVD", "4700000000", "2048", "false", "DVD.icns", "", "", false, false, "", "2048", "disk ", false, "Salvage",
-       "Salvage"},
+       false, "Salvage - Optical - /dev/disk9s1", "Salvage - Holiday - /dev/disk9s1"},
+      {"DVD", "4700000000", "2048", "false", "DVD.icns", "", "", false, false, "", "2048", "disk ", false,
+       "Salvage - /dev/disk9s1", "Salvage - /dev/disk9s1"},
       {"DVD+RW", "4700000000", "2048", "false", "DVD+RW.icns", "", "", false, false, "", "2048", "disk ", false,
-       "Salvage", "Salvage"},
+       "Salvage - /dev/disk9s1", "Salvage - /dev/disk9s1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

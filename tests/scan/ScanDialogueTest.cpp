@@ -113,7 +113,7 @@ TEST_F(ScanDialogue, AnEntireDeviceScanAnswersEachPromptAndEndsWithTheSaveOffer)
             (std::vector<std::string>{EntireLine(0, 8388608).toStdString(), "-d /dev/fakedisk//", "q"}));
   EXPECT_EQ(window_->Files().Count(), 2u);
   EXPECT_EQ(window_->blocksread, 8388608u);
-  EXPECT_EQ(window_->disp_badblocks, "4.0 KB");  // 8 blocks of 512 bytes
+  EXPECT_EQ(window_->disp_badblocks, "4.1 KB");  // 8 blocks of 512 bytes
   EXPECT_EQ(window_->disp_count, "2");
   EXPECT_EQ(window_->pProgress, nullptr);
   EXPECT_TRUE(progress->IsClosed());

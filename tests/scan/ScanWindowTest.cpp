@@ -28,7 +28,7 @@ TEST_F(ScanWindow, AFatPartitionOffersBothAreasAndTheWindowStartsAsDesigned) {
   EXPECT_EQ(window->devsize, 8388608u);
   EXPECT_EQ(window->dablocksizeyo, "512");
   EXPECT_TRUE(window->myformat.equalsExactly("disk "));
-  EXPECT_EQ(window->Title(), "Salvage - Example Stick");
+  EXPECT_EQ(window->Title(), "Salvage - Example Stick - /dev/disk7s1");
   for (int i : {0, 1}) EXPECT_TRUE(window->Get<RadioButton>("RadioButton1", i)->Enabled());
   EXPECT_TRUE(window->Get<RadioButton>("RadioButton1", 0)->Value());
   EXPECT_FALSE(window->Get<RadioButton>("RadioButton1", 1)->Value());

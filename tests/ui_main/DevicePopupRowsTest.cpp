@@ -30,14 +30,14 @@ std::vector<String> Names(const std::vector<std::string>& names) { return {names
 TEST(DevicePopupRows, TwoDisksGiveTheVolumeThenEachDiskBehindASeparator) {
   const auto rows = DevicePopupRows(*ListOf(TwoDisks()));
   const std::vector<std::string> expected = {
-      "Work 232.57 GB|disk0s2",
+      "Work 249.72 GB|disk0s2",
       "-",
-      " /dev/disk0 ModelA 232.89 GB|disk0",
-      " /dev/disk0s1 200.0 MB|disk0s1",
-      " /dev/disk0s2 Work 232.57 GB|disk0s2",
+      " /dev/disk0 ModelA 250.06 GB|disk0",
+      " /dev/disk0s1 209.7 MB|disk0s1",
+      " /dev/disk0s2 Work 249.72 GB|disk0s2",
       "-",
-      " /dev/disk1 ModelB 74.53 GB|disk1",
-      " /dev/disk1s1 74.21 GB|disk1s1",
+      " /dev/disk1 ModelB 80.03 GB|disk1",
+      " /dev/disk1s1 79.68 GB|disk1s1",
   };
   EXPECT_EQ(Shown(rows), expected);
   std::vector<String> names;
@@ -104,9 +104,12 @@ TEST(DevicePopupRows, SelectionFollowsTheDevice) {
       {"the second of a volume's two rows stays the second", 4, {"", "disk0", "disk0s1", "disk0s2", "disk0s2"}, 4},
       {"a volume no longer listed twice keeps its one row", 4, {"", "disk0", "disk0s2"}, 2},
       {"a separator was selected", 1, {"disk0s2", "", "disk0"}, 0},
-      {"nothing was selected", -1, {"", "disk0"}, 0},
-      {"the old row lay past the names", 12, {"", "disk0"}, 0},
+      // A selected separator would show an empty popup: the first device row is shown.
+      {"nothing was selected, no volume row above the first disk", -1, {"", "disk0"}, 1},
+      {"the old row lay past the names", 12, {"", "disk0"}, 1},
+      {"its device gone, a separator first", 6, {"", "disk0", "disk0s1"}, 1},
       {"no rows now", 2, {}, -1},
+      {"separators only", 2, {"", ""}, -1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(RestoredPopupRow(Names(before), c.oldRow, Names(c.after)), c.expected) << c.what;

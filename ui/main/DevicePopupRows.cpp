@@ -56,9 +56,21 @@ std::vector<DevicePopupRow> DevicePopupRows(const gTypeValueArray& drives) {
   return rows;
 }
 
+namespace {
+
+// A selected separator shows as an empty popup, which reads as "no device":
+// the first device row is shown instead; -1 when there is none.
+int firstDeviceRow(const std::vector<String>& names) {
+  for (int row = 0; row < static_cast<int>(names.size()); ++row)
+    if (!names[row].empty()) return row;
+  return -1;
+}
+
+}  // namespace
+
 int RestoredPopupRow(const std::vector<String>& oldNames, int oldRow, const std::vector<String>& newNames) {
-  if (newNames.empty()) return -1;
-  if (oldRow < 0 || oldRow >= static_cast<int>(oldNames.size()) || oldNames[oldRow].empty()) return 0;
+  if (oldRow < 0 || oldRow >= static_cast<int>(oldNames.size()) || oldNames[oldRow].empty())
+    return firstDeviceRow(newNames);
   const String& name = oldNames[oldRow];
   const auto same = [&](const String& other) { return other == name; };
   // Which of the device's rows it was: a mounted volume has one among the
@@ -71,5 +83,5 @@ int RestoredPopupRow(const std::vector<String>& oldNames, int oldRow, const std:
     if (first < 0) first = row;
     if (seen++ == occurrence) return row;
   }
-  return first >= 0 ? first : 0;
+  return first >= 0 ? first : firstDeviceRow(newNames);
 }

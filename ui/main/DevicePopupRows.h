@@ -19,7 +19,8 @@ struct DevicePopupRow {
 std::vector<DevicePopupRow> DevicePopupRows(const gTypeValueArray& drives);
 
 // The row to select after a rebuild: the row of the device that was selected
-// before (a device shown twice keeps the same one of its two rows), else row
-// 0; -1 when there are no rows. oldNames and oldRow are the names list and
-// selection from before the rebuild; a separator or no selection gives row 0.
+// before (a device shown twice keeps the same one of its two rows), else the
+// first device row, never a separator; -1 when there is no device row.
+// oldNames and oldRow are the names list and selection from before the
+// rebuild.
 int RestoredPopupRow(const std::vector<String>& oldNames, int oldRow, const std::vector<String>& newNames);

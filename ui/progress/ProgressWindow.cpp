@@ -56,9 +56,15 @@ ProgressWindow::ProgressWindow(bool data, uint64_t total, const String& caption5
 }
 
 std::shared_ptr<ProgressWindow> ProgressWindow::Open(bool data, uint64_t total, const String& caption5,
-                                                     const String& caption6, ProgressClocks clocks) {
+                                                     const String& caption6, Window* parent, ProgressClocks clocks) {
   auto window = Window::New<ProgressWindow>(data, total, caption5, caption6, std::move(clocks));
-  window->Show();
+  // Figures from the first moment: a short task may end before the pane's
+  // first tick, and blank rows would say nothing.
+  if (auto pane = window->cProgressInfoPane()) {
+    pane->mUpdate(0, "", "", "");
+    pane->Timer1_Action();
+  }
+  window->ShowWithin(parent);
   return window;
 }
 

@@ -21,9 +21,10 @@ class ProgressWindow : public Window {
  public:
   // Shown at once and not modal; the caller goes on with its task. data:
   // the figures are byte counts (else items); caption5 and caption6 name the
-  // caller's two rows.
+  // caller's two rows. The window hangs from parent (the task's window;
+  // nullptr: the frontmost one), centred on it and titled as it.
   static std::shared_ptr<ProgressWindow> Open(bool data, uint64_t total, const String& caption5, const String& caption6,
-                                              ProgressClocks clocks = {});
+                                              Window* parent = nullptr, ProgressClocks clocks = {});
 
   static WindowDesign Design();
   static std::vector<ControlDesign> Controls();
