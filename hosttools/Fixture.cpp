@@ -71,7 +71,11 @@ HostState LoadFromFixture(const std::string& fixtureFolder, const std::string& d
   state.deviceDirectory = WithSlash(deviceDirectory);
   std::string folder = WithSlash(fixtureFolder);
   std::map<int, Device> disks;
-  for (const auto& [name, section] : readIni(folder + "devices.ini")) {
+  // Named members rather than a structured binding: clang before 16 cannot
+  // capture a binding in the lambda below.
+  for (const auto& entry : readIni(folder + "devices.ini")) {
+    const std::string& name = entry.first;
+    const auto& section = entry.second;
     Device device;
     if (!ParseBsdName(name, &device.unit, &device.partition)) continue;
     device.bsdName = name;
