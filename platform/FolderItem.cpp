@@ -330,7 +330,6 @@ bool FolderItem::Locked() const {
   return locked;
 }
 
-
 bool FolderItem::IsWriteable() const {
   if (IsNull() || access(path_.c_str(), W_OK) != 0) return false;
   struct statvfs volume {};

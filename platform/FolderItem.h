@@ -92,7 +92,7 @@ class FolderItem {
   FolderItem ResolveAlias() const;  // where the link leads, fully resolved; the item itself when no link
   bool Visible() const;             // names beginning with "." are hidden
   bool Locked() const;              // the immutable attribute (chattr +i) is set
-  bool IsWriteable() const;  // writable by us, on a volume mounted read-write
+  bool IsWriteable() const;         // writable by us, on a volume mounted read-write
   // Byte length: a file's size, a block device's capacity; 0 for folders and
   // missing items. 64-bit throughout, so large devices report their full size.
   int64_t Length() const;

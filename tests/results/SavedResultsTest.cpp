@@ -146,8 +146,8 @@ TEST_F(SavedResultsWindow, AnotherDevicesResultsAreImportedOnlyAfterTheQuestion)
   auto window = Open("disk7s1");
   window->Process_FoundFile("gif", "GIF", 512, 1, "/dev/x");
   const std::vector<File> before = FilesOf(*window);
-  WriteFile(file("other.dat"),
-            ::SavedResults::DeviceRecord({1ull << 40, "SN-77", "Big Disk", ""}).bytes() + Record("jpg", "JPEG", 4096, 10));
+  WriteFile(file("other.dat"), ::SavedResults::DeviceRecord({1ull << 40, "SN-77", "Big Disk", ""}).bytes() +
+                                   Record("jpg", "JPEG", 4096, 10));
 
   dialogs_.AnswerNext(false);  // Cancel
   Import(*window, file("other.dat"));
