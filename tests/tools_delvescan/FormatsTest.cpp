@@ -318,5 +318,24 @@ TEST(Formats, WebPageEndsAtItsClosingTagNotInTheSlack) {
   }
 }
 
+// The page checksum steps four bytes at a time: it equals the checksum
+// taken bit by bit, at every length and from any starting value.
+TEST(Formats, OggChecksumByFourBytesIsTheBitwiseOne) {
+  auto bitwise = [](const std::string& bytes, uint32_t crc) {
+    for (unsigned char c : bytes) {
+      crc ^= uint32_t{c} << 24;
+      for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+  };
+  samples::Rng rng(3);
+  for (size_t n = 0; n < 70; ++n) {
+    const std::string bytes = samples::Noise(n, rng);
+    const uint32_t from = n % 2 ? static_cast<uint32_t>(rng()) : 0;
+    EXPECT_EQ(OggCrc(bytes.data(), n, from), bitwise(bytes, from)) << n << " bytes";
+  }
+  EXPECT_EQ(OggCrc("123456789", 9), 0x89A1897Fu);
+}
+
 }  // namespace
 }  // namespace delvescan

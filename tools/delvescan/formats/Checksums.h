@@ -35,8 +35,19 @@ constexpr std::array<T, 256> Straight(T poly) {
   return t;
 }
 
+// The table of a byte followed by 1, 2 and 3 zero bytes, so a page's CRC
+// takes four bytes a step (an Ogg stream's every byte passes through it).
+constexpr std::array<std::array<uint32_t, 256>, 4> StraightBy4(const std::array<uint32_t, 256>& one) {
+  std::array<std::array<uint32_t, 256>, 4> t{};
+  t[0] = one;
+  for (size_t n = 1; n < 4; ++n)
+    for (uint32_t i = 0; i < 256; ++i) t[n][i] = (t[n - 1][i] << 8) ^ one[t[n - 1][i] >> 24];
+  return t;
+}
+
 inline constexpr auto kCrc32 = Reflected32(0xEDB88320u);
 inline constexpr auto kOgg = Straight<uint32_t>(0x04C11DB7u);
+inline constexpr auto kOggBy4 = StraightBy4(kOgg);
 inline constexpr auto kCrc8 = Straight<uint8_t>(0x07);
 inline constexpr auto kCrc16 = Straight<uint16_t>(0x8005);
 
@@ -58,7 +69,13 @@ inline uint32_t Crc32(const void* data, size_t n, uint32_t crc = 0) {
 // poly 0x04C11DB7, not reflected
 inline uint32_t OggCrc(const void* data, size_t n, uint32_t crc = 0) {
   const auto* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < n; ++i) crc = (crc << 8) ^ crc_tables::kOgg[((crc >> 24) ^ p[i]) & 0xFF];
+  const auto& t = crc_tables::kOggBy4;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    crc ^= uint32_t{p[i]} << 24 | uint32_t{p[i + 1]} << 16 | uint32_t{p[i + 2]} << 8 | p[i + 3];
+    crc = t[3][crc >> 24] ^ t[2][(crc >> 16) & 0xFF] ^ t[1][(crc >> 8) & 0xFF] ^ t[0][crc & 0xFF];
+  }
+  for (; i < n; ++i) crc = (crc << 8) ^ crc_tables::kOgg[((crc >> 24) ^ p[i]) & 0xFF];
   return crc;
 }
 
