@@ -51,6 +51,7 @@ namespace e2e {
 namespace {
 
 // What each step needs at most on a busy machine.
+constexpr int kStartMs = 300000;          // the start, its password dialog answered
 constexpr int kWindowMs = 60000;          // a window opens, a message follows
 constexpr int kDeviceListMs = 120000;     // the device list is read
 constexpr int kPasswordDialogMs = 60000;  // the password dialog's shell starts
@@ -245,12 +246,22 @@ void RunApplication(const std::function<void()>& road) {
   ASSERT_NE(app, nullptr);
   TestHooks::AnswerNextModal([](Window& splash) { splash.Close(); });
   bool ran = false;
+  QElapsedTimer starting;
+  starting.start();
   auto* poll = new QTimer(QCoreApplication::instance());
   QObject::connect(poll, &QTimer::timeout, [&, poll] {
     // The timer also fires inside a modal window's own loop (the password
     // dialog at the start): the road begins only once the user could
     // begin it, with no modal window open.
-    if (!gDoneStartup || QApplication::activeModalWidget()) return;
+    if (!gDoneStartup || QApplication::activeModalWidget()) {
+      if (starting.elapsed() < kStartMs) return;
+      poll->stop();
+      poll->deleteLater();
+      ADD_FAILURE() << "the application was not ready for the road after " << kStartMs / 1000 << " s" << Why("start");
+      for (Window* window : Window::OpenWindows()) window->Close();
+      QCoreApplication::exit(1);
+      return;
+    }
     poll->stop();
     poll->deleteLater();
     ran = true;
