@@ -27,9 +27,10 @@ int& OpenDialogs() {
   return count;
 }
 
-String WriteCutMessage() {
-  return SubAppGlobals::kApplication_Name() +
-         " could not test the password: the program running in its shell has stopped reading its input.";
+// Why a line could not go to the dialog's shell (a password holding a
+// control character among them), never the line itself.
+String WriteCutMessage(const std::string& trouble) {
+  return SubAppGlobals::kApplication_Name() + " could not test the password: " + String(trouble) + ".";
 }
 
 int& Attempts() {
@@ -232,7 +233,7 @@ void gAuthenticateWindow::pb_Action(PushButton& button) {
                          ShellClass1.WriteLine("export PS1=\"\";" + gSudo + "echo AUTHENTICATED;echo RETRY");
     if (!written)
       GiveUpTest("Resetting Password from the Authentication Window This time from a write cut short",
-                 WriteCutMessage());
+                 WriteCutMessage(ShellClass1.WriteTrouble()));
   } else if (button.Index() == 0) {
     result = false;
     gDoQuit = true;
@@ -308,7 +309,7 @@ void gAuthenticateWindow::HandleLine(const String& line) {
       answered_ = true;
       if (!ShellClass1.WriteLine(tested_)) {
         GiveUpTest("Resetting Password from the Authentication Window This time from a write cut short",
-                   WriteCutMessage());
+                   WriteCutMessage(ShellClass1.WriteTrouble()));
       }
     }
   } else if (line.contains("is not in the sudoers file")) {

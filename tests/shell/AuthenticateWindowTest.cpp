@@ -163,6 +163,29 @@ TEST_F(AuthenticateWindowTest, QuestionBeyondThePasswordIsToldAndTheDialogTakesI
   ExpectConfidential();
 }
 
+// On the terminal Ctrl-U would erase what was typed before it, so sudo would
+// take only the rest: such a password is never written, and the user hears
+// which character it holds.
+TEST_F(AuthenticateWindowTest, APasswordHoldingAControlCharacterIsNeverWrittenToTheTerminal) {
+  String message;
+  bool inputAgain = false;
+  const bool result = Open([&](gAuthenticateWindow& dialog) {
+    TestHooks::AnswerNextModalOf<gDialogWindow>([&](gDialogWindow& shown) {
+      message = shown.Get<StaticText>("StaticText1")->Text();
+      shown.Get<PushButton>("PushButton3", 1)->Push();
+    });
+    Type(dialog, String(std::string("typed before\x15") + kPassword));
+    inputAgain = WaitFor([&] { return !message.empty() && dialog.Get<PushButton>("pb", 1)->Enabled(); });
+    dialog.Get<PushButton>("pb", 0)->Push();
+  });
+  EXPECT_TRUE(inputAgain);
+  EXPECT_FALSE(result);
+  EXPECT_GT(message.findExact("Ctrl-U (character 21)"), 0) << message;
+  EXPECT_TRUE(IsNoPassword(gRootPass));
+  EXPECT_EQ(CountCalls("answer:right"), 0) << "the part after Ctrl-U reached sudo";
+  ExpectConfidential();
+}
+
 TEST_F(AuthenticateWindowTest, BootDiscModeAcceptsAtOnce) {
   UseBootDiscMode();
   const bool result = Open([&](gAuthenticateWindow& dialog) { Type(dialog, ""); });
