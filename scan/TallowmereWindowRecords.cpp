@@ -73,6 +73,9 @@ int TallowmereWindow::TypeRow(const String& type) const {
 
 void TallowmereWindow::Cleanup_Reset() {
   files_.Clear();
+  // Records replaced (a new scan, an import): no earlier scan resumes over them.
+  scan_.RecordsReplaced();
+  refusedBeforeScan_ = files_.RefusedCount();
   typeRows_.clear();
   typesToRecount_.clear();
   ListBox1()->DeleteAllRows();
