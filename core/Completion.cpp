@@ -7,10 +7,15 @@
 namespace Globals {
 
 void Application_Completed(const String& caption, const String& description) {
+  Application_Completed(caption, description, String());
+}
+
+void Application_Completed(const String& caption, const String& description, const String& note) {
   (void)caption;
   (void)description;
   if (auto gong = EndGong()) gong->Play();
-  gDialogFunctions::Global_Dialog(gKestrelmoorLanguageStrings::kCaption_Completed());
+  const String completed = gKestrelmoorLanguageStrings::kCaption_Completed();
+  gDialogFunctions::Global_Dialog(note.empty() ? completed : completed + "\r\r" + note);
 }
 
 }  // namespace Globals

@@ -8,5 +8,7 @@ namespace Globals {
 
 // The gong, then "Completed" with one OK button; both texts are ignored.
 void Application_Completed(const String& caption, const String& description);
+// The same with a note under "Completed" (what the task met on its way).
+void Application_Completed(const String& caption, const String& description, const String& note);
 
 }  // namespace Globals

@@ -25,7 +25,10 @@ std::string_view Field(std::string_view line, int n) {
 uint64_t Number(std::string_view text) {
   constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
   uint64_t value = 0;
-  for (char c : text) {
+  // Blanks before the digits are allowed, as a field padded to a width has them.
+  const size_t digits = text.find_first_not_of(" \t");
+  if (digits == std::string_view::npos) return 0;
+  for (char c : text.substr(digits)) {
     if (c < '0' || c > '9') break;
     const uint64_t digit = static_cast<uint64_t>(c - '0');
     value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;

@@ -11,8 +11,8 @@
 //
 // Field n (counted from 1) is the text between comma n - 1 and comma n; the
 // last field runs to the end of the line, and a field past it is empty. A
-// field's number is its leading decimal digits, 0 when it begins with none
-// (a number too large for 64 bits stays at the largest one). Field texts are
+// field's number is its leading decimal digits after any blanks, 0 when it
+// begins with none (a number too large for 64 bits stays at the largest one). Field texts are
 // compared ignoring the case of ASCII letters; a line's tag is compared byte
 // for byte.
 namespace ToolLine {

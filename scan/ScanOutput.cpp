@@ -17,6 +17,8 @@ ScanLineKind ClassifyScanLine(std::string_view line) {
     if (FieldIs(line, 3, "filefound")) return ScanLineKind::FileFound;
     if (FieldIs(line, 3, "Finished")) return ScanLineKind::Finished;
     if (FieldIs(line, 3, "Continue?")) return ScanLineKind::Question;
+    if (FieldIs(line, 3, "Warning")) return ScanLineKind::Warning;
+    if (FieldIs(line, 3, "Error") || FieldIs(line, 3, "ArgumentError")) return ScanLineKind::Error;
     return ScanLineKind::OtherScanner;
   }
   if (BeginsWith(line, "FATALDISKERROR:")) return ScanLineKind::FatalDiskError;
@@ -37,6 +39,12 @@ FoundFileLine ReadFoundFileLine(std::string_view line) {
   const std::string_view source = AfterComma(line, 9);
   found.source = String::FromBytes(std::string(source.substr(0, FieldNumber(line, 8))));
   return found;
+}
+
+String ToolMessage(std::string_view line) {
+  constexpr std::string_view kFatal = "FATALDISKERROR:";
+  const std::string_view text = BeginsWith(line, kFatal) ? line.substr(kFatal.size()) : AfterComma(line, 3);
+  return String::FromBytes(std::string(text)).trim();
 }
 
 uint64_t ScanPosition(uint64_t scannedSoFar, uint64_t runStart, uint64_t segmentsDone, uint64_t deviceSize) {

@@ -18,6 +18,8 @@ enum class ScanLineKind {
   FileFound,         // Delvemark, field 3 "filefound"
   Finished,          // Delvemark, field 3 "Finished"
   Question,          // Delvemark, field 3 "Continue?"
+  Warning,           // Delvemark, field 3 "Warning": the rest says what the scan goes on without
+  Error,             // Delvemark, field 3 "Error" or "ArgumentError": the rest says what was refused
   OtherScanner,      // any other Delvemark line
   FatalDiskError,    // "FATALDISKERROR:"
   MapEmbeddedStart,  // "VDB,embedded_start,"
@@ -41,6 +43,9 @@ struct FoundFileLine {
   String source;
 };
 FoundFileLine ReadFoundFileLine(std::string_view line);
+// What a warning or error line says (after its third comma), and what a
+// fatal disk error says (after "FATALDISKERROR:").
+String ToolMessage(std::string_view line);
 
 // Where a scan stands on the device: the scanner's running count of bytes
 // scanned, placed after the start of its current run less the bytes of the

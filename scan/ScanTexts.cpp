@@ -9,6 +9,12 @@ namespace {
 
 String Text(const char* name, const char* english) { return TextLookup::Localized("ScanTexts", name, String(english)); }
 
+// A message with what the tool said under it.
+String WithToolText(const String& message, const String& toolText) {
+  if (toolText.empty()) return message;
+  return message + "\r\r" + Text("kText_ToolSaid", "The tool said: #text").replace("#text", toolText);
+}
+
 }  // namespace
 
 String DeviceGone(const String& bsdName) {
@@ -31,15 +37,48 @@ String ScanStoppedEarly() {
               "The scan stopped before it reached its end. The files found so far are listed.");
 }
 
-String ScanIncomplete() {
-  return Text("kText_ScanIncomplete",
-              "The scan is incomplete: part of the device could not be read. The files found are listed.");
+String ScanIncomplete(const String& toolText) {
+  return WithToolText(Text("kText_ScanIncomplete",
+                           "The scan is incomplete: part of the device could not be read. "
+                           "The files found are listed."),
+                      toolText);
 }
 
-String NoFreeSpaceMap() {
-  return Text("kText_NoFreeSpaceMap",
-              "The free space of this device could not be read: its file system is damaged or of a kind that "
-              "cannot be mapped. Would you like to scan the entire device instead?");
+String ScanFailed(const String& toolText) {
+  return WithToolText(Text("kText_ScanFailed", "The scan could not run: the scanner refused to scan this device."),
+                      toolText);
+}
+
+String NoFreeSpaceMap(const String& toolText) {
+  return WithToolText(Text("kText_NoFreeSpaceMap",
+                           "The free space of this device could not be read: its file system is damaged or of a kind "
+                           "that cannot be mapped. Would you like to scan the entire device instead?"),
+                      toolText);
+}
+
+String NoFreeSpace() {
+  return Text("kText_NoFreeSpace",
+              "This volume has no free space, so no deleted file can lie in it. Would you like to scan the entire "
+              "device instead?");
+}
+
+String BadBlocksMet(int64_t count, const String& bytes) {
+  if (count <= 0) return String();
+  return Text("kText_BadBlocksMet",
+              "88 bad blocks (#bytes) could not be read; files that lie over them may be damaged.")
+      .replaceAll("88", gKestrelmoorGlobals1::Str_Num(static_cast<uint64_t>(count), ",#"))
+      .replace("#bytes", bytes);
+}
+
+String ScannerWarnings(const std::vector<String>& warnings) {
+  String text = Text("kText_ScannerWarnings", "The scanner warned:");
+  for (const String& warning : warnings) text += "\r" + warning;
+  return text;
+}
+
+String FilesPastEnd(uint64_t count) {
+  return Text("kText_FilesPastEnd", "88 found files were left out: they lie past the end of the device.")
+      .replaceAll("88", gKestrelmoorGlobals1::Str_Num(count, ",#"));
 }
 
 }  // namespace ScanTexts

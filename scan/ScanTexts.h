@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/String.h"
 
@@ -18,9 +19,21 @@ String FilesLeftOut(uint64_t count);
 String DeviceUnreadable(const String& bsdName);
 // The scanner stopped before it said it had finished.
 String ScanStoppedEarly();
-// The scan met a disk error it could not read past.
-String ScanIncomplete();
+// The scan met a disk error it could not read past, or the scanner refused
+// part of it; what the tool said follows when it said something.
+String ScanIncomplete(const String& toolText = String());
+// The scanner refused to scan before it read anything.
+String ScanFailed(const String& toolText);
 // The free-space tool gave no map; an entire-device scan is offered.
-String NoFreeSpaceMap();
+String NoFreeSpaceMap(const String& toolText = String());
+// The free-space map holds no free segment: the volume is full. An
+// entire-device scan is offered.
+String NoFreeSpace();
+// The bad blocks a scan met, as a count and as bytes ("" when none).
+String BadBlocksMet(int64_t count, const String& bytes);
+// The scanner's warnings, one a line.
+String ScannerWarnings(const std::vector<String>& warnings);
+// Found files the scanner placed past the device's end.
+String FilesPastEnd(uint64_t count);
 
 }  // namespace ScanTexts

@@ -25,7 +25,6 @@ const String kScanCategories = "00010";
 
 constexpr int kFrontAgainMs = 3000;
 constexpr int kDisplayPushMs = 2000;
-constexpr int kEndStepsDelayMs = 500;
 
 // The key codes of the arrow keys as the window's key handler gets them.
 constexpr unsigned char kUpArrow = 30, kDownArrow = 31;
@@ -59,7 +58,6 @@ TallowmereWindow::TallowmereWindow()
   disp_updatetimer.SetAction([this] { disp_updatetimer_Action(); });
   disp_updatetimer.SetPeriod(kDisplayPushMs);
   disp_updatetimer.SetMode(Timer::kModeMultiple);
-  Timer_CompletedScanning.SetPeriod(kEndStepsDelayMs);
   for (Timer* timer : {&Timer1, &disp_updatetimer, &Timer_CompletedScanning}) OwnTimer(*timer);
   InitialiseScan();
   InitialiseResultsList();
@@ -127,6 +125,8 @@ void TallowmereWindow::Event_Close() {
     pProgress = nullptr;
   }
   CloseSalvage();
+  scan_.Stop();
+  Timer_CompletedScanning.SetMode(Timer::kModeOff);
   gAuthenticatedShell1.KillYourself("Scan Shell");
   gAuthenticatedShell2.KillYourself("Preview Shell");
   gAuthenticatedShell3.KillYourself("Harvest Shell");
@@ -166,4 +166,6 @@ void TallowmereWindow::UpdateTaskControls() {
   const bool idle = !ExclusiveTaskRuns();
   Get<PushButton>("PushButton3")->SetEnabled(idle);
   Get<PushButton>("PushButton4")->SetEnabled(idle);
+  // The area is the running scan's: it is taken when the scan starts.
+  for (int index : {0, 1}) Get<RadioButton>("RadioButton1", index)->SetEnabled(device_.freeSpaceScan && !executing);
 }

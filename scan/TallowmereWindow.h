@@ -21,6 +21,7 @@
 #include "salvage/SalvageOutput.h"
 #include "scan/FoundFiles.h"
 #include "scan/ScanArguments.h"
+#include "scan/ScanDialogue.h"
 #include "scan/ScanDevice.h"
 #include "salvage/ResultsListRows.h"
 #include "shell/AuthenticatedShell.h"
@@ -105,13 +106,13 @@ class TallowmereWindow : public Window {
   uint64_t Setup_GetOffset() const;
   // The category flags, with the byte-by-byte flag when the slow scan is chosen.
   String Get_MyFilter() const;
-  // Writes the next free-space segment's line, or "q", to the Scan Shell.
-  void Setup_NewSegment();
   // The answer to the scanner's source prompt.
   String Process_WriteName() const;
+  // Passes a line of the Scan Shell to the scan's dialogue and carries out its reply.
   void gAuthenticatedShell1_GotLine(const String& line);
   // Takes the progress figures that the display timer pushes.
   void mUpdate();
+  // The end steps after the scanner's "Finished", from the event loop.
   void Timer_CompletedScanning_Action();
   // Offers to save the found files (the saved-results file).
   void SaveResults();
@@ -120,23 +121,26 @@ class TallowmereWindow : public Window {
   // (DevicePaths::RootDevicePath); "" refuses the scan.
   std::function<String(const String& bsdName)> rootDevicePath_;
 
-  // The scan's state.
-  bool executing = false;   // a scan runs
-  uint64_t blocksread = 0;  // the position the scan has reached on the device
-  int32_t BadBlocks = 0;
-  bool fataldiskerror = false;
+  // The scan's state lives in its dialogue; these read it under their
+  // usual names.
+  const ScanDialogue& Scan() const { return scan_; }
+  uint64_t blocksread() const { return scan_.Position(); }  // the position the scan has reached on the device
+  int64_t BadBlocks() const { return scan_.BadBlocks(); }
+  bool fataldiskerror() const { return scan_.FatalDiskError(); }
+  uint64_t scanskipped() const { return scan_.RunStart(); }         // where the scanner's current run starts
+  uint64_t scancompleted() const { return scan_.SegmentsDone(); }   // bytes of the free-space segments done before it
+  uint64_t scanlast() const { return scan_.SegmentLength(); }       // length of the segment being scanned
+  int64_t rangesmax() const { return scan_.SegmentCount(); }        // free-space segments; -1 for the whole device
+  int64_t rangesindex() const { return scan_.NextSegment(); }       // the next segment
+  const String& blankdata() const { return scan_.MapLine(); }       // the free-space map line
+  uint64_t devblockratio() const { return scan_.MapBlockRatio(); }  // the map's block size in sectors
+  const std::vector<String>& DelvemarkLines1() const { return scan_.WaitingLines(); }
+
+  bool executing = false;  // a scan runs
   std::shared_ptr<ProgressWindow> pProgress;
   uint64_t disp_blocksread = 0;
   String disp_badblocks;
   String disp_count;
-  uint64_t scanskipped = 0;             // where the scanner's current run starts
-  uint64_t scancompleted = 0;           // bytes of the free-space segments done before it
-  uint64_t scanlast = 0;                // length of the segment being scanned
-  int64_t rangesmax = 0;                // free-space segments to scan; -1 for the whole device
-  int64_t rangesindex = 0;              // the next segment
-  String blankdata;                     // the free-space map line
-  uint64_t devblockratio = 0;           // the map's block size in sectors; 0 until it is known
-  std::vector<String> DelvemarkLines1;  // argument lines waiting for the scanner's prompts
 
   // True while a task that excludes the others (scan, salvage, import,
   // export) runs; the controls that start one are disabled meanwhile.
@@ -252,16 +256,21 @@ class TallowmereWindow : public Window {
   FolderItem previewFile_;  // the running preview's file, made empty for the scanner
   std::unique_ptr<ExtractionDialogue> salvage_;
   std::optional<SalvageOutput> salvageOutput_;
+  std::vector<std::pair<String, String>> salvageFiles_;  // the salvage's output files made: shown name, path
 
   void ScheduleFileCounts();
   void ShowCountText();
   void InitialiseScan();
   bool ScanWholeDevice() const;
+  void CarryOut(const ScanDialogue::Reply& reply);
+  void ArmEndSteps(int delayMs);
   void StopScan();
   void CancelScan();
   void EndScanEarly(const String& message);
-  void NoFreeSpaceMap();
+  void EndScan();
+  void OfferEntireDevice(const String& message);
   void ReportFilesLeftOut();
+  void ReportScanNotes();
 
   ScanDevice device_;
   FoundFiles files_;
@@ -274,10 +283,9 @@ class TallowmereWindow : public Window {
   std::unordered_set<uint32_t> typesToRecount_;
   bool countsPending_ = false;
 
+  ScanDialogue scan_;
   String scanSource_;             // the block device the running scan reads
-  ScanLineValues scanValues_;     // what its argument lines carry
   uint64_t scanOrigin_ = 0;       // where its progress counts from
-  bool scanFinished_ = false;     // the scanner said "Finished"
-  bool scanResumable_ = false;    // an entire-device scan stopped before its end
+  uint64_t endStepsFor_ = 0;      // the scan whose end steps the timer runs
   size_t refusedBeforeScan_ = 0;  // files left out for their names before it
 };

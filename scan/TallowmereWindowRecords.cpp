@@ -74,6 +74,9 @@ int TallowmereWindow::TypeRow(const String& type) const {
 void TallowmereWindow::Cleanup_Reset() {
   files_.Clear();
   savedCount_ = 0;
+  // Records replaced (a new scan, an import): no earlier scan resumes over them.
+  scan_.RecordsReplaced();
+  refusedBeforeScan_ = files_.RefusedCount();
   typeRows_.clear();
   typesToRecount_.clear();
   ListBox1()->DeleteAllRows();

@@ -126,9 +126,13 @@ void TallowmereWindow::Thread_GeneralSalvage_Run() {
 
   files_.ClearFlags();
   for (const SalvageItem& item : job) files_.SetSelected(item.record, true);
+  salvageFiles_.clear();
   salvage_ = std::make_unique<ExtractionDialogue>(std::move(job), dablocksizeyo, [this](const SalvageItem& item) {
     ExtractionDialogue::OutputFile file = salvageOutput_->MakeFile(item, filecounter);
-    if (file.path.empty()) Log("Skipped: " + file.problem);
+    if (file.path.empty())
+      Log("Skipped: " + file.problem);
+    else
+      salvageFiles_.emplace_back(file.shown, file.path);
     return file;
   });
   salvageProgress_ =
@@ -216,10 +220,22 @@ void TallowmereWindow::sUpdate() {
 }
 
 void TallowmereWindow::CloseSalvage() {
-  // The window stops the Harvest Shell itself, with the others.
   if (SalvageRuns()) {
     salvage_->Stop();
-    EndSalvage(false, false);
+    // The tool goes first, so that nothing writes to the files looked at next.
+    EndSalvage(true, false);
+    // A file the tool was given but never wrote to holds nothing of the
+    // found file: it goes, like the files the tool never got.
+    for (const String& shown : salvage_->Incomplete()) {
+      for (const auto& [name, path] : salvageFiles_) {
+        if (!name.equalsExactly(shown)) continue;
+        FolderItem file(path);
+        if (file.Exists() && file.Length() == 0) file.Delete();
+      }
+    }
+    // The window goes, but what the salvage did is still told.
+    const String report = SalvageTexts::EndReport(*salvage_);
+    if (!report.empty()) gDialogFunctions::Global_Dialog(report);
   }
   if (salvageProgress_) {
     salvageProgress_->Close();

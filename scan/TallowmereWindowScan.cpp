@@ -28,6 +28,10 @@ namespace {
 
 void Log(const String& message) { LogModule::Application_Log(message); }
 
+// The end steps wait this long for the shell's queue to end after the
+// scanner's "Finished"; normally the end comes first and they run at once.
+constexpr int kEndStepsWaitMs = 500;
+
 }  // namespace
 
 void TallowmereWindow::InitialiseScan() {
@@ -39,10 +43,20 @@ void TallowmereWindow::InitialiseScan() {
     // from the event loop, after a GotError that follows has told its reason.
     if (!executing || shell.IsRunning()) return;
     QTimer::singleShot(0, this, [this] {
-      if (executing && !gAuthenticatedShell1.IsRunning()) EndScanEarly(ScanTexts::ScanStoppedEarly());
+      if (!executing || gAuthenticatedShell1.IsRunning()) return;
+      const ScanDialogue::Reply reply = scan_.ToolGone();
+      if (reply.finishNow) {
+        ArmEndSteps(0);
+      } else if (reply.ended) {
+        EndScanEarly(ScanTexts::ScanStoppedEarly());
+      }
     });
   };
-  gAuthenticatedShell1.GotError = [this](gAuthenticatedShell&, const String& message) { EndScanEarly(message); };
+  gAuthenticatedShell1.GotError = [this](gAuthenticatedShell&, const String& message) {
+    if (!executing) return;
+    scan_.ToolGone();
+    EndScanEarly(message);
+  };
   Timer_CompletedScanning.SetAction([this] { Timer_CompletedScanning_Action(); });
   Bind("PushButton3", &PushButton::Action, &TallowmereWindow::PushButton3_Action);
   rootDevicePath_ = [](const String& bsdName) { return DevicePaths::RootDevicePath(bsdName, DevicePaths::Entry::Raw); };
@@ -53,8 +67,7 @@ void TallowmereWindow::PushButton3_Action(PushButton&) {
   // the running scan is at.
   if (executing) return;
   // Only a stopped entire-device scan goes on with the results it has.
-  if (!(ScanWholeDevice() && scanResumable_) && !MayReplaceResults()) return;
-  rangesindex = 0;
+  if (!(ScanWholeDevice() && scan_.Resumable() && !files_.Empty()) && !MayReplaceResults()) return;
   Log(L::kCaption_Salvage());
   Setup_PreCheck();
 }
@@ -79,12 +92,11 @@ bool TallowmereWindow::ScanWholeDevice() const { return Get<RadioButton>("RadioB
 
 void TallowmereWindow::Setup_StartFullScan() {
   Log("Setup_StartFullScan 0");
-  const bool wholeDevice = ScanWholeDevice();
-  // Only an entire-device scan that was stopped before its end goes on where
-  // it stopped; every other scan starts afresh.
-  const bool resume = wholeDevice && scanResumable_ && !files_.Empty();
-  scanResumable_ = false;
-  if (!resume) Cleanup_Reset();
+  // The area is taken now; the radios stay disabled while the scan runs.
+  const ScanDialogue::Area area = ScanWholeDevice() ? ScanDialogue::Area::EntireDevice : ScanDialogue::Area::FreeSpace;
+  // Only an entire-device scan that stopped before its end goes on where it
+  // stopped, and only over its own records; every other scan starts afresh.
+  const bool resume = area == ScanDialogue::Area::EntireDevice && scan_.Resumable() && !files_.Empty();
   if (pProgress) {
     pProgress->Close();
     pProgress = nullptr;
@@ -93,46 +105,37 @@ void TallowmereWindow::Setup_StartFullScan() {
 
   // Commands a stopped scan left queued must not run before this one's.
   gAuthenticatedShell1.commandslist.clear();
+  Timer_CompletedScanning.SetMode(Timer::kModeOff);
   executing = true;
-  scanFinished_ = false;
-  BadBlocks = 0;
-  fataldiskerror = false;
-  scancompleted = 0;
-  scanlast = 0;
-  devblockratio = 0;
-  blankdata = String();
-  DelvemarkLines1.clear();
-  refusedBeforeScan_ = files_.RefusedCount();
-  scanValues_ = ScanLineValues{.sizeText = device_.sizeText,
-                               .blockSize = dablocksizeyo,
-                               .flags = Get_MyFilter(),
-                               .mediaKind = myformat,
-                               .resourcesPath = ShellModule::gCLIPath,
-                               .customFormatFile = String()};
+  ScanDialogue::Plan plan{.area = area,
+                          .deviceSize = devsize,
+                          .offset = resume ? Setup_GetOffset() : 0,
+                          .values = ScanLineValues{.sizeText = device_.sizeText,
+                                                   .blockSize = dablocksizeyo,
+                                                   .flags = Get_MyFilter(),
+                                                   .mediaKind = myformat,
+                                                   .resourcesPath = ShellModule::gCLIPath,
+                                                   .customFormatFile = String()},
+                          .devicePath = scanSource_};
   Log("Got Pattern Types");
-  scanValues_.customFormatFile = TallowmereFunctions::CustomFormatFileForScanner();
+  plan.values.customFormatFile = TallowmereFunctions::CustomFormatFileForScanner();
+  // The records the scan replaces go once its tools speak (the dialogue says when).
+  scan_.Begin(plan, resume);
+  refusedBeforeScan_ = files_.RefusedCount();
 
   uint64_t total = devsize;
-  if (!wholeDevice) {
+  if (area == ScanDialogue::Area::FreeSpace) {
     Log("About to scan freespace");
     gAuthenticatedShell1.commandslist.push_back(FreeSpaceMapCommand(gSudo, gCLIRoot, scanSource_));
     gAuthenticatedShell1.commandslist.push_back(SetupMarkerCommand());
-    rangesmax = 0;
-    scanskipped = 0;
   } else {
     Log("Setup_StartFullScan 2");
-    rangesindex = 0;
-    rangesmax = -1;
-    scanskipped = resume ? Setup_GetOffset() : 0;
     // The length runs from this scan's own offset to the device's end.
-    total = devsize - scanskipped;
-    const String line = EntireDeviceLine(scanValues_, scanskipped, total);
-    Log(" Command " + line);
-    DelvemarkLines1.push_back(line);
+    total = devsize - scanskipped();
+    Log(" Command " + scan_.WaitingLines().front());
     Log("About to scan the entire drive");
   }
-  scanOrigin_ = scanskipped;
-  blocksread = scanskipped;
+  scanOrigin_ = scanskipped();
   mUpdate();
 
   Log("Setup_StartFullScan ZZ9pluralZA");
@@ -159,105 +162,53 @@ String TallowmereWindow::Get_MyFilter() const {
 
 String TallowmereWindow::Process_WriteName() const { return SourceLine(scanSource_); }
 
-void TallowmereWindow::Setup_NewSegment() {
-  if (fataldiskerror) {
-    rangesmax = 0;
-    devblockratio = 0;
-  }
-  Log("SCANNING FROM THE START OF SEGMENT " + Str_Num(rangesindex));
-  String line = "q";
-  if (devblockratio > 0 && rangesindex < rangesmax) {
-    auto segment = FreeSpaceMap::SegmentAt(ToolLine::View(blankdata), static_cast<uint64_t>(rangesindex), devsize);
-    if (segment) {
-      scanskipped = segment->start;
-      scancompleted += scanlast;
-      ++rangesindex;
-      line = SegmentLine(scanValues_, segment->start, segment->length);
-      scanlast = segment->length;
-    } else {
-      rangesmax = rangesindex;  // the map ends here
-    }
-  }
-  gAuthenticatedShell1.WriteLine(line);
-  Log(line);
-}
-
 void TallowmereWindow::gAuthenticatedShell1_GotLine(const String& text) {
-  if (!pProgress || !executing) return;  // no scan: even a prompt stays unanswered
-  if (pProgress->pCancelled) {
+  if (!executing || !scan_.Busy()) return;  // no scan: even a prompt stays unanswered
+  if (pProgress && pProgress->pCancelled) {
     CancelScan();
     return;
   }
-  const std::string_view line = ToolLine::View(text);
-  switch (ClassifyScanLine(line)) {
-    case ScanLineKind::ArgumentPrompt:
-      if (!DelvemarkLines1.empty()) {
-        gAuthenticatedShell1.WriteLine(DelvemarkLines1.front());
-        DelvemarkLines1.erase(DelvemarkLines1.begin());
-      } else if (rangesindex < rangesmax) {
-        Setup_NewSegment();
-      } else {
-        gAuthenticatedShell1.WriteLine("q");
-      }
-      break;
-    case ScanLineKind::SourcePrompt:
-      gAuthenticatedShell1.WriteLine(Process_WriteName());
-      break;
-    case ScanLineKind::QueueEnd:
-      // The queue ran out: after "Finished" that is the normal end.
-      if (!scanFinished_) EndScanEarly(ScanTexts::ScanStoppedEarly());
-      break;
-    case ScanLineKind::Progress:
-      blocksread = ScanPosition(ToolLine::FieldNumber(line, 2), scanskipped, scancompleted, devsize);
-      mUpdate();
-      break;
-    case ScanLineKind::BadBlocks:
-      BadBlocks = static_cast<int32_t>(std::min<uint64_t>(ToolLine::FieldNumber(line, 3), INT32_MAX));
-      break;
-    case ScanLineKind::FileFound: {
-      const FoundFileLine found = ReadFoundFileLine(line);
-      Process_FoundFile(found.extension, found.type, found.start, found.length, found.source);
-      break;
-    }
-    case ScanLineKind::Finished:
-      scanFinished_ = true;
-      Timer_CompletedScanning.SetMode(Timer::kModeSingle);
-      break;
-    case ScanLineKind::Question:
-      gAuthenticatedShell1.WriteLine("0");
-      break;
-    case ScanLineKind::FatalDiskError:
-      fataldiskerror = true;
-      break;
-    case ScanLineKind::MapBlockSize:
-      devblockratio = ToolLine::FieldNumber(line, 3) / FreeSpaceMap::kSectorBytes;
-      break;
-    case ScanLineKind::MapSegments:
-      blankdata = text;
-      rangesmax = static_cast<int64_t>(std::min<uint64_t>(FreeSpaceMap::SegmentCount(line), INT64_MAX));
-      break;
-    case ScanLineKind::SetupDone:
-      // The map is in. Its first segment goes out at the scanner's first
-      // prompt: written now, it would reach bash before the scanner starts.
-      mUpdate();
-      if (devblockratio == 0 || rangesmax <= 0) NoFreeSpaceMap();
-      break;
-    case ScanLineKind::OtherScanner:
-    case ScanLineKind::MapEmbeddedStart:
-    case ScanLineKind::MapTotalBlocks:
-    case ScanLineKind::Other:
-      break;
+  CarryOut(scan_.OnLine(ToolLine::View(text)));
+}
+
+void TallowmereWindow::CarryOut(const ScanDialogue::Reply& reply) {
+  if (reply.replaceRecords) Cleanup_Reset();
+  if (reply.found)
+    Process_FoundFile(reply.found->extension, reply.found->type, reply.found->start, reply.found->length,
+                      reply.found->source);
+  if (reply.progress) mUpdate();
+  if (reply.finishing) ArmEndSteps(kEndStepsWaitMs);
+  if (reply.finishNow) ArmEndSteps(0);
+  if (reply.ended) {
+    EndScan();
+    return;
+  }
+  // Last: a write the shell cannot take ends the scan (GotError).
+  if (reply.answer) {
+    gAuthenticatedShell1.WriteLine(*reply.answer);
+    if (scan_.ScanArea() == ScanDialogue::Area::FreeSpace) Log(*reply.answer);
   }
 }
 
+// The end steps run from the event loop, for this scan only: a Stop or a new
+// scan meanwhile leaves them without effect.
+void TallowmereWindow::ArmEndSteps(int delayMs) {
+  endStepsFor_ = scan_.Serial();
+  Timer_CompletedScanning.SetMode(Timer::kModeOff);
+  Timer_CompletedScanning.SetPeriod(delayMs);
+  Timer_CompletedScanning.SetMode(Timer::kModeSingle);
+}
+
 void TallowmereWindow::mUpdate() {
-  disp_blocksread = blocksread > scanOrigin_ ? blocksread - scanOrigin_ : 0;
-  disp_badblocks = BadBlocksText(BadBlocks, dablocksizeyo);
+  const uint64_t position = blocksread();
+  disp_blocksread = position > scanOrigin_ ? position - scanOrigin_ : 0;
+  disp_badblocks = BadBlocksText(BadBlocks(), dablocksizeyo);
   disp_count = Str_Num(uint64_t{files_.Count()}, ",#");
 }
 
 void TallowmereWindow::StopScan() {
   executing = false;
+  Timer_CompletedScanning.SetMode(Timer::kModeOff);
   if (pProgress) {
     pProgress->Close();
     pProgress = nullptr;
@@ -269,7 +220,7 @@ void TallowmereWindow::StopScan() {
 
 void TallowmereWindow::CancelScan() {
   if (!executing) return;
-  scanResumable_ = ScanWholeDevice() && blocksread < devsize;
+  scan_.Stop();
   StopScan();
   ReportFilesLeftOut();
 }
@@ -277,17 +228,43 @@ void TallowmereWindow::CancelScan() {
 void TallowmereWindow::EndScanEarly(const String& message) {
   if (!executing) return;
   Log("The scan ended before the scanner finished");
-  scanResumable_ = ScanWholeDevice() && blocksread < devsize;
   StopScan();
   ShowFileCounts();
-  gDialogFunctions::Global_Dialog(message);
+  const String toolText = scan_.ErrorText();
+  gDialogFunctions::Global_Dialog(toolText.empty() ? message : message + "\r\r" + toolText);
+  ReportScanNotes();
   ReportFilesLeftOut();
 }
 
-void TallowmereWindow::NoFreeSpaceMap() {
-  Log("No free-space map for " + thedevice);
+// The dialogue ended the scan at a line: carry out what its end says.
+void TallowmereWindow::EndScan() {
+  switch (scan_.Ending()) {
+    case ScanDialogue::End::Failed:
+      Log("The scanner refused the scan: " + scan_.ErrorText());
+      StopScan();
+      gDialogFunctions::Global_Dialog(ScanTexts::ScanFailed(scan_.ErrorText()));
+      ReportScanNotes();
+      break;
+    case ScanDialogue::End::NoMap:
+      Log("No free-space map for " + thedevice);
+      OfferEntireDevice(ScanTexts::NoFreeSpaceMap(scan_.ErrorText()));
+      break;
+    case ScanDialogue::End::NoFreeSpace:
+      Log("No free space on " + thedevice);
+      OfferEntireDevice(ScanTexts::NoFreeSpace());
+      break;
+    case ScanDialogue::End::ToolEnded:
+      EndScanEarly(ScanTexts::ScanStoppedEarly());
+      break;
+    default:
+      StopScan();
+      break;
+  }
+}
+
+void TallowmereWindow::OfferEntireDevice(const String& message) {
   StopScan();
-  if (gDialogFunctions::Global_Dialog(ScanTexts::NoFreeSpaceMap(), L::kCaption_OK(), L::kCaption_Cancel())) {
+  if (gDialogFunctions::Global_Dialog(message, L::kCaption_OK(), L::kCaption_Cancel())) {
     Get<RadioButton>("RadioButton1", 1)->SetValue(true);
     PushButton3_Action(*Get<PushButton>("PushButton3"));
   }
@@ -301,7 +278,23 @@ void TallowmereWindow::ReportFilesLeftOut() {
   gDialogFunctions::Global_Dialog(ScanTexts::FilesLeftOut(leftOut));
 }
 
+// What the scanner said on the way that the end message does not: its
+// warnings and the files it placed past the device's end.
+void TallowmereWindow::ReportScanNotes() {
+  if (!scan_.Warnings().empty()) {
+    for (const String& warning : scan_.Warnings()) Log("Scanner warning: " + warning);
+    gDialogFunctions::Global_Dialog(ScanTexts::ScannerWarnings(scan_.Warnings()));
+  }
+  if (scan_.FilesPastEnd() > 0) {
+    Log("Found files past the device's end: " + Str_Num(scan_.FilesPastEnd()));
+    gDialogFunctions::Global_Dialog(ScanTexts::FilesPastEnd(scan_.FilesPastEnd()));
+  }
+}
+
 void TallowmereWindow::Timer_CompletedScanning_Action() {
+  if (endStepsFor_ != scan_.Serial()) return;
+  const ScanDialogue::End end = scan_.Finish();
+  if (end == ScanDialogue::End::None) return;
   if (pProgress) {
     pProgress->Close();
     pProgress = nullptr;
@@ -310,10 +303,14 @@ void TallowmereWindow::Timer_CompletedScanning_Action() {
   gAuthenticatedShell1.KillYourself("Scan Thread");
   UpdateTaskControls();
   ShowFileCounts();
-  if (fataldiskerror)
-    gDialogFunctions::Global_Dialog(ScanTexts::ScanIncomplete());
-  else
-    Globals::Application_Completed(L::kCaption_Salvage(), gDriveFunctions::Str_NoteDevice(thedevice));
+  const String badBlocks = ScanTexts::BadBlocksMet(BadBlocks(), BadBlocksText(BadBlocks(), dablocksizeyo));
+  if (end == ScanDialogue::End::Incomplete) {
+    const String incomplete = ScanTexts::ScanIncomplete(scan_.ErrorText());
+    gDialogFunctions::Global_Dialog(badBlocks.empty() ? incomplete : incomplete + "\r\r" + badBlocks);
+  } else {
+    Globals::Application_Completed(L::kCaption_Salvage(), gDriveFunctions::Str_NoteDevice(thedevice), badBlocks);
+  }
+  ReportScanNotes();
   ReportFilesLeftOut();
   Get<PushButton>("PushButton3")->SetDefault(false);
   Get<PushButton>("PushButton1")->SetDefault(true);

@@ -88,6 +88,7 @@ void gAuthenticatedShell::Initialise() {
   SetMode(kModeInteractive);
   if (!IsRunning()) {
     buffer_ = String();
+    searched_ = 0;
     lines_.clear();
     waiting_ = Waiting::None;
     ShellLaunch::StartBash(*this);
@@ -164,14 +165,27 @@ void gAuthenticatedShell::Event_Completed() {
 }
 
 // Moves every complete line of the output read so far into lines_, leaving
-// only the unended rest in buffer_. One pass over the new output: a tool that
-// prints many lines at once costs no more per line than one that prints few.
+// only the unended rest in buffer_. Only the newly read bytes are searched
+// for a line end: a long line arriving in many reads (a free-space map of
+// millions of segments) costs each byte one look, not one per read.
 void gAuthenticatedShell::TakeLines() {
-  buffer_ += ReadAll();
-  int64_t start = 1;
-  for (int64_t end; (end = buffer_.findExact("\r", start)) > 0; start = end + 1)
-    lines_.push_back(buffer_.mid(start, end - start));
-  if (start > 1) buffer_ = buffer_.mid(start);
+  const String more = ReadAll();
+  if (more.empty()) return;
+  if (searched_ > buffer_.bytes().size()) searched_ = 0;  // the rest was dropped meanwhile
+  buffer_ += more;
+  const std::string& bytes = buffer_.bytes();
+  size_t start = 0;
+  for (size_t end; (end = bytes.find('\r', searched_)) != std::string::npos; searched_ = start = end + 1)
+    lines_.push_back(buffer_.mid(static_cast<int64_t>(start) + 1, static_cast<int64_t>(end - start)));
+  if (start > 0) buffer_ = buffer_.mid(static_cast<int64_t>(start) + 1);
+  searched_ = buffer_.bytes().size();
+}
+
+// The end of the unended output, where sudo's prompt or question stands: a
+// prompt is short, so a long unended line is not searched whole at each read.
+String gAuthenticatedShell::PendingTail() const {
+  constexpr int64_t kPromptTail = 512;
+  return buffer_.len() > kPromptTail ? buffer_.right(kPromptTail) : buffer_;
 }
 
 void gAuthenticatedShell::ProcessData() {
@@ -182,12 +196,14 @@ void gAuthenticatedShell::ProcessData() {
       if (killing) return;
       if (lines_.empty()) {
         // sudo prints its prompt without a line end and then waits.
-        if (ShellLaunch::IsSudoPrompt(buffer_)) {
+        const String tail = PendingTail();
+        if (ShellLaunch::IsSudoPrompt(tail)) {
           lines_.push_back(buffer_);
           buffer_ = String();
+          searched_ = 0;
           continue;
         }
-        questions_.Look(buffer_, sudoAsking_);
+        questions_.Look(tail, sudoAsking_);
         return;
       }
       // The line leaves the queue before its rule runs, so a pass that runs
@@ -452,6 +468,7 @@ void gAuthenticatedShell::KillYourself(const String& reason) {
     questions_.Stop();
     ReadAll();
     buffer_ = String();
+    searched_ = 0;
     lines_.clear();
     // Taken before anything ends: sudo's command may run in a session of
     // its own that the hang-up below does not reach.

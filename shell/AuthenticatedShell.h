@@ -101,8 +101,10 @@ class gAuthenticatedShell : public InteractiveProcess {
   void Quit();
 
   void TakeLines();
+  String PendingTail() const;
 
   String buffer_;             // output after the last line end
+  size_t searched_ = 0;       // bytes of buffer_ already searched for a line end
   std::deque<String> lines_;  // complete lines not yet handled, oldest first
   Waiting waiting_ = Waiting::None;
   Authentication authentication_ = Authentication::None;

@@ -4,6 +4,11 @@
 // into the window's line handler, with the longest time the event loop went
 // without a turn while they arrived. Goals: at most 2 s for the lines, and at
 // most 100 ms for the longest stall.
+//
+// Then a free-space scan whose map is one 167 MB line (over four million
+// segments) from a stand-in free-space tool, through the same shell: the time
+// from Start until the first segment's line goes to the scanner. Goal: at
+// most 1 s.
 #include <stdlib.h>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -81,11 +86,9 @@ std::string WriteStandInScanner(const std::string& folder, const std::vector<std
   return folder;
 }
 
-void ThroughTheShell(const std::vector<std::string>& lines) {
+// The run's own home, configuration and tools, in boot-disc mode.
+void UseToolsIn(const std::string& folder) {
   using namespace gKestrelmoorGlobals1;
-  char pattern[] = "/tmp/lq-bench-scan-XXXXXX";
-  const std::string folder = std::string(mkdtemp(pattern)) + "/";
-  WriteStandInScanner(folder, lines);
   // The run's own home and configuration, not the user's.
   setenv("HOME", folder.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (folder + "config").c_str(), 1);
@@ -94,7 +97,9 @@ void ThroughTheShell(const std::vector<std::string>& lines) {
   gCLIRoot = Str_EscapeChars(String(folder));
   ShellModule::gCLIPath = String(folder);
   TestHooks::SetCloseUnansweredModals(true);  // the siblings' and the end's messages
+}
 
+std::shared_ptr<TallowmereWindow> OpenWindow() {
   auto record = std::make_shared<gTypeValueClass>("disk99");
   record->SetProperty("Size", "1099511627776");
   record->SetProperty("Preferred Block Size", "512");
@@ -102,6 +107,19 @@ void ThroughTheShell(const std::vector<std::string>& lines) {
   auto window = Window::New<TallowmereWindow>();
   window->Constructor("disk99");
   window->rootDevicePath_ = [](const String&) { return String(kDevice); };
+  return window;
+}
+
+std::string NewFolder() {
+  char pattern[] = "/tmp/lq-bench-scan-XXXXXX";
+  return std::string(mkdtemp(pattern)) + "/";
+}
+
+void ThroughTheShell(const std::vector<std::string>& lines) {
+  const std::string folder = NewFolder();
+  WriteStandInScanner(folder, lines);
+  UseToolsIn(folder);
+  auto window = OpenWindow();
   window->Get<RadioButton>("RadioButton1", 1)->SetValue(true);
 
   // A timer that wants a turn every millisecond notes the longest wait.
@@ -131,6 +149,49 @@ void ThroughTheShell(const std::vector<std::string>& lines) {
   std::filesystem::remove_all(folder);
 }
 
+std::string Digits20(uint64_t n) {
+  char text[21];
+  std::snprintf(text, sizeof text, "%020llu", static_cast<unsigned long long>(n));
+  return text;
+}
+
+void LargeFreeSpaceMap() {
+  // LQ_BENCH_MAP_MB sets another size, to see how the time grows with it.
+  const char* size = std::getenv("LQ_BENCH_MAP_MB");
+  const uint64_t kMapBytes = size && *size ? std::strtoull(size, nullptr, 10) * 1'000'000 : 167'000'000;
+  const uint64_t segments = (kMapBytes - 34) / 40;
+  const std::string folder = NewFolder();
+  {
+    std::ofstream out(folder + "map.txt");
+    out << "VDB,embedded_start,0\nVDB,blockSize,4096\nVDB,totalBlocks,268435456\n";
+    std::string line = "VDB,Blankspace" + Digits20(segments);
+    line.reserve(kMapBytes);
+    // Every other run of four sectors free, as on a much-fragmented volume.
+    for (uint64_t i = 0; i < segments; ++i) line += Digits20(i * 8) + Digits20(4);
+    out << line << '\n';
+  }
+  std::ofstream(folder + "Voidchart") << "#!/bin/bash\ncat '" << folder << "map.txt'\n";
+  std::ofstream(folder + "Delvescan") << "#!/bin/bash\n"
+                                         "echo 'Delvemark,prompt:'; read -r line\n"
+                                         "echo 'Delvemark,prompt:'; read -r line\n"
+                                         "echo 'Delvemark,0,Finished'\n";
+  for (const char* tool : {"Voidchart", "Delvescan"})
+    std::filesystem::permissions(folder + tool, std::filesystem::perms::owner_all);
+  UseToolsIn(folder);
+  auto window = OpenWindow();
+  window->Get<RadioButton>("RadioButton1", 0)->SetValue(true);
+
+  const auto begin = std::chrono::steady_clock::now();
+  window->Get<PushButton>("PushButton3")->Push();
+  while (window->rangesindex() < 1 && window->executing) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  const double seconds = Seconds(begin);
+  std::printf("a %.0f MB free-space map (%llu segments) to its first segment: %.3f s%s\n", kMapBytes / 1e6,
+              static_cast<unsigned long long>(segments), seconds,
+              window->rangesindex() >= 1 ? "" : " (the scan ended before it)");
+  window->Close();
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,9 +200,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
   std::printf("goal: at most 2 s for 1,000,000 lines, at most 100 ms without a turn of the event loop\n");
-  const std::vector<std::string> lines = FoundLines();
-  ReaderAndStoreAlone(lines);
-  ThroughTheShell(lines);
+  if (!std::getenv("LQ_BENCH_MAP_MB")) {
+    const std::vector<std::string> lines = FoundLines();
+    ReaderAndStoreAlone(lines);
+    ThroughTheShell(lines);
+  }
+  LargeFreeSpaceMap();
   // Windows closed above go on the next pass of the event loop, not in the
   // application object's teardown.
   QCoreApplication::processEvents();

@@ -27,7 +27,9 @@ TEST(ToolLine, FieldsLieBetweenCommasAndTheLastRunsToTheEnd) {
       {"no commas", 1, "no commas", 0},
       {"no commas", 2, "", 0},
       {"x,12abc,y", 2, "12abc", 12},  // leading digits only
-      {"x, 12,y", 2, " 12", 0},       // a blank is not a digit
+      {"x, 12,y", 2, " 12", 12},      // blanks before the digits are passed over
+      {"x, ,y", 2, " ", 0},
+      {"x,1 2,y", 2, "1 2", 1},
       {"x,-5,y", 2, "-5", 0},
       {"x,99999999999999999999999,y", 2, "99999999999999999999999", UINT64_MAX},  // too large: the largest
       {"x,18446744073709551615,y", 2, "18446744073709551615", UINT64_MAX},

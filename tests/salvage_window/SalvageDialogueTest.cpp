@@ -98,6 +98,24 @@ TEST_F(SalvageDialogue, StopEndsTheToolAtOnceAndNamesTheFileLeftIncomplete) {
   EXPECT_EQ(RenamerStarts(), 1u) << "no rename after a stop";
 }
 
+TEST_F(SalvageDialogue, ClosingTheWindowLeavesNoEmptyFileAndStillReports) {
+  Found("jpg", "JPEG Image", 4096, 1000);
+  Found("pdf", "PDF", 8192, 2000);
+  // The first file whole, the second given to the tool but never written.
+  Write("gleanwell.script", Join({Whole(true, 1000), {"ask #,0", "ask #,2", "ask #,3", "ask #,4", "hang"}}));
+  dialogs_.AnswerNext();
+  StartSalvage(out_);
+  ASSERT_TRUE(WaitFor([&] { return ProcessesRunning(kHangingTool).size() == 1; }, 20000));
+  const std::string folder = OutputFolder(out_);
+  ASSERT_TRUE(std::filesystem::exists(folder + "/PDF/File2.pdf"));
+  window_->Close();
+  EXPECT_TRUE(ProcessesRunning(kHangingTool).empty());
+  EXPECT_TRUE(std::filesystem::exists(folder + "/JPEG Image/File1.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/PDF/File2.pdf"));
+  ASSERT_TRUE(WaitForMessages(1));
+  EXPECT_TRUE(dialogs_.messages[0].contains("Incomplete: PDF/File2.pdf.")) << dialogs_.messages[0];
+}
+
 TEST_F(SalvageDialogue, AFullDiskStopsTheToolAtOnceAndKeepsTheCompleteFiles) {
   Found("jpg", "JPEG Image", 4096, 1000);
   Found("pdf", "PDF", 8192, 2000);

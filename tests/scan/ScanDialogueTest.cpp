@@ -112,12 +112,15 @@ TEST_F(ScanDialogue, AnEntireDeviceScanAnswersEachPromptAndEndsWithTheSaveOffer)
   EXPECT_EQ(ScannerInput(),
             (std::vector<std::string>{EntireLine(0, 8388608).toStdString(), "-d /dev/fakedisk//", "q"}));
   EXPECT_EQ(window_->Files().Count(), 2u);
-  EXPECT_EQ(window_->blocksread, 8388608u);
+  EXPECT_EQ(window_->blocksread(), 8388608u);
   EXPECT_EQ(window_->disp_badblocks, "4.1 KB");  // 8 blocks of 512 bytes
   EXPECT_EQ(window_->disp_count, "2");
   EXPECT_EQ(window_->pProgress, nullptr);
   EXPECT_TRUE(progress->IsClosed());
-  EXPECT_EQ(dialogs_.messages, (std::vector<String>{L::kCaption_Completed(), L::kText_SalvageSaveResults()}));
+  // "Completed" says how many bad blocks were met.
+  EXPECT_EQ(dialogs_.messages,
+            (std::vector<String>{L::kCaption_Completed() + "\r\r" + ScanTexts::BadBlocksMet(8, "4.0 KB"),
+                                 L::kText_SalvageSaveResults()}));
   EXPECT_FALSE(window_->Get<PushButton>("PushButton3")->Default());
   EXPECT_TRUE(window_->Get<PushButton>("PushButton1")->Default());
   EXPECT_TRUE(window_->Get<PushButton>("PushButton3")->Enabled());
@@ -139,7 +142,7 @@ TEST_F(ScanDialogue, AFreeSpaceScanSendsEverySegmentFromTheFirstAtTheScannersPro
   EXPECT_EQ(ScannerInput(),
             (std::vector<std::string>{segment(4096, 2048), "-d /dev/fakedisk//", segment(51200, 8192),
                                       "-d /dev/fakedisk//", segment(512000, 1024), "-d /dev/fakedisk//", "q"}));
-  EXPECT_EQ(window_->rangesindex, 3);
+  EXPECT_EQ(window_->rangesindex(), 3);
   EXPECT_EQ(window_->Files().Count(), 1u);
   EXPECT_EQ(dialogs_.messages.size(), 2u);
 }
@@ -227,15 +230,16 @@ TEST_F(ScanDialogue, AFatalDiskErrorEndsWithAnIncompleteScanAndIsForgottenAtTheN
   EXPECT_EQ(ScannerInput().size(), 3u);
   EXPECT_EQ(ScannerInput().back(), "q");
   ASSERT_EQ(dialogs_.messages.size(), 2u);
-  EXPECT_EQ(dialogs_.messages[0], ScanTexts::ScanIncomplete());
+  EXPECT_EQ(dialogs_.messages[0],
+            ScanTexts::ScanIncomplete("cannot read sector 9") + "\r\r" + ScanTexts::BadBlocksMet(3, "1.5 KB"));
 
   dialogs_.messages.clear();
   Write("run0", {});
   ForgetScannerInput();
   AnswerEnd();
   Start(false);
-  EXPECT_FALSE(window_->fataldiskerror);
-  EXPECT_EQ(window_->BadBlocks, 0);
+  EXPECT_FALSE(window_->fataldiskerror());
+  EXPECT_EQ(window_->BadBlocks(), 0);
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(ScannerInput().size(), 5u);  // both segments and "q"
   EXPECT_EQ(dialogs_.messages[0], L::kCaption_Completed());
@@ -247,10 +251,11 @@ TEST_F(ScanDialogue, WithoutAFreeSpaceMapAnEntireDeviceScanIsOffered) {
   Start(false);
   ASSERT_TRUE(WaitIdle());
   ASSERT_EQ(dialogs_.messages.size(), 1u);
-  EXPECT_EQ(dialogs_.messages[0], ScanTexts::NoFreeSpaceMap());
+  EXPECT_EQ(dialogs_.messages[0], ScanTexts::NoFreeSpaceMap("no FAT or HFS+ file system on /dev/fakedisk"));
   EXPECT_TRUE(ScannerInput().empty());
 
-  // A map without segments; this time the offer is taken.
+  // A map without segments is a full volume, not a damaged one; this time
+  // the offer is taken.
   Map({}, 4096);
   dialogs_.messages.clear();
   dialogs_.AnswerNext(true);
@@ -258,7 +263,7 @@ TEST_F(ScanDialogue, WithoutAFreeSpaceMapAnEntireDeviceScanIsOffered) {
   Start(false);
   ASSERT_TRUE(WaitFor([&] { return ScannerInput().size() == 3u; }));
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(dialogs_.messages[0], ScanTexts::NoFreeSpaceMap());
+  EXPECT_EQ(dialogs_.messages[0], ScanTexts::NoFreeSpace());
   EXPECT_TRUE(window_->Get<RadioButton>("RadioButton1", 1)->Value());
   EXPECT_EQ(ScannerInput()[0], EntireLine(0, 8388608).toStdString());
 }
@@ -315,6 +320,100 @@ TEST_F(ScanDialogue, FilesWithUnusableNamesAreCountedAndToldAtTheEnd) {
   EXPECT_EQ(window_->Files().Count(), 1u);
   ASSERT_EQ(dialogs_.messages.size(), 3u);
   EXPECT_EQ(dialogs_.messages[1], ScanTexts::FilesLeftOut(2));
+}
+
+TEST_F(ScanDialogue, AStoppedScanIsNeverCompletedAndItsEndStepsLeaveTheNextScanAlone) {
+  Write("run0", {Found(4096, 10, "JPEG Image")});
+  setenv("FAKE_SCANNER", "hang", 1);
+  Start(true);
+  ASSERT_TRUE(WaitFor([&] { return window_->Files().Count() == 1; }));
+  // The scanner says "Finished"; Stop comes before the end steps.
+  window_->gAuthenticatedShell1_GotLine("Delvemark,0,Finished");
+  window_->pProgress->cPushButton()->Push();
+  EXPECT_FALSE(window_->executing);
+
+  // A scan started at once runs on, untouched by the stopped one's end.
+  ForgetScannerInput();
+  Start(true);
+  ASSERT_TRUE(WaitFor([&] { return ScannerInput().size() == 2u; }));
+  Spin(800);
+  EXPECT_TRUE(window_->executing);
+  EXPECT_TRUE(window_->gAuthenticatedShell1.IsRunning());
+  EXPECT_TRUE(dialogs_.messages.empty());  // no "Completed", no save offer
+  window_->pProgress->cPushButton()->Push();
+}
+
+TEST_F(ScanDialogue, OnlyAnEntireDeviceScanResumesAndNeverOverRecordsThatReplacedItsOwn) {
+  setenv("FAKE_SCANNER", "hang", 1);
+  Write("run0", {Found(100000, 10, "JPEG Image"), "Delvemark,200000,FilesCreated"});
+  Start(true);
+  ASSERT_TRUE(WaitFor([&] { return window_->Files().Count() == 1; }));
+  window_->pProgress->cPushButton()->Push();
+  // An import replaces the records with files of its own.
+  window_->Cleanup_Reset();
+  window_->Process_FoundFile("jpg", "JPEG Image", 7100000, 10, kDevice);
+  unsetenv("FAKE_SCANNER");
+  ForgetScannerInput();
+  Write("run0", {});
+  AnswerEnd();
+  Start(true);
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_FALSE(ScannerInput().empty());
+  EXPECT_EQ(ScannerInput()[0], EntireLine(0, 8388608).toStdString());
+
+  // A free-space scan is not resumed, whatever the area radios say by the
+  // time it stops; they cannot be changed while it runs.
+  setenv("FAKE_SCANNER", "hang", 1);
+  Map({{8, 4}, {12300, 16}});
+  Write("run0", {Found(4096, 10, "GIF Image", "gif"), "Delvemark,2048,FilesCreated"});
+  ForgetScannerInput();
+  Start(false);
+  ASSERT_TRUE(WaitFor([&] { return window_->Files().Count() == 1; }));
+  EXPECT_FALSE(window_->Get<RadioButton>("RadioButton1", 1)->Enabled());
+  window_->Get<RadioButton>("RadioButton1", 1)->SetValue(true);
+  window_->pProgress->cPushButton()->Push();
+  EXPECT_TRUE(window_->Get<RadioButton>("RadioButton1", 1)->Enabled());
+  unsetenv("FAKE_SCANNER");
+  ForgetScannerInput();
+  Write("run0", {});
+  AnswerEnd();
+  Start(true);
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_FALSE(ScannerInput().empty());
+  EXPECT_EQ(ScannerInput()[0], EntireLine(0, 8388608).toStdString());
+}
+
+TEST_F(ScanDialogue, ARefusedScanEndsWithTheToolsTextAndTheRecordsStay) {
+  Write("run0", {Found(4096, 10, "JPEG Image"), "Delvemark,8388608,FilesCreated"});
+  AnswerEnd();
+  Start(true);
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(window_->Files().Count(), 1u);
+
+  // The next scan's scanner refuses its line before it reads anything.
+  dialogs_.messages.clear();
+  Write("run0", {"Delvemark,0,ArgumentError,-b 512 is not a block size of this device"});
+  dialogs_.AnswerNext();
+  Start(true);
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0], ScanTexts::ScanFailed("-b 512 is not a block size of this device"));
+  // Its tool spoke, so the earlier scan's records went.
+  EXPECT_EQ(window_->Files().Count(), 0u);
+}
+
+TEST_F(ScanDialogue, TheScannersWarningsAndFilesPastTheEndAreTold) {
+  Write("run0", {"Delvemark,0,Warning,the custom-format file is damaged: built-in formats only",
+                 Found(8388608 - 10, 11, "JPEG Image"), Found(4096, 10, "JPEG Image")});
+  AnswerEnd(4);
+  Start(true);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(window_->Files().Count(), 1u);
+  ASSERT_EQ(dialogs_.messages.size(), 4u);
+  EXPECT_EQ(dialogs_.messages[0], L::kCaption_Completed());
+  EXPECT_EQ(dialogs_.messages[1],
+            ScanTexts::ScannerWarnings({"the custom-format file is damaged: built-in formats only"}));
+  EXPECT_EQ(dialogs_.messages[2], ScanTexts::FilesPastEnd(1));
 }
 
 }  // namespace

@@ -26,8 +26,10 @@ TEST(ScanOutput, EachLineGoesToTheFirstRowThatMatchesIt) {
       {"Delvemark,0,Finished", K::Finished},
       {"Delvemark,0,finished", K::Finished},
       {"Delvemark,0,Continue?", K::Question},
-      {"Delvemark,0,Warning,custom formats unreadable", K::OtherScanner},  // the scanner's own notes
-      {"Delvemark,0,ArgumentError,-q", K::OtherScanner},
+      {"Delvemark,0,Warning,custom formats unreadable", K::Warning},
+      {"Delvemark,0,ArgumentError,-q", K::Error},
+      {"Delvemark,0,Error,out of memory", K::Error},
+      {"Delvemark,0,Notice,x", K::OtherScanner},
       {"Delvemark,", K::OtherScanner},
       {"FATALDISKERROR:read error at 4096", K::FatalDiskError},
       {"VDB,embedded_start,0", K::MapEmbeddedStart},
