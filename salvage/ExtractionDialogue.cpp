@@ -58,7 +58,10 @@ ExtractionDialogue::Reply ExtractionDialogue::OnLine(std::string_view line) {
   if (BeginsWith(line, "#,")) {
     if (FieldIs(line, 3, "DiskFull")) return Finish(End::DiskFull, true);
     if (expect_ == Expect::Copy && FieldIs(line, 2, "BadBlock")) {
-      badBlocks_ = FieldNumber(line, 3);
+      // The count runs over the whole run: what it grew by belongs to this file.
+      const uint64_t count = FieldNumber(line, 3);
+      if (count > badBlocks_) Current()->badBlocks += count - badBlocks_;
+      badBlocks_ = count;
       return {};
     }
     if (expect_ == Expect::Copy && FieldIs(line, 2, "E") &&
@@ -110,10 +113,26 @@ ExtractionDialogue::Reply ExtractionDialogue::AnnounceNext() {
 void ExtractionDialogue::SettleCurrent() {
   Progress* current = Current();
   if (!current) return;
-  if (current->status == Status::Copying)
-    current->status =
-        !current->failed && current->copied == job_[*current_].length ? Status::Complete : Status::Incomplete;
+  if (current->status == Status::Copying) {
+    const SalvageItem& item = job_[*current_];
+    if (current->failed || current->copied != item.length)
+      current->status = Status::Incomplete;
+    else if (current->badBlocks == 0)
+      current->status = Status::Complete;
+    else
+      current->status = current->badBlocks >= BlocksOf(item) ? Status::Unreadable : Status::Damaged;
+  }
   current_.reset();
+}
+
+uint64_t ExtractionDialogue::BlocksOf(const SalvageItem& item) const {
+  uint64_t bs = 0;
+  for (char c : blockSize_.toStdString()) {
+    if (c < '0' || c > '9' || bs > UINT64_MAX / 10) break;
+    bs = bs * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (bs == 0) bs = 512;  // what the tool takes for a block size it cannot use
+  return (item.start % bs + item.length + bs - 1) / bs;
 }
 
 void ExtractionDialogue::Skip(size_t index, const String& reason) {
@@ -151,6 +170,20 @@ std::vector<String> ExtractionDialogue::Incomplete() const {
   return names;
 }
 
+std::vector<ExtractionDialogue::Damage> ExtractionDialogue::Damaged() const {
+  std::vector<Damage> files;
+  for (const Progress& p : progress_)
+    if (p.status == Status::Damaged) files.push_back({p.file.shown, p.badBlocks});
+  return files;
+}
+
+std::vector<String> ExtractionDialogue::Unreadable() const {
+  std::vector<String> names;
+  for (const Progress& p : progress_)
+    if (p.status == Status::Unreadable) names.push_back(p.file.shown);
+  return names;
+}
+
 std::vector<String> ExtractionDialogue::UnusedFiles() const {
   std::vector<String> paths;
   for (const Progress& p : progress_)
@@ -162,7 +195,8 @@ std::vector<size_t> ExtractionDialogue::BegunItems() const {
   std::vector<size_t> items;
   for (size_t i = 0; i < progress_.size(); ++i) {
     const Status s = progress_[i].status;
-    if (s == Status::Handed || s == Status::Copying || s == Status::Complete || s == Status::Incomplete)
+    if (s == Status::Handed || s == Status::Copying || s == Status::Complete || s == Status::Damaged ||
+        s == Status::Unreadable || s == Status::Incomplete)
       items.push_back(i);
   }
   return items;

@@ -21,7 +21,9 @@
 // Each output file is made by the owner (MakeOutputFile) when the file is
 // announced, before its path goes to the tool; a file that cannot be made is
 // skipped and counted. A file is complete when the tool copied every byte of
-// it without an error. A full disk, a line the dialogue did not ask for and
+// it without an error and without an unreadable block; one copied to its end
+// with unreadable blocks (written as zeros by the tool) is damaged, and one
+// whose every block was unreadable holds nothing of the file. A full disk, a line the dialogue did not ask for and
 // a tool that ends early end the salvage at once; so does Stop.
 class ExtractionDialogue {
  public:
@@ -75,6 +77,15 @@ class ExtractionDialogue {
   size_t Begun() const { return begun_; }
   // The shown names of the files the tool began and did not complete.
   std::vector<String> Incomplete() const;
+  // Files copied to their end with unreadable blocks: shown name and count.
+  struct Damage {
+    String shown;
+    uint64_t badBlocks = 0;
+    bool operator==(const Damage&) const = default;
+  };
+  std::vector<Damage> Damaged() const;
+  // Files of which no block could be read.
+  std::vector<String> Unreadable() const;
   // Why files were skipped, one line each.
   const std::vector<String>& SkipReasons() const { return skipReasons_; }
   // Output files made but never handed to the tool (empty, the owner's
@@ -84,18 +95,21 @@ class ExtractionDialogue {
   std::vector<size_t> BegunItems() const;
 
  private:
-  enum class Status { Waiting, Made, Handed, Copying, Complete, Incomplete, Skipped };
+  enum class Status { Waiting, Made, Handed, Copying, Complete, Damaged, Unreadable, Incomplete, Skipped };
   // What the tool may say next.
   enum class Expect { Next, Source, BlockSize, BlockSizeOrSource, Path, Range, Copy, Nothing };
   struct Progress {
     Status status = Status::Waiting;
     OutputFile file;
     uint64_t copied = 0;
+    uint64_t badBlocks = 0;  // of this file's own range
     bool failed = false;
   };
 
   Reply AnnounceNext();
   void SettleCurrent();
+  // Blocks of the tool's block size that the item's range touches.
+  uint64_t BlocksOf(const SalvageItem& item) const;
   void Skip(size_t index, const String& reason);
   Reply Finish(End end, bool stopTool);
   Reply Refuse(std::string_view line);

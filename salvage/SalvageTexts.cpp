@@ -126,7 +126,22 @@ String EndReport(const ExtractionDialogue& dialogue) {
   }
   if (!incomplete.empty())
     report += kBreak + Text("kText_FilesIncomplete", "Incomplete: #names.").replaceAllExact("#names", List(incomplete));
-  const size_t notBegun = total - salvaged - skipped - incomplete.size();
+  const std::vector<ExtractionDialogue::Damage> damaged = dialogue.Damaged();
+  if (!damaged.empty()) {
+    std::vector<String> names;
+    for (const auto& d : damaged)
+      names.push_back(Text("kText_DamagedFile", "#name (#count)")
+                          .replaceAllExact("#name", d.shown)
+                          .replaceAllExact("#count", Count(d.badBlocks)));
+    report += kBreak + Text("kText_FilesDamaged", "With unreadable blocks, written as zeros: #names.")
+                           .replaceAllExact("#names", List(names));
+  }
+  const std::vector<String> unreadable = dialogue.Unreadable();
+  if (!unreadable.empty())
+    report +=
+        kBreak +
+        Text("kText_FilesUnreadable", "Nothing could be read of: #names.").replaceAllExact("#names", List(unreadable));
+  const size_t notBegun = total - salvaged - skipped - incomplete.size() - damaged.size() - unreadable.size();
   if (notBegun > 0)
     report += kBreak + Text("kText_FilesNotBegun", "Not begun: #count.").replaceAllExact("#count", Count(notBegun));
   if (dialogue.BadBlocks() > 0) {

@@ -102,6 +102,14 @@ TEST_F(LoadPreviewTest, DamagedAndHostilePicturesAreRefusedOrShownInPart) {
   EXPECT_EQ(jpeg.kind, Kind::Hex);
   EXPECT_EQ(jpeg.note, QStringLiteral("This picture is too large to show (60000 \u00D7 60000 pixels)."));
 
+  // A part that claims more than the file holds is not handed to the PNG
+  // library, which would allocate the claimed length first.
+  const PreviewContent lying = LoadPreview(file("lying.png", fx::PngWithLyingText()));
+  EXPECT_EQ(lying.kind, Kind::Hex);
+  EXPECT_EQ(
+      lying.note,
+      QStringLiteral("This picture is damaged: its tEXt part claims 1,936,027,914 bytes, more than the file holds."));
+
   // A large JPEG that fits when decoded smaller is shown smaller.
   const PreviewContent tall = LoadPreview(file("tall.jpg", fx::JpegClaiming(3000, 12000)));
   ASSERT_EQ(tall.kind, Kind::Picture) << tall.note.toStdString();

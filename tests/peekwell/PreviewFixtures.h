@@ -85,6 +85,18 @@ inline QByteArray PngClaiming(uint32_t width, uint32_t height) {
   return png;
 }
 
+// A sound 40 x 30 PNG whose text part, before its end, claims 1,936,027,914
+// bytes and holds a few.
+inline QByteArray PngWithLyingText() {
+  QByteArray png = Encoded(Picture(40, 30), "PNG");
+  QByteArray text(8, '\0');
+  PutBigEndian32(text, 0, 1936027914u);
+  text.replace(4, 4, "tEXt");
+  text += QByteArray("Comment\0recovered", 17);
+  png.insert(png.size() - 12, text);  // before IEND
+  return png;
+}
+
 // A JPEG whose frame header claims width x height pixels.
 inline QByteArray JpegClaiming(uint16_t width, uint16_t height) {
   QByteArray jpeg = Encoded(Picture(64, 48), "JPG");

@@ -229,6 +229,29 @@ TEST_F(DialogueTest, AFileIsCompleteOnlyWhenEveryByteWasCopiedWithoutAnError) {
   EXPECT_TRUE(report.contains("Bad blocks met: 3 (written as zeros).")) << report;
 }
 
+// A file copied to its end with unreadable blocks is not salvaged whole: the
+// report names it with its own count (the tool's count runs over the run),
+// and a file of which no block could be read is not salvaged at all.
+TEST_F(DialogueTest, FilesWithUnreadableBlocksAreNamedAndNotCountedAsSalvaged) {
+  ExtractionDialogue dialogue = Make();
+  Feed(dialogue, Join({WholeFile(true, 1000), {"#,BadBlock,1"}}));
+  // The second file's range touches 4 blocks of 512 bytes; all 4 unreadable.
+  Feed(dialogue, Join({WholeFile(false, 2000), {"#,BadBlock,3", "#,BadBlock,5"}}));
+  Feed(dialogue, Join({WholeFile(true, 300), {"#,0"}}));
+  EXPECT_EQ(dialogue.Ending(), End::Completed);
+  EXPECT_EQ(dialogue.Salvaged(), 1u);
+  EXPECT_EQ(dialogue.Damaged(), (std::vector<ExtractionDialogue::Damage>{{"JPEG Image/File1.jpg", 1}}));
+  EXPECT_EQ(dialogue.Unreadable(), (std::vector<String>{"PDF/File2.pdf"}));
+  EXPECT_TRUE(dialogue.Incomplete().empty());
+  const String report = SalvageTexts::EndReport(dialogue);
+  EXPECT_TRUE(report.startsWith("The salvage is finished, but not every file was salvaged whole.")) << report;
+  EXPECT_TRUE(report.contains("Files salvaged: 1 of 3.")) << report;
+  EXPECT_TRUE(report.contains("With unreadable blocks, written as zeros: JPEG Image/File1.jpg (1).")) << report;
+  EXPECT_TRUE(report.contains("Nothing could be read of: PDF/File2.pdf.")) << report;
+  EXPECT_TRUE(report.contains("Bad blocks met: 5 (written as zeros).")) << report;
+  EXPECT_FALSE(report.contains("Not begun")) << report;
+}
+
 TEST_F(DialogueTest, FilesThatCannotBeMadeOrAreRefusedAreSkippedAndCounted) {
   out_.refused = {"PDF/File2.pdf"};
   ExtractionDialogue dialogue = Make();

@@ -156,7 +156,7 @@ TEST(Protocol, SegmentsAddUpAndStayInsideTheirRanges) {
         EXPECT_GE(f->start, s.start);
         EXPECT_LT(f->start, s.start + s.length);
       }
-    total += s.length;
+    total += std::min(s.length, img.size - s.start);  // what was read: not past the device's end
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "Delvemark," + std::to_string(total) + ",FilesCreated");
   }

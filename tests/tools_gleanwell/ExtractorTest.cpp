@@ -93,12 +93,12 @@ TEST(Extractor, BadBlocksBecomeZerosAndAreCounted) {
 
 TEST(Extractor, ASourceThatIsGoneEndsTheFile) {
   auto path = fs::temp_directory_path() / ("lq-extract-gone-" + std::to_string(getpid()));
-  std::ofstream(path, std::ios::binary) << std::string(1 << 20, 'x');
+  std::ofstream(path, std::ios::binary) << std::string(2 << 20, 'x');
   int source = open(path.c_str(), O_RDONLY);
   ASSERT_GE(source, 0);
-  // Readable up to byte 65536, then the device disappears.
+  // Readable up to 1 MiB, then the device disappears.
   auto vanishing = [](int fd, void* buf, size_t count, off_t offset) -> ssize_t {
-    if (offset + static_cast<off_t>(count) > 65536) {
+    if (offset + static_cast<off_t>(count) > (1 << 20)) {
       errno = ENODEV;
       return -1;
     }
@@ -107,12 +107,12 @@ TEST(Extractor, ASourceThatIsGoneEndsTheFile) {
   Recorded r;
   Extractor extractor(recordInto(r), vanishing);
   int out = fileno(tmpfile());
-  EXPECT_EQ(extractor.copy(source, "/dev/sdz", 0, 1 << 20, 4096, out), Extractor::Result::Failed);
+  EXPECT_EQ(extractor.copy(source, "/dev/sdz", 0, 2 << 20, 4096, out), Extractor::Result::Failed);
   ASSERT_EQ(r.fatal.size(), 1u);
   EXPECT_EQ(r.fatal[0].rfind("/dev/sdz is no longer readable", 0), 0u) << r.fatal[0];
   EXPECT_TRUE(r.badCounts.empty()) << "not counted as bad blocks";
-  EXPECT_TRUE(readAll(out) == std::string(65536, 'x')) << "what was read before stays";
-  EXPECT_EQ(r.progress, 65536u);
+  EXPECT_TRUE(readAll(out) == std::string(1 << 20, 'x')) << "what was read before stays";
+  EXPECT_EQ(r.progress, 1u << 20);
   close(source);
   fs::remove(path);
 }

@@ -141,3 +141,39 @@ TEST(VoidchartHfs, DamagedVolumesGiveOneFatalLine) {
     EXPECT_EQ(lines[0].rfind("FATALDISKERROR:", 0), 0u) << lines[0];
   }
 }
+
+// The extents overflow leaf chain is walked only over the nodes the tree's
+// extents hold, whatever size the header claims, and stops at a node it has
+// seen: a leaf that links to itself, or past the tree, is damage, not a walk
+// without end.
+TEST(VoidchartHfs, ALeafChainThatLoopsOrLeavesTheTreeIsNamedAsDamage) {
+  Layout fragmented;
+  fragmented.blockSize = 512;
+  fragmented.totalBlocks = 40000;
+  for (uint32_t i = 0; i < 8; ++i) fragmented.bitmapExtents.push_back({10 + 2 * i, 1});
+  fragmented.bitmapExtents.push_back({30, 1});
+  fragmented.bitmapExtents.push_back({31, 1});
+  fragmented.extentsFile = {40, 2};
+  fragmented.allocated = {{0, 50}, {39990, 10}};
+  const size_t leaf = 40 * 512 + 512;
+  struct Case {
+    const char* what;
+    uint32_t link;
+    const char* says;
+  };
+  for (const Case& c : {Case{"a leaf linked to itself", 1, "comes back to node 1"},
+                        Case{"a leaf linked past the tree", 7, "points to node 7, past the tree's 2 nodes"}}) {
+    SCOPED_TRACE(c.what);
+    std::string image = hfstest::Build(fragmented);
+    hfstest::putBe32(image, leaf, c.link);
+    hfstest::putBe64(image, 1024 + 192, 0xFFFFFFFFFFFFFE00ull);  // a tree size no extent holds
+    int status = 0;
+    std::vector<std::string> lines;
+    mapOf(image, &status, &lines);
+    EXPECT_NE(status, 0);
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("FATALDISKERROR:damaged HFS+ volume: the extents overflow leaf chain ", 0), 0u)
+        << lines[0];
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+  }
+}

@@ -42,12 +42,17 @@ Source OpenSource(const std::string& path, std::string* why) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   source.fd = fd;
-  if (S_ISREG(st.st_mode)) {
-    source.size = static_cast<uint64_t>(st.st_size);
-  } else if (uint64_t bytes = 0; ::ioctl(fd, BLKGETSIZE64, &bytes) == 0) {
-    source.size = bytes;
-  }
+  source.size = SourceSize(fd);
   return source;
+}
+
+std::optional<uint64_t> SourceSize(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  if (S_ISREG(st.st_mode)) return static_cast<uint64_t>(st.st_size);
+  uint64_t bytes = 0;
+  if (S_ISBLK(st.st_mode) && ::ioctl(fd, BLKGETSIZE64, &bytes) == 0) return bytes;
+  return std::nullopt;
 }
 
 std::string SourceEndsText(const std::string& source, uint64_t sourceEnd, uint64_t fileEnd) {

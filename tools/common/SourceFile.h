@@ -21,6 +21,9 @@ struct Source {
 // Opens path read-only; fd is -1 with the reason in *why when it is refused.
 Source OpenSource(const std::string& path, std::string* why);
 
+// The bytes in an open regular file or block device; nullopt when unknown.
+std::optional<uint64_t> SourceSize(int fd);
+
 // The error of a copy the source does not hold whole: the source ends at
 // sourceEnd, before the copied file's end at fileEnd.
 std::string SourceEndsText(const std::string& source, uint64_t sourceEnd, uint64_t fileEnd);

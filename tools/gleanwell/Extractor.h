@@ -4,20 +4,24 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
+#include "tools/common/RescueReader.h"
+
 // Copies one byte range of a source device into an output file.
 //
-// The source is read in large chunks aligned to the block size, so that each
-// block is read once. A chunk that fails is read again block by block; a block
-// that still fails with a media error is written as zeros and counted as a bad
-// block. The bad-block count runs over the whole process. Any other read error
-// (the device removed, a source that cannot be read at all) ends the range
-// with a fatal report. Progress is reported as bytes
-// copied since the previous report, at most about once a second and at the end
-// of the range.
+// The source is read the way rescue tools read a failing disk
+// (toolio::RescueReader): each good sector once, a bad one given up on at its
+// first failure, long bad runs skipped. Unreadable bytes are written as zeros
+// and counted in blocks of the file's block size; the count runs over the
+// whole process, each file adding the blocks of its own range that could not
+// be read. A device that stops answering (gone, shrunk, nothing readable for
+// a long run) or a read error that is not a media error ends the range with a
+// fatal report. Progress is reported as bytes copied since the previous
+// report, at most about once a second and at the end of the range.
 class Extractor {
  public:
   struct Events {
@@ -28,25 +32,32 @@ class Extractor {
   };
   enum class Result { Copied, DiskFull, Failed };
 
-  using ReadFunction = std::function<ssize_t(int fd, void* buf, size_t count, off_t offset)>;
+  using ReadFunction = toolio::RescueReader::ReadCall;
 
   explicit Extractor(Events events, ReadFunction read = nullptr);
+  ~Extractor();
 
   Result copy(int source, const std::string& sourceName, uint64_t start, uint64_t length, uint64_t blockSize,
               int output);
 
   uint64_t badBlocks() const { return badBlocks_; }
+  // Blocks of the last range that could not be read.
+  uint64_t lastFileBadBlocks() const { return lastFileBad_; }
 
   static constexpr uint64_t kDefaultBlockSize = 512;
   static constexpr uint64_t kChunkBytes = 1 << 20;
 
  private:
-  bool readBlock(int source, uint8_t* buf, uint64_t offset, size_t count, size_t* got, int* error);
+  toolio::RescueReader& readerFor(int source, const std::string& name);
   void report(uint64_t bytes, bool force);
 
   Events events_;
   ReadFunction read_;
+  std::unique_ptr<toolio::RescueReader> reader_;
+  int readerFd_ = -1;
+  std::string readerName_;
   uint64_t badBlocks_ = 0;
+  uint64_t lastFileBad_ = 0;
   uint64_t unreported_ = 0;
   std::chrono::steady_clock::time_point lastReport_;
   // Page-aligned: the copies into and out of the kernel then move whole pages

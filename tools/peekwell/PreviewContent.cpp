@@ -7,6 +7,7 @@
 #include <QPdfDocument>
 
 #include "tools/peekwell/HexDump.h"
+#include "tools/peekwell/PictureChecks.h"
 #include "tools/peekwell/TextDecoding.h"
 
 namespace {
@@ -23,6 +24,10 @@ QByteArray readHead(const QString& path, qint64 count) {
 QString sizeText(qint64 bytes) { return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat); }
 
 bool loadPicture(const QString& path, PreviewContent& content) {
+  if (const QString damage = PictureChecks::DamageBeforeDecoding(path); !damage.isEmpty()) {
+    content.note = damage;
+    return false;
+  }
   QImageReader reader(path);
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(true);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "tools/siblings/FileKind.h"
+#include "tools/titlewright/BoundedCall.h"
 #include "tools/titlewright/Metadata.h"
 #include "tools/titlewright/SafeName.h"
 
@@ -107,7 +108,23 @@ void FolderRenamer::renameOne(int folderFd, const std::string& relative, const s
       return;
     }
     const QByteArray head = readHead(file.fd);
-    title = Metadata::TitleOf(file.fd, head, FileKindOf(head));
+    const FileKind kind = FileKindOf(head);
+    if (Metadata::ReadByLibrary(kind)) {
+      // A damaged file can send a library into an endless loop or a giant
+      // allocation: the library works on it under a bound, and the file
+      // keeps its name when the bound is broken.
+      const BoundedCall::Result read =
+          BoundedCall::Run([&] { return Metadata::TitleOf(file.fd, head, kind); }, BoundedCall::Bounds());
+      if (!read.withinBounds) {
+        summary.problems.push_back(joined(relative, name) +
+                                   ": its contents could not be read within the time and memory allowed; the name is "
+                                   "kept");
+        return;
+      }
+      title = read.value;
+    } else {
+      title = Metadata::TitleOf(file.fd, head, kind);
+    }
   }
   if (!title) return;
   const std::optional<std::string> wanted = SafeName::FileName(*title, SafeName::ExtensionOf(name));

@@ -176,6 +176,14 @@ std::optional<std::string> HtmlTitle(const QByteArray& head) {
   return nonEmpty(decodeEntities(match.captured(1).simplified()).toStdString());
 }
 
+bool ReadByLibrary(const FileKind& kind) {
+  const QString& mime = kind.mimeType;
+  return startsWith(mime, "image/") || startsWith(mime, "audio/") || mime == QLatin1String("application/ogg") ||
+         mime == QLatin1String("video/mp4") || mime == QLatin1String("application/pdf") ||
+         startsWith(mime, "application/vnd.openxmlformats-officedocument.") ||
+         startsWith(mime, "application/vnd.oasis.opendocument.") || mime == QLatin1String("application/zip");
+}
+
 std::optional<std::string> TitleOf(int fd, const QByteArray& head, const FileKind& kind) {
   const QString& mime = kind.mimeType;
   if (startsWith(mime, "image/")) return PictureTitle(fd);

@@ -19,6 +19,10 @@ namespace Metadata {
 // read through the descriptor only, never reopened by name.
 std::optional<std::string> TitleOf(int fd, const QByteArray& head, const FileKind& kind);
 
+// Whether TitleOf hands a file of this kind to a metadata library (pictures,
+// audio, PDF, office files) rather than reading it itself.
+bool ReadByLibrary(const FileKind& kind);
+
 // The parts, each from a file of its kind (for tests).
 std::optional<std::string> PictureTitle(int fd);
 std::optional<std::string> AudioTitle(int fd);

@@ -76,7 +76,25 @@ std::optional<FreeMap> ReadFatMap(const ReadOnlyDevice& device) {
   // FAT32 may mirror its FATs or keep one active copy (bit 7 of the flags).
   uint32_t activeFat = (p.fat32Layout && (p.extFlags & 0x80)) ? (p.extFlags & 0x0F) : 0;
   if (activeFat >= p.fats) throw VolumeError("damaged FAT volume: the active FAT does not exist");
-  const uint64_t fatOffset = (uint64_t{p.reserved} + uint64_t{activeFat} * p.fatSectors) * bps;
+  // Mirrored FATs are copies of one another: where one cannot be read the next
+  // serves. A single active FAT32 FAT has no up-to-date copy.
+  std::vector<uint64_t> copies;
+  const bool mirrored = !(p.fat32Layout && (p.extFlags & 0x80));
+  for (uint32_t k = mirrored ? 0 : activeFat; k < (mirrored ? p.fats : activeFat + 1); ++k)
+    copies.push_back((uint64_t{p.reserved} + uint64_t{k} * p.fatSectors) * bps);
+  auto readFat = [&device, copies](uint64_t at, size_t length) {
+    std::string first;  // the first copy's bad sector names the damage
+    for (size_t k = 0;; ++k) {
+      try {
+        return device.read(copies[k] + at, length);
+      } catch (const UnreadableSector& e) {
+        if (k == 0) first = e.what();
+        if (k + 1 == copies.size())
+          throw VolumeError((copies.size() == 1 ? "the FAT cannot be read: " : "no copy of the FAT can be read: ") +
+                            first);
+      }
+    }
+  };
 
   // Cluster 2 is the first cluster of the data area.
   FreeMap map;
@@ -85,7 +103,7 @@ std::optional<FreeMap> ReadFatMap(const ReadOnlyDevice& device) {
   map.firstSector = firstData * (bps / 512) - 2 * (map.blockSize / 512);
 
   if (bits == 12) {
-    auto fat = device.read(fatOffset, static_cast<size_t>((entries * 12 + 7) / 8));
+    auto fat = readFat(0, static_cast<size_t>((entries * 12 + 7) / 8));
     auto entry = [fat](uint64_t n) -> uint32_t {
       uint32_t pair = base::ReadLe16(&fat[n + n / 2]);
       return (n & 1) ? pair >> 4 : pair & 0x0FFF;
@@ -103,13 +121,12 @@ std::optional<FreeMap> ReadFatMap(const ReadOnlyDevice& device) {
   auto value = [width](const uint8_t* at) -> uint32_t {
     return width == 2 ? base::ReadLe16(at) : base::ReadLe32(at) & 0x0FFFFFFF;
   };
-  if ((value(device.read(fatOffset, static_cast<size_t>(width)).data()) & 0xFF) != p.media)
-    throw VolumeError(kNoMediaByte);
-  map.walkFree = [&device, fatOffset, entries, width, value](const FreeBlockSink& take) {
+  if ((value(readFat(0, static_cast<size_t>(width)).data()) & 0xFF) != p.media) throw VolumeError(kNoMediaByte);
+  map.walkFree = [readFat, entries, width, value](const FreeBlockSink& take) {
     const uint64_t chunkEntries = (4u << 20) / width;
     for (uint64_t first = 0; first < entries; first += chunkEntries) {
       const uint64_t count = std::min(chunkEntries, entries - first);
-      auto fat = device.read(fatOffset + first * width, static_cast<size_t>(count * width));
+      auto fat = readFat(first * width, static_cast<size_t>(count * width));
       // Runs of free entries go out whole: far fewer calls on an empty volume.
       uint64_t runFrom = 0, runLength = 0;
       for (uint64_t i = 0; i < count; ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "base/ByteOrder.h"
 
@@ -36,6 +37,8 @@ class Volume {
  public:
   Volume(const ReadOnlyDevice& device, uint64_t offset, uint32_t blockSize, uint32_t totalBlocks)
       : device_(device), offset_(offset), blockSize_(blockSize), totalBlocks_(totalBlocks) {}
+
+  uint32_t blockSize() const { return blockSize_; }
 
   // length bytes of a fork from its start, following its extents in order.
   std::vector<uint8_t> readFork(const std::vector<Extent>& extents, uint64_t from, uint64_t length) const {
@@ -78,12 +81,19 @@ std::vector<Extent> overflowExtents(const Volume& volume, const uint8_t* extents
   uint16_t nodeSize = base::ReadBe16(rec + 18);
   if (nodeSize < 512 || (nodeSize & (nodeSize - 1)) || treeSize % nodeSize)
     throw VolumeError("damaged HFS+ volume: extents overflow file node size");
-  uint64_t nodes = treeSize / nodeSize;
+  // The tree holds no more nodes than its extents have room for, whatever
+  // size its header claims.
+  const uint64_t nodes = std::min(treeSize, blocksIn(treeExtents) * volume.blockSize()) / nodeSize;
 
   std::map<uint32_t, std::vector<Extent>> byStart;
-  uint64_t visited = 0;
-  for (uint32_t node = firstLeaf; node != 0; ++visited) {
-    if (node >= nodes || visited > nodes) throw VolumeError("damaged HFS+ volume: extents overflow leaf chain");
+  std::set<uint32_t> visited;
+  for (uint32_t node = firstLeaf; node != 0;) {
+    if (node >= nodes)
+      throw VolumeError("damaged HFS+ volume: the extents overflow leaf chain points to node " + std::to_string(node) +
+                        ", past the tree's " + std::to_string(nodes) + " nodes");
+    if (!visited.insert(node).second)
+      throw VolumeError("damaged HFS+ volume: the extents overflow leaf chain comes back to node " +
+                        std::to_string(node));
     auto data = volume.readFork(treeExtents, uint64_t{node} * nodeSize, nodeSize);
     if (static_cast<int8_t>(data[8]) != -1) throw VolumeError("damaged HFS+ volume: extents overflow leaf chain");
     uint16_t records = base::ReadBe16(&data[10]);

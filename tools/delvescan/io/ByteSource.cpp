@@ -31,8 +31,7 @@ namespace {
 constexpr size_t kSlots = (16 << 20) / ByteSource::kBlockBytes;
 }  // namespace
 
-DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize)
-    : badBlockSize_(badBlockSize == 0 ? 512 : badBlockSize) {
+DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize) {
   // Read-only, always: the device being recovered must never be written.
   std::string why;
   toolio::Source source = toolio::OpenSource(path, &why);
@@ -40,6 +39,17 @@ DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize)
   fd_ = source.fd;
   size_ = source.size.value_or(UINT64_MAX);
   ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  reader_ = std::make_unique<toolio::RescueReader>(fd_, path, source.size, badBlockSize == 0 ? 512 : badBlockSize);
+  reader_->onUnreadable = [this](uint64_t n) {
+    if (onBadBlock) onBadBlock(n);
+  };
+  reader_->setReadCall([this](int fd, void* buf, size_t n, off_t off) -> ssize_t {
+    if (failRead && failRead(static_cast<uint64_t>(off), n)) {
+      errno = EIO;
+      return -1;
+    }
+    return ::pread(fd, buf, n, off);
+  });
   slots_.resize(kSlots);
   for (auto& s : slots_) {
     void* p = nullptr;
@@ -50,20 +60,8 @@ DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize)
 
 DeviceSource::~DeviceSource() {
   for (auto& s : slots_) std::free(s.data);
+  reader_.reset();
   if (fd_ >= 0) ::close(fd_);
-}
-
-ssize_t DeviceSource::readPiece(uint64_t off, uint8_t* out, size_t n) {
-  if (failRead && failRead(off, n)) {
-    errno = EIO;
-    return -1;
-  }
-  for (;;) {
-    ssize_t r = ::pread(fd_, out, n, static_cast<off_t>(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r > 0) bytesRead_ += static_cast<uint64_t>(r);
-    return r;
-  }
 }
 
 size_t DeviceSource::fill(Slot& slot, uint64_t index) {
@@ -73,31 +71,9 @@ size_t DeviceSource::fill(Slot& slot, uint64_t index) {
     if (start >= size_) return 0;
     want = static_cast<size_t>(std::min<uint64_t>(kBlockBytes, size_ - start));
   }
-  size_t got = 0;
-  while (got < want) {
-    ssize_t r = readPiece(start + got, slot.data + got, want - got);
-    if (r > 0) {
-      got += static_cast<size_t>(r);
-      continue;
-    }
-    if (r == 0) break;  // end of the device
-    // Media errors cost a block; anything else means the device cannot be read at all.
-    if (!toolio::IsMediaError(errno)) throw DeviceError(std::string("cannot read the device: ") + std::strerror(errno));
-    // Unreadable: go on piece by piece so only the bad blocks are lost.
-    uint64_t piece = badBlockSize_;
-    uint64_t at = start + got;
-    size_t len = static_cast<size_t>(std::min<uint64_t>(piece - at % piece, want - got));
-    ssize_t pr = readPiece(at, slot.data + got, len);
-    if (pr == static_cast<ssize_t>(len)) {
-      got += len;
-      continue;
-    }
-    if (pr < 0 && !toolio::IsMediaError(errno))
-      throw DeviceError(std::string("cannot read the device: ") + std::strerror(errno));
-    std::memset(slot.data + got, 0, len);
-    got += len;
-    if (bad_.insert(at / piece).second && onBadBlock) onBadBlock(bad_.size());
-  }
+  size_t got = reader_->read(start, slot.data, want);
+  if (!reader_->lost().empty()) throw DeviceError(reader_->lost());
+  if (got < want) endedAt_ = std::min(endedAt_, start + got);
   return got;
 }
 

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "tools/common/RescueReader.h"
 #include "tools/delvescan/io/SearchMemo.h"
 
 namespace delvescan {
@@ -58,9 +58,10 @@ class ByteSource {
 };
 
 // A disk image or block device, opened read-only; anything else is refused
-// before it is read (toolio::OpenSource). A block that cannot be read for a
-// media error is tried again in pieces of `badBlockSize` bytes; each piece that
-// still fails reads as zeros and is counted once. Any other read error is a
+// before it is read (toolio::OpenSource). A failing area is read the way
+// rescue tools do (toolio::RescueReader): unreadable sectors read as zeros and
+// are counted once each, in blocks of `badBlockSize` bytes. A device that
+// stops answering (gone, shrunk, or a long run of nothing readable) is a
 // DeviceError.
 class DeviceSource : public ByteSource {
  public:
@@ -75,9 +76,11 @@ class DeviceSource : public ByteSource {
   bool sized() const { return size_ != UINT64_MAX; }
   Block block(uint64_t off) override;
 
-  uint64_t badBlocks() const { return bad_.size(); }
+  uint64_t badBlocks() const { return reader_->unreadableBlocks(); }
   // Bytes read from the device so far (a scan should read each byte once).
-  uint64_t bytesRead() const { return bytesRead_; }
+  uint64_t bytesRead() const { return reader_->bytesRead(); }
+  // Where the device ended before its size said (UINT64_MAX while it has not).
+  uint64_t endedAt() const { return endedAt_; }
   // Called with the new total whenever another bad block is counted.
   std::function<void(uint64_t)> onBadBlock;
 
@@ -93,16 +96,14 @@ class DeviceSource : public ByteSource {
     uint64_t used = 0;
   };
   size_t fill(Slot& slot, uint64_t index);
-  ssize_t readPiece(uint64_t off, uint8_t* out, size_t n);
 
   int fd_ = -1;
   uint64_t size_ = 0;
-  uint64_t badBlockSize_;
+  std::unique_ptr<toolio::RescueReader> reader_;
   std::vector<Slot> slots_;
   std::unordered_map<uint64_t, size_t> where_;
   uint64_t clock_ = 0;
-  std::set<uint64_t> bad_;
-  uint64_t bytesRead_ = 0;
+  uint64_t endedAt_ = UINT64_MAX;
 };
 
 // Bytes held in memory; for tests of single formats.

@@ -135,8 +135,8 @@ void Session::scan(const Arguments& a) {
   ScanRequest rq;
   rq.start = a.offset.value_or(0);
   rq.deviceEnd = a.deviceSize.value_or(source.size());
-  uint64_t whole = a.length ? *a.length : (rq.deviceEnd > rq.start ? rq.deviceEnd - rq.start : 0);
-  rq.length = std::min(whole, rq.deviceEnd > rq.start ? rq.deviceEnd - rq.start : 0);
+  const uint64_t left = rq.deviceEnd > rq.start ? rq.deviceEnd - rq.start : 0;
+  rq.length = a.length ? std::min(*a.length, left) : left;
   rq.blockSize = a.blockSize.value_or(a.media.rfind("CD", 0) == 0 ? 2048 : 512);
   if (rq.blockSize == 0) rq.blockSize = 512;
   rq.byteByByte = a.byteByByte();
@@ -148,8 +148,11 @@ void Session::scan(const Arguments& a) {
     throw;
   }
   badBlocks_ += source.badBlocks();
-  // The caller places progress on the device by the range's full length.
-  scanned_ += whole;
+  // Progress counts what was really read: a range past the device's end, or
+  // a device that ended early, is not scanned there.
+  const uint64_t reach = std::min(source.endedAt(), source.size());
+  const uint64_t covered = std::min(rq.length, reach > rq.start ? reach - rq.start : 0);
+  scanned_ += covered;
   Say("Delvemark," + std::to_string(scanned_) + ",FilesCreated");
 }
 

@@ -1,0 +1,318 @@
+#include "tools/common/RescueReader.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "tools/common/SourceFile.h"
+
+namespace toolio {
+
+namespace {
+
+uint64_t AlignDown(uint64_t v, uint64_t a) { return v / a * a; }
+uint64_t AlignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
+
+bool Gone(int error) { return error == ENODEV || error == ENXIO || error == ENOMEDIUM; }
+
+uint64_t PageBytes() {
+  long page = ::sysconf(_SC_PAGESIZE);
+  return page > 0 ? static_cast<uint64_t>(page) : 4096;
+}
+
+}  // namespace
+
+RescueReader::RescueReader(int fd, std::string name, std::optional<uint64_t> size, uint64_t countUnit,
+                           Settings settings)
+    : fd_(fd), name_(std::move(name)), size_(size), countUnit_(countUnit ? countUnit : 512), settings_(settings) {
+  struct stat st {};
+  int logical = 0;
+  if (::fstat(fd_, &st) == 0 && S_ISBLK(st.st_mode) && ::ioctl(fd_, BLKSSZGET, &logical) == 0 && logical > 0)
+    sector_ = static_cast<uint64_t>(logical);
+  void* p = nullptr;
+  if (::posix_memalign(&p, std::max<uint64_t>(PageBytes(), sector_), std::max(kChunkBytes, sector_)) != 0)
+    throw std::bad_alloc();
+  buffer_ = static_cast<uint8_t*>(p);
+}
+
+RescueReader::~RescueReader() {
+  std::free(buffer_);
+  if (directFd_ >= 0) ::close(directFd_);
+}
+
+int RescueReader::directFd() {
+  if (!directTried_) {
+    directTried_ = true;
+    // The same open file again, not the path: nothing can be swapped in between.
+    std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    directFd_ = fd_ < 0 ? -1 : ::open(self.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC | O_NOCTTY);
+  }
+  return directFd_ >= 0 ? directFd_ : fd_;
+}
+
+void RescueReader::lose(std::string what) {
+  if (lost_.empty()) lost_ = std::move(what);
+}
+
+RescueReader::Result RescueReader::call(bool direct, void* buf, size_t count, uint64_t off) {
+  int fd = direct ? directFd() : fd_;
+  for (;;) {
+    ssize_t r =
+        call_ ? call_(fd, buf, count, static_cast<off_t>(off)) : ::pread(fd, buf, count, static_cast<off_t>(off));
+    if (r < 0 && errno == EINTR) continue;
+    if (r > 0) {
+      bytesRead_ += static_cast<uint64_t>(r);
+      return {Outcome::Read, static_cast<size_t>(r)};
+    }
+    if (r == 0) return {Outcome::Ended, 0};
+    const int error = errno;
+    if (fd == directFd_ && fd != fd_ && error == EINVAL) {
+      // No reads around the page cache here: the retries go through it.
+      ::close(directFd_);
+      directFd_ = -1;
+      fd = fd_;
+      continue;
+    }
+    ++failedReads_;
+    if (IsMediaError(error)) {
+      carefulUntil_ = std::max(carefulUntil_, off + count + kCarefulBytes);
+      return {Outcome::Failed, 0};
+    }
+    lose(Gone(error)
+             ? name_ + " is no longer readable: " + std::strerror(error) + " (at byte " + std::to_string(off) + ")"
+             : "cannot read " + name_ + " at byte " + std::to_string(off) + ": " + std::strerror(error));
+    return {Outcome::Lost, 0};
+  }
+}
+
+void RescueReader::markBad(uint64_t from, uint64_t to) {
+  if (size_) to = std::min(to, std::max(from, *size_));
+  if (from >= to) return;
+  unreadable_.add(from, to);
+  uint64_t fresh = unreadableUnits_.add(from / countUnit_, (to - 1) / countUnit_ + 1);
+  if (fresh) {
+    unreadableBlocks_ += fresh;
+    if (onUnreadable) onUnreadable(unreadableBlocks_);
+  }
+}
+
+void RescueReader::sourceEnds(uint64_t at) {
+  ended_ = true;
+  if (!size_ || at >= *size_) return;  // the end of the source, where it always was
+  auto now = SourceSize(fd_);
+  if (now && *now < *size_)
+    lose(name_ + " shrank from " + std::to_string(*size_) + " to " + std::to_string(*now) +
+         " bytes while it was read (at byte " + std::to_string(at) + ")");
+  else
+    lose(name_ + " ended at byte " + std::to_string(at) + ", before its size of " + std::to_string(*size_) + " bytes");
+}
+
+// A long run of bad sectors is either a bad area or a device that is gone;
+// a sector that read well before tells them apart.
+bool RescueReader::stillAnswers() {
+  if (!lastGood_ || *lastGood_ >= runFrom_) return true;
+  Result r = call(true, buffer_, sector_, *lastGood_);
+  if (r.outcome == Outcome::Read) return true;
+  if (r.outcome == Outcome::Failed)
+    lose(name_ + " stopped answering: byte " + std::to_string(*lastGood_) +
+         ", which read before, no longer reads, and nothing from byte " + std::to_string(runFrom_) + " on reads");
+  if (r.outcome == Outcome::Ended) sourceEnds(*lastGood_);
+  return false;
+}
+
+RescueReader::Outcome RescueReader::sector(uint64_t s, uint8_t* into) {
+  Result r = call(true, into, sector_, s);
+  if (r.outcome == Outcome::Read) {
+    lastGood_ = s;
+    inRun_ = false;
+    return Outcome::Read;
+  }
+  if (r.outcome != Outcome::Failed) return r.outcome;
+  markBad(s, s + sector_);
+  // The sector behind a bad one is read on its own as well: bad sectors come in runs.
+  searchUntil_ = std::max(searchUntil_, s + 2 * sector_);
+  if (inRun_ && runTo_ == s) {
+    runTo_ = s + sector_;
+  } else {
+    inRun_ = true;
+    runFrom_ = s;
+    runTo_ = s + sector_;
+    step_ = 0;
+  }
+  if (runTo_ - runFrom_ >= settings_.deadRunBytes) {
+    lose(name_ + " stopped answering: no sector from byte " + std::to_string(runFrom_) + " to byte " +
+         std::to_string(runTo_) + " could be read");
+  } else if (uint64_t sectors = (runTo_ - runFrom_) / sector_; sectors >= 16 && (sectors & (sectors - 1)) == 0) {
+    stillAnswers();  // at 16, 32, 64, ... bad sectors in a row: one good read each while the device answers
+  }
+  return Outcome::Failed;
+}
+
+size_t RescueReader::bulk(uint64_t pos, uint64_t stop, uint8_t* dst) {
+  Result r = call(false, dst, static_cast<size_t>(stop - pos), pos);
+  switch (r.outcome) {
+    case Outcome::Read:
+      lastGood_ = AlignDown(pos + r.bytes - 1, sector_);
+      inRun_ = false;
+      // A short read stops in front of a page the cache could not fill:
+      // that page is searched sector by sector, without the cache.
+      if (r.bytes < stop - pos) {
+        carefulUntil_ = std::max(carefulUntil_, pos + r.bytes + kCarefulBytes);
+        searchUntil_ = AlignUp(pos + r.bytes + 1, PageBytes());
+      }
+      return r.bytes;
+    case Outcome::Failed:
+      searchUntil_ = AlignUp(pos + 1, PageBytes());
+      return 0;
+    case Outcome::Ended:
+      sourceEnds(pos);
+      return 0;
+    case Outcome::Lost:
+      return 0;
+  }
+  return 0;
+}
+
+size_t RescueReader::careful(uint64_t pos, uint64_t stop, uint8_t* dst) {
+  const uint64_t a = AlignDown(pos, sector_);
+  if (pos < searchUntil_) {
+    switch (sector(a, buffer_)) {
+      case Outcome::Read: {
+        // A partial sector at the end of the source counts as read.
+        size_t take = static_cast<size_t>(std::min(a + sector_, stop) - pos);
+        std::memcpy(dst, buffer_ + (pos - a), take);
+        return take;
+      }
+      case Outcome::Ended:
+        sourceEnds(pos);
+        return 0;
+      default:
+        return 0;  // a bad sector is now known and delivered as zeros
+    }
+  }
+  const uint64_t b = std::min(a + kChunkBytes, AlignUp(stop, sector_));
+  Result r = call(true, buffer_, static_cast<size_t>(b - a), a);
+  switch (r.outcome) {
+    case Outcome::Read: {
+      const uint64_t readTo = a + r.bytes;
+      if (readTo <= pos) {
+        sourceEnds(readTo);
+        return 0;
+      }
+      lastGood_ = AlignDown(readTo - 1, sector_);
+      inRun_ = false;
+      size_t take = static_cast<size_t>(std::min(readTo, stop) - pos);
+      std::memcpy(dst, buffer_ + (pos - a), take);
+      return take;
+    }
+    case Outcome::Failed:
+      searchUntil_ = b;
+      return 0;
+    case Outcome::Ended:
+      sourceEnds(pos);
+      return 0;
+    case Outcome::Lost:
+      return 0;
+  }
+  return 0;
+}
+
+size_t RescueReader::skip(uint64_t pos, uint64_t stop, uint8_t* dst) {
+  if (pos != runTo_) {  // the reader moved elsewhere: a new start
+    inRun_ = false;
+    return 0;
+  }
+  switch (sector(pos, buffer_)) {
+    case Outcome::Read: {
+      size_t take = static_cast<size_t>(std::min(pos + sector_, stop) - pos);
+      std::memcpy(dst, buffer_, take);
+      if (pendingTo_ > pendingFrom_) comeBack();
+      return take;
+    }
+    case Outcome::Failed:
+      break;
+    case Outcome::Ended:
+      sourceEnds(pos);
+      return 0;
+    case Outcome::Lost:
+      return 0;
+  }
+  if (!lost_.empty()) return 0;
+  // Still bad: leave a growing stretch untried behind this sector.
+  step_ = step_ ? std::min(step_ * 2, kMaxStepBytes) : kSkipAfterBytes;
+  const uint64_t from = pos + sector_;
+  const uint64_t to = std::min(AlignDown(stop, sector_), from + step_);
+  if (to <= from) return 0;
+  if (pendingTo_ > pendingFrom_) markBad(pendingFrom_, pendingTo_);  // behind a bad probe: not to come back to
+  std::memset(dst, 0, static_cast<size_t>(to - pos));
+  pendingFrom_ = from;
+  pendingTo_ = to;
+  pendingDst_ = dst + sector_;
+  runTo_ = to;
+  if (runTo_ - runFrom_ >= settings_.deadRunBytes)
+    lose(name_ + " stopped answering: no sector from byte " + std::to_string(runFrom_) + " to byte " +
+         std::to_string(runTo_) + " could be read");
+  return 0;
+}
+
+// The sector after an untried stretch read well: read the stretch backwards
+// from there to its first bad sector; only what lies in front of that stays
+// unread.
+void RescueReader::comeBack() {
+  uint64_t s = pendingTo_;
+  while (s > pendingFrom_) {
+    Result r = call(true, buffer_, sector_, s - sector_);
+    if (r.outcome != Outcome::Read) break;
+    s -= sector_;
+    std::memcpy(pendingDst_ + (s - pendingFrom_), buffer_, static_cast<size_t>(sector_));
+  }
+  if (s > pendingFrom_) markBad(pendingFrom_, s);
+  pendingFrom_ = pendingTo_ = 0;
+}
+
+size_t RescueReader::read(uint64_t off, void* out, size_t n) {
+  auto* dst = static_cast<uint8_t*>(out);
+  if (!lost_.empty() || n == 0) return 0;
+  uint64_t end = off + std::min<uint64_t>(n, UINT64_MAX - off);
+  if (size_) end = std::min(end, std::max(off, *size_));
+  ended_ = false;
+  pendingFrom_ = pendingTo_ = 0;
+  uint64_t pos = off;
+  while (pos < end && lost_.empty() && !ended_) {
+    uint64_t a, b;
+    bool known = unreadable_.firstOverlap(pos, end, &a, &b);
+    if (known && a == pos) {  // never read again
+      std::memset(dst + (pos - off), 0, static_cast<size_t>(b - pos));
+      pos = b;
+      continue;
+    }
+    const uint64_t stop = known ? a : end;
+    size_t got;
+    if (inRun_ && runTo_ - runFrom_ >= kSkipAfterBytes)
+      got = skip(pos, stop, dst + (pos - off));
+    else if (pos < carefulUntil_)
+      got = careful(pos, stop, dst + (pos - off));
+    else
+      got = bulk(pos, stop, dst + (pos - off));
+    if (got == 0 && pendingTo_ > pos) pos = pendingTo_;  // past a skipped stretch
+    pos += got;
+  }
+  // A stretch skipped up to the end of this read: its end tells whether the
+  // run goes on past it.
+  if (pendingTo_ > pendingFrom_ && lost_.empty()) comeBack();
+  if (pendingTo_ > pendingFrom_) markBad(pendingFrom_, pendingTo_);
+  pendingFrom_ = pendingTo_ = 0;
+  // A device that stopped answering delivers up to where its last run began.
+  if (!lost_.empty() && inRun_ && runFrom_ >= off) pos = std::min(pos, runFrom_);
+  return static_cast<size_t>(pos - off);
+}
+
+}  // namespace toolio

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tools/common/SpanSet.h"
+
+// Reading a source that may be failing, the way rescue tools do. A failed
+// read on a dying disk can cost seconds and wears it further, so the number
+// of failed reads is what is kept small:
+//
+// - Healthy areas are read through the page cache in the caller's sizes.
+// - After a media error, reads go around the page cache (a second descriptor
+//   opened with O_DIRECT, aligned to the device's logical block size), in
+//   small chunks, until a stretch has read clean again: a bad sector then
+//   costs its own bytes, not the cached page around it.
+// - A chunk that fails is searched for its bad sector forward one sector at a
+//   time (good sectors are read once, the bad one fails once), and what lies
+//   behind the bad sector is read in one piece again.
+// - A long run of bad sectors is skipped with growing steps; when a read
+//   past it succeeds, the tool comes back to the run's end from there.
+// - Sectors already known to be unreadable are never read again.
+//
+// A device that stops answering is not a scan of bad blocks: a read error
+// that means the device is gone (ENODEV, ENXIO, ENOMEDIUM), a size that
+// shrank, a sector that read before and no longer does, or a run of
+// unreadable sectors longer than deadRunBytes makes lost() say what
+// happened, and nothing more is read.
+namespace toolio {
+
+class RescueReader {
+ public:
+  struct Settings {
+    // Unreadable bytes in a row after which the device counts as gone.
+    uint64_t deadRunBytes = 64ull << 20;
+  };
+
+  // fd: the open source (not owned; also reopened once without the page
+  // cache); name: for messages; size: the source's bytes when known;
+  // countUnit: the block size in which unreadable bytes are counted.
+  RescueReader(int fd, std::string name, std::optional<uint64_t> size, uint64_t countUnit, Settings settings);
+  RescueReader(int fd, std::string name, std::optional<uint64_t> size, uint64_t countUnit)
+      : RescueReader(fd, std::move(name), size, countUnit, Settings()) {}
+  ~RescueReader();
+  RescueReader(const RescueReader&) = delete;
+  RescueReader& operator=(const RescueReader&) = delete;
+
+  // Fills out with the n bytes at off and returns how many it delivered: all
+  // n unless the source ends or is lost first. Unreadable sectors are
+  // delivered as zeros.
+  size_t read(uint64_t off, void* out, size_t n);
+
+  // What happened once the device stopped answering; empty while it answers.
+  const std::string& lost() const { return lost_; }
+  // Blocks of countUnit bytes that hold an unreadable byte, over all reads.
+  uint64_t unreadableBlocks() const { return unreadableBlocks_; }
+  // The same, counted in [from, to) in blocks of unit bytes.
+  uint64_t unreadableBlocksIn(uint64_t from, uint64_t to, uint64_t unit) const {
+    return unreadable_.blocksTouched(from, to, unit);
+  }
+  // The first unreadable byte in [from, to), if any.
+  std::optional<uint64_t> firstUnreadable(uint64_t from, uint64_t to) const {
+    uint64_t a, b;
+    if (!unreadable_.firstOverlap(from, to, &a, &b)) return std::nullopt;
+    return a;
+  }
+  // Bytes the device delivered, and reads it failed.
+  uint64_t bytesRead() const { return bytesRead_; }
+  uint64_t failedReads() const { return failedReads_; }
+  uint64_t sectorBytes() const { return sector_; }
+
+  // Called with the new total whenever unreadableBlocks() grows.
+  std::function<void(uint64_t)> onUnreadable;
+
+  // Stands in for pread on both descriptors (tests).
+  using ReadCall = std::function<ssize_t(int fd, void* buf, size_t count, off_t offset)>;
+  void setReadCall(ReadCall call) { call_ = std::move(call); }
+
+  // Reads go around the page cache in chunks of this size after an error,
+  // for this many bytes after the last one.
+  static constexpr uint64_t kChunkBytes = 64 << 10;
+  static constexpr uint64_t kCarefulBytes = 8 << 20;
+  // Consecutive bad bytes read one sector at a time before skipping starts.
+  static constexpr uint64_t kSkipAfterBytes = 64 << 10;
+  static constexpr uint64_t kMaxStepBytes = 4 << 20;
+
+ private:
+  enum class Outcome { Read, Failed, Ended, Lost };
+  struct Result {
+    Outcome outcome;
+    size_t bytes = 0;
+  };
+
+  Result call(bool direct, void* buf, size_t count, uint64_t off);
+  size_t bulk(uint64_t pos, uint64_t stop, uint8_t* dst);
+  size_t careful(uint64_t pos, uint64_t stop, uint8_t* dst);
+  size_t skip(uint64_t pos, uint64_t stop, uint8_t* dst);
+  void comeBack();
+  // Reads one sector at s into the aligned buffer at `into`; records it
+  // when bad. Read, Failed, Ended or Lost.
+  Outcome sector(uint64_t s, uint8_t* into);
+  void markBad(uint64_t from, uint64_t to);
+  void sourceEnds(uint64_t at);
+  bool stillAnswers();
+  void lose(std::string what);
+  int directFd();
+
+  int fd_;
+  int directFd_ = -1;
+  bool directTried_ = false;
+  std::string name_;
+  std::optional<uint64_t> size_;
+  uint64_t countUnit_;
+  Settings settings_;
+  uint64_t sector_ = 512;
+  uint8_t* buffer_ = nullptr;  // aligned, kChunkBytes
+  ReadCall call_;
+
+  SpanSet unreadable_;
+  SpanSet unreadableUnits_;
+  uint64_t unreadableBlocks_ = 0;
+  uint64_t bytesRead_ = 0;
+  uint64_t failedReads_ = 0;
+  uint64_t carefulUntil_ = 0;
+  uint64_t searchUntil_ = 0;  // read one sector at a time up to here
+  bool ended_ = false;        // the source ended in the current read
+  // The current run of bad sectors: its first byte and the byte after its
+  // last; skipping while its length is at least kSkipAfterBytes.
+  bool inRun_ = false;
+  uint64_t runFrom_ = 0;
+  uint64_t runTo_ = 0;
+  uint64_t step_ = 0;
+  // A stretch skipped in the current read, zeros in the caller's buffer.
+  uint64_t pendingFrom_ = 0;
+  uint64_t pendingTo_ = 0;
+  uint8_t* pendingDst_ = nullptr;
+  std::optional<uint64_t> lastGood_;  // a sector that read well
+  std::string lost_;
+};
+
+}  // namespace toolio

@@ -1,0 +1,100 @@
+#include "tools/titlewright/BoundedCall.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+namespace BoundedCall {
+
+namespace {
+
+// The sanitizers reserve terabytes of address space: a limit on it would stop
+// them, not the library.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kLimitMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kLimitMemory = false;
+#else
+constexpr bool kLimitMemory = true;
+#endif
+#else
+constexpr bool kLimitMemory = true;
+#endif
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+Result Run(const std::function<std::optional<std::string>()>& work, const Bounds& bounds) {
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) return {};
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    return {};
+  }
+  if (child == 0) {
+    ::close(pipe[0]);
+    if (kLimitMemory) {
+      rlimit memory{bounds.memoryBytes, bounds.memoryBytes};
+      ::setrlimit(RLIMIT_AS, &memory);
+    }
+    // "V" and the value, or "N" for none; nothing when the work failed.
+    std::string answer;
+    try {
+      auto value = work();
+      answer = value ? "V" + *value : "N";
+    } catch (...) {
+    }
+    WriteAll(pipe[1], answer);
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  const auto deadline = std::chrono::steady_clock::now() + bounds.time;
+  std::string answer;
+  bool ended = false;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{pipe[0], POLLIN, 0};
+    int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[4096];
+    ssize_t n = ::read(pipe[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ended = true;
+      break;
+    }
+    answer.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(pipe[0]);
+  if (!ended) ::kill(child, SIGKILL);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  Result result;
+  result.withinBounds = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !answer.empty();
+  if (result.withinBounds && answer[0] == 'V') result.value = answer.substr(1);
+  return result;
+}
+
+}  // namespace BoundedCall
