@@ -76,9 +76,14 @@ void ExpectOnlySiblingsLeft() {
 
 void SetShotPrefix(const std::string& prefix) { ShotPrefix() = prefix; }
 
-void AnswerNextMessage(bool first, std::vector<std::string>* texts) {
-  TestHooks::AnswerNextModalOf<gDialogWindow>([first, texts](gDialogWindow& dialog) {
+void AnswerNextMessage(bool first, std::vector<std::string>* texts, const std::string& shot) {
+  TestHooks::AnswerNextModalOf<gDialogWindow>([first, texts, shot](gDialogWindow& dialog) {
     texts->push_back(dialog.Get<StaticText>("StaticText1")->Text().toStdString());
+    if (!shot.empty()) {
+      WaitFor([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }, 5000);
+      Spin(300);
+      ScreenShot(shot);
+    }
     auto other = dialog.Get<PushButton>("PushButton3", 0);
     (first || !other->Visible() ? dialog.Get<PushButton>("PushButton3", 1) : other)->Push();
   });
@@ -188,7 +193,13 @@ TallowmereWindow* Explore(const String& device, const std::string& shot) {
   EXPECT_TRUE(listed) << device << " is not in the device popup";
   if (!listed) return nullptr;
   const auto row = std::find(main->drive2.begin(), main->drive2.end(), device) - main->drive2.begin();
-  main->Get<PopupMenu>("PopupMenu1", 2)->SetListIndex(static_cast<int>(row));
+  auto popup = main->Get<PopupMenu>("PopupMenu1", 2);
+  // The popup open, as a user sees the devices to choose from.
+  popup->showPopup();
+  Spin(300);
+  ScreenShot(shot + "-popup-open");
+  popup->hidePopup();
+  popup->SetListIndex(static_cast<int>(row));
   Spin(300);
   Shot(*main, shot);
   const auto before = ScanWindows();
@@ -210,13 +221,17 @@ void Scan(TallowmereWindow& window, bool entireDevice, bool byteByByte, const st
   ASSERT_TRUE(window.Get<RadioButton>("RadioButton1", entireDevice ? 1 : 0)->Value());
   ASSERT_TRUE(window.Get<RadioButton>("RadioButton2", byteByByte ? 1 : 0)->Value());
   std::vector<std::string> messages;
-  AnswerNextMessage(true, &messages);             // Completed
-  AnswerNextMessage(!saveAs.empty(), &messages);  // save the results?
+  AnswerNextMessage(true, &messages, shot + "-completed-message");  // Completed
+  AnswerNextMessage(!saveAs.empty(), &messages);                    // save the results?
   if (!saveAs.empty()) TestHooks::AnswerNextDialog(String(saveAs));
   Click(*window.Get<PushButton>("PushButton3"));
   ASSERT_TRUE(window.executing) << "the scan did not start";
-  if (WaitFor([&] { return window.pProgress != nullptr || !window.executing; }) && window.pProgress)
+  if (WaitFor([&] { return window.pProgress != nullptr || !window.executing; }) && window.pProgress) {
     DrawnShot(*window.pProgress, shot + "-progress");
+    // The scan window with its progress over it, on the screen.
+    Spin(300);
+    ScreenShot(shot + "-progress-screen");
+  }
   ASSERT_TRUE(WaitFor([&] { return !window.executing; }, 600000)) << "the scan never ended";
   ASSERT_TRUE(WaitFor([&] { return messages.size() == 2; }, 10000));
   EXPECT_EQ(messages[0], L::kCaption_Completed().toStdString());

@@ -29,7 +29,8 @@ void Click(QWidget& widget);
 void ScreenShot(const std::string& name);
 // Answers the next message dialog with its first button (OK, Yes, Quit) or
 // its other one (Cancel, No), keeping its text.
-void AnswerNextMessage(bool first, std::vector<std::string>* texts);
+// shot: a picture of the whole screen with the message on it, first.
+void AnswerNextMessage(bool first, std::vector<std::string>* texts, const std::string& shot = std::string());
 
 // The application's start values, as a fresh run has them, with its
 // settings and device folder under folder.

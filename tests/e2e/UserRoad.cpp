@@ -54,6 +54,7 @@ TEST(UserRoad, FreeSpaceScanThroughSudoAfterThePasswordIsTypedOnce) {
     }
     dialog.Get<TextField>("efield", 1)->SetText(String(password));
     e2e::Shot(dialog, "00-password-typed");
+    e2e::ScreenShot("00-password-screen");
     ok->Push();
   });
 
