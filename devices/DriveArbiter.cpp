@@ -13,11 +13,7 @@ gDriveArbiter::gDriveArbiter() {
 
 void gDriveArbiter::Event_Action() {
   using namespace gDriveFunctions;
-  // A forced build (the first one, or File > Rescan) does not wait for the
-  // focus: a window manager may not give a new window the focus at once, and
-  // the device list would stay empty until the user clicked it.
-  const bool forced = gDriveOldDriveCount == -1;
-  if ((gKestrelmoorGlobals1::gApplication_IsFront || forced) && !gDriveBuildDriveListInProgress) {
+  if (gKestrelmoorGlobals1::gApplication_IsFront && !gDriveBuildDriveListInProgress) {
     const String devices =
         ShellCommand::Run("ls " + gKestrelmoorGlobals1::Str_EscapeChars(DeviceDirectory()) + "rdisk*").output;
     const String mounts = ShellCommand::Run("mount").output;

@@ -89,6 +89,8 @@ bool LaunchMBS(const FolderItem& item, bool /*activate*/) {
     environment.insert(QString::fromLocal8Bit(entry.substr(0, equals).c_str()),
                        QString::fromLocal8Bit(entry.substr(equals + 1).c_str()));
   }
+  // A sibling program ends with the application that launched it.
+  environment.insert(QStringLiteral("LQ_APPLICATION_PID"), QString::number(getpid()));
   QProcess process;
   process.setProgram(QString::fromLocal8Bit(program.c_str()));
   process.setProcessEnvironment(environment);

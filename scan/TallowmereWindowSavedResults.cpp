@@ -196,7 +196,6 @@ void TallowmereWindow::OpenFile() {
     gDialogFunctions::Global_Dialog(T::ImportWhileBusy());
     return;
   }
-  if (!MayReplaceResults()) return;
   const String path = Dialogs::OpenFile({.filters = {kFileFilter}, .actionCaption = L::kCaption_Open()});
   savefile = path.empty() ? FolderItem() : FolderItem(path);
   if (!savefile.IsNull()) gKestrelmoorGlobals1::Thread_Run(&OpenThread);
@@ -246,6 +245,9 @@ void TallowmereWindow::OpenThread_Run() {
     if (!gDialogFunctions::Global_Dialog(question, T::ImportAnyway(), L::kCaption_Cancel()) || !importing_)
       return EndSavedResultsTask(progress, importing_);
   }
+
+  // Only a sound file replaces results, and results never saved only when the user agrees.
+  if (!MayReplaceResults() || !importing_) return EndSavedResultsTask(progress, importing_);
 
   // Every file is bound to this window's device, whatever source it names.
   String device = rootDevicePath_(thedevice);

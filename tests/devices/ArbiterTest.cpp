@@ -29,6 +29,7 @@ class Arbiter : public FixtureTest {
 TEST_F(Arbiter, InTheBackgroundATickOnlyResetsThePeriodAndPolls) {
   Use(StandardMachine());
   gKestrelmoorGlobals1::gApplication_IsFront = false;
+  gDriveFunctions::gDriveOldDriveCount = -1;
   gDriveArbiter arbiter;
   arbiter.SetMode(Timer::kModeOff);
   int builds = 0, polls = 0;
@@ -40,23 +41,14 @@ TEST_F(Arbiter, InTheBackgroundATickOnlyResetsThePeriodAndPolls) {
   EXPECT_EQ(polls, 1);
   EXPECT_EQ(arbiter.Period(), 3000);
   EXPECT_EQ(mountCalls(), 0) << "no command runs";
+  EXPECT_EQ(gDriveFunctions::gDriveOldDriveCount, -1) << "the forced build stays pending";
 
-  // The first build (or a rescan) does not wait for the focus, which a
-  // window manager may withhold from a new window.
-  gDriveFunctions::gDriveOldDriveCount = -1;
-  arbiter.Event_Action();
-  EXPECT_EQ(builds, 1);
-  EXPECT_NE(gDriveFunctions::gDriveOldDriveCount, -1);
-  builds = 0;
-
-  // A forced build waits while a build runs, with the application in front.
-  gDriveFunctions::gDriveOldDriveCount = -1;
+  // The same while a build runs, with the application in front.
   gKestrelmoorGlobals1::gApplication_IsFront = true;
   gDriveFunctions::gDriveBuildDriveListInProgress = true;
-  const int mountsBefore = mountCalls();
   arbiter.Event_Action();
   EXPECT_EQ(builds, 0);
-  EXPECT_EQ(mountCalls(), mountsBefore);
+  EXPECT_EQ(mountCalls(), 0);
   gDriveFunctions::gDriveBuildDriveListInProgress = false;
   arbiter.Event_Action();
   EXPECT_EQ(builds, 1) << "carried out by the first tick that compares";

@@ -173,6 +173,7 @@ TEST_F(RecoveryRoad, DeletedFilesAreFoundOnBothPartitionsOfAReadOnlyLoopDevice) 
     importWindow->ListBox1()->SetExpanded(importWindow->TypeRow("PDF Document"), true);
     Spin(300);
     e2e::Shot(*importWindow, "08-imported-results");
+    e2e::ScreenShot("08-imported-results-screen");
 
     // The ext4 partition: its entire device, block by block.
     TallowmereWindow* extWindow = e2e::Explore(ext, "09-main-window-ext4-chosen");

@@ -104,10 +104,18 @@ TEST_F(SavedResultsWindow, TenThousandFilesComeBackAsTheyWere) {
   for (File& f : saved) f.source = ThisDevice("disk7s1");
 
   auto again = Open("disk7s1");
-  again->Process_FoundFile("gif", "GIF", 1, 1, "/dev/x");  // replaced by the import
+  again->Process_FoundFile("gif", "GIF", 1, 1, "/dev/x");  // replaced by the import, once the user agrees
+  dialogs_.AnswerNext(true);
   Import(*again, file("many.dat"));
   EXPECT_EQ(FilesOf(*again), saved);
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_TRUE(dialogs_.messages[0].contains("The 1 files found here have not been saved")) << dialogs_.messages[0];
+
+  // The imported results are in their file: a later import replaces them without a question.
+  dialogs_.messages.clear();
+  Import(*again, file("many.dat"));
   EXPECT_TRUE(dialogs_.messages.empty());
+  EXPECT_EQ(FilesOf(*again), saved);
   EXPECT_EQ(again->Get<StaticText>("StaticText1")->Text(), "Number of files found: 10,000");
 }
 
@@ -157,8 +165,9 @@ TEST_F(SavedResultsWindow, AnotherDevicesResultsAreImportedOnlyAfterTheQuestion)
   EXPECT_EQ(FilesOf(*window), before);
 
   dialogs_.AnswerNext(true);
+  dialogs_.AnswerNext(true);  // the GIF found here was never saved: replace it
   Import(*window, file("other.dat"));
-  EXPECT_EQ(dialogs_.messages.size(), 2u);
+  EXPECT_EQ(dialogs_.messages.size(), 3u);
   EXPECT_EQ(FilesOf(*window), (std::vector<File>{{"jpg", "JPEG", 4096, 10, ThisDevice("disk7s1")}}));
 }
 

@@ -70,7 +70,9 @@ TEST_F(SalvageDialogue, TwoFilesAreAnnouncedDescribedAndRenamedWhenTheUserAgrees
   EXPECT_EQ(Read("gleanwell.in"),
             (std::vector<std::string>{"1", "/dev/fakedisk", "512", folder + "/JPEG Image/File1.jpg", "made",
                                       "4096,1000", "2", "512", folder + "/PDF/File2.pdf", "made", "8192,2000", "0"}));
-  EXPECT_EQ(dialogs_.messages, (std::vector<String>{L::kText_SalvageWantToRename()}));
+  // How many files went where, then the rename offer.
+  EXPECT_EQ(dialogs_.messages, (std::vector<String>{"2 files were salvaged into " + String(folder) + ".\r\r" +
+                                                    L::kText_SalvageWantToRename()}));
   EXPECT_TRUE(progress->IsClosed());
   EXPECT_EQ(window_->salvageProgress_, nullptr);
   EXPECT_TRUE(window_->Get<PushButton>("PushButton3")->Enabled());
@@ -152,6 +154,18 @@ TEST_F(SalvageDialogue, AFatalDiskErrorIsToldAtTheEndAndCancelOpensTheFolder) {
   EXPECT_TRUE(message.endsWith(SalvageTexts::RenameQuestion())) << message;
   EXPECT_EQ(TestHooks::DesktopOpens(), (std::vector<String>{String(OutputFolder(out_))}));
   EXPECT_EQ(Read("gleanwell.in").back(), "0");
+}
+
+TEST_F(SalvageDialogue, WithoutAFileManagerCancelTellsWhereTheFilesAre) {
+  TestHooks::RecordDesktopOpens(true, /*canOpen=*/false);
+  Found("jpg", "JPEG Image", 4096, 1000);
+  Write("gleanwell.script", Join({Whole(true, 1000), {"ask #,0"}}));
+  dialogs_.AnswerNext(false);  // no renaming
+  dialogs_.AnswerNext();       // where the files are
+  StartSalvage(out_);
+  ASSERT_TRUE(WaitForMessages(2));
+  EXPECT_TRUE(dialogs_.messages[0].startsWith("1 files were salvaged into ")) << dialogs_.messages[0];
+  EXPECT_TRUE(dialogs_.messages[1].contains(String(OutputFolder(out_)))) << dialogs_.messages[1];
 }
 
 TEST_F(SalvageDialogue, ALineTheDialogueDidNotAskForEndsTheSalvageWithAMessage) {

@@ -192,9 +192,19 @@ TEST_F(ScanDialogue, EveryOtherStartEmptiesTheFilesAndBeginsAtTheStart) {
   ASSERT_TRUE(WaitIdle());
   ASSERT_EQ(window_->Files().Count(), 1u);
 
+  // Results never saved are not replaced without a question; Cancel keeps them.
+  dialogs_.messages.clear();
+  dialogs_.AnswerNext(false);
+  Start(true);
+  EXPECT_FALSE(window_->executing);
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_TRUE(dialogs_.messages[0].contains("have not been saved")) << dialogs_.messages[0];
+  EXPECT_EQ(window_->Files().Count(), 1u);
+
   // A whole scan was done: the next one starts from nothing.
   ForgetScannerInput();
   Write("run0", {Found(8192, 10, "PNG Image", "png")});
+  dialogs_.AnswerNext(true);  // replace the results
   AnswerEnd();
   Start(true);
   ASSERT_TRUE(WaitIdle());
@@ -206,6 +216,7 @@ TEST_F(ScanDialogue, EveryOtherStartEmptiesTheFilesAndBeginsAtTheStart) {
   Map({{16, 8}});
   Write("run0", {Found(16 * 512, 10, "GIF Image", "gif")});
   ForgetScannerInput();
+  dialogs_.AnswerNext(true);
   AnswerEnd();
   Start(false);
   ASSERT_TRUE(WaitIdle());
@@ -213,6 +224,7 @@ TEST_F(ScanDialogue, EveryOtherStartEmptiesTheFilesAndBeginsAtTheStart) {
   EXPECT_EQ(window_->Files().Type(*window_->Files().begin()), "GIF Image");
   ForgetScannerInput();
   Write("run0", {});
+  dialogs_.AnswerNext(true);
   AnswerEnd();
   Start(true);
   ASSERT_TRUE(WaitIdle());

@@ -2,6 +2,7 @@
 // leaves the preview's hand-offs alone and takes a folder handed to it by a
 // later start.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,48 @@ TEST(TitlewrightProcess, TakesOnlyFolderHandOffsAndRenamesThem) {
   EXPECT_EQ(nextNote(first), "Titlewright: done with " + folder + ": 1 of 1 renamed, 0 problems");
   EXPECT_FALSE(fs::exists(handOffFile));
   EXPECT_TRUE(fs::exists(salvage / "pdf/Harbour Report.pdf"));
+}
+
+// A stand-in for the application: a process that lives until it is killed.
+struct Owner {
+  pid_t pid = fork();
+  Owner() {
+    if (pid == 0) {
+      pause();
+      _exit(0);
+    }
+  }
+  ~Owner() { End(); }
+  void End() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  std::string Variable() const { return "LQ_APPLICATION_PID=" + std::to_string(pid); }
+};
+
+TEST(TitlewrightProcess, EndsWithTheLastApplicationThatLaunchedIt) {
+  testsupport::EnsureTestApplication();
+  Owner one, two;
+  ASSERT_GT(one.pid, 0);
+  ASSERT_GT(two.pid, 0);
+  const std::string socket = runtimeFolder.folder / "lanternquay/Titlewright.socket";
+  tooltest::Session first(tooltest::ToolPath("Titlewright"), {}, tooltest::Session::Mode::Pipes, {one.Variable()});
+  for (int i = 0; i < 400 && !fs::exists(socket); ++i) usleep(25000);
+  ASSERT_TRUE(fs::exists(socket));
+  // A second application's start hands over and names it as an owner too.
+  tooltest::Session second(tooltest::ToolPath("Titlewright"), {}, tooltest::Session::Mode::Pipes, {two.Variable()});
+  auto status = second.wait();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+
+  one.End();
+  EXPECT_FALSE(first.wait(2500)) << "the other application still runs";
+  two.End();
+  status = first.wait(20000);
+  ASSERT_TRUE(status) << "the renamer outlived every application that launched it";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "tools/siblings/HandOffFile.h"
+#include "tools/siblings/OwnerWatch.h"
 #include "tools/siblings/SingleInstance.h"
 
 namespace {
@@ -14,7 +15,13 @@ constexpr int kIdleMs = 15 * 60 * 1000;
 
 int RunSibling(QApplication& app, const SiblingRole& role) {
   SingleInstance instance(role.name);
-  if (instance.HandToRunningInstance()) return 0;
+  const QByteArray owner = OwnerWatch::OwnerFromEnvironment();
+  if (instance.HandToRunningInstance(owner)) return 0;
+
+  // Ends with the last application that launched or activated it.
+  OwnerWatch owners;
+  owners.Add(owner);
+  QObject::connect(&owners, &OwnerWatch::AllEnded, &app, [&] { app.quit(); });
 
   QTimer idle;
   idle.setSingleShot(true);
@@ -34,7 +41,10 @@ int RunSibling(QApplication& app, const SiblingRole& role) {
     else
       idle.start();
   };
-  QObject::connect(&instance, &SingleInstance::Activated, &app, takeHandOff);
+  QObject::connect(&instance, &SingleInstance::Activated, &app, [&](const QByteArray& activatedFor) {
+    owners.Add(activatedFor);
+    takeHandOff();
+  });
   QTimer::singleShot(0, &app, takeHandOff);
   return app.exec();
 }

@@ -1,13 +1,15 @@
 #include "tools/siblings/SingleInstance.h"
 
 #include <QLocalSocket>
+#include <QLockFile>
 
 #include "platform/Paths.h"
 
 namespace {
 
-const QByteArray kActivate = "activate\n";
+const QByteArray kActivate = "activate";
 constexpr int kWaitMs = 2000;
+constexpr int kLockWaitMs = 10000;
 
 }  // namespace
 
@@ -18,11 +20,11 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(p
   connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
 }
 
-bool SingleInstance::tell() {
+bool SingleInstance::tell(const QByteArray& owner) {
   QLocalSocket socket;
   socket.connectToServer(path_);
   if (!socket.waitForConnected(kWaitMs)) return false;
-  socket.write(kActivate);
+  socket.write(kActivate + (owner.isEmpty() ? QByteArray() : " " + owner) + "\n");
   if (!socket.waitForBytesWritten(kWaitMs)) return false;
   // The running instance closes the connection once it has read the message.
   socket.waitForDisconnected(kWaitMs);
@@ -37,12 +39,13 @@ void SingleInstance::listen() {
   server_.listen(path_);
 }
 
-bool SingleInstance::HandToRunningInstance() {
+bool SingleInstance::HandToRunningInstance(const QByteArray& owner) {
   if (path_.isEmpty()) return false;
-  if (tell()) return true;
-  if (server_.listen(path_)) return false;
-  // Another instance may have started listening a moment ago.
-  if (tell()) return true;
+  // Held until this start listens or has handed over; a lock left by a
+  // start that died is taken over (QLockFile knows its process).
+  QLockFile decision(path_ + QStringLiteral(".lock"));
+  decision.tryLock(kLockWaitMs);
+  if (tell(owner)) return true;
   listen();
   return false;
 }
@@ -55,9 +58,10 @@ void SingleInstance::accept() {
         if (socket->bytesAvailable() > 64) socket->disconnectFromServer();
         return;
       }
-      const bool activate = socket->readLine(64) == kActivate;
+      const QByteArray line = socket->readLine(64).trimmed();
       socket->disconnectFromServer();
-      if (activate) emit Activated();
+      if (line == kActivate) emit Activated({});
+      if (line.startsWith(kActivate + " ")) emit Activated(line.mid(kActivate.size() + 1));
     });
   }
 }

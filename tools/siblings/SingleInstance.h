@@ -7,28 +7,32 @@
 // One running instance of a sibling per user. The first instance listens on
 // a local socket in the private runtime folder (mode 0700, so only the user
 // can reach it); a later start finds it listening, tells it to take over
-// ("activate") and ends, as launching an application that already runs
-// activates it.
+// ("activate", with the application that launched it) and ends, as
+// launching an application that already runs activates it. Starts decide
+// one at a time (a lock file beside the socket), so two starts at once
+// never both listen.
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
   // name: the sibling's name, which names the socket ("Peekwell.socket").
   explicit SingleInstance(const QString& name, QObject* parent = nullptr);
 
-  // Reaches a running instance and activates it: true when one took the
+  // Reaches a running instance and activates it on behalf of owner (the
+  // launching application's process id, or ""): true when one took the
   // message (this process should then end). Otherwise this process becomes
   // the running instance and listens; false.
-  bool HandToRunningInstance();
+  bool HandToRunningInstance(const QByteArray& owner = {});
 
   // The socket's path ("" when there is no private runtime folder).
   QString SocketPath() const { return path_; }
 
  signals:
-  // Another start asked this instance to take over.
-  void Activated();
+  // Another start asked this instance to take over, for owner ("" when it
+  // named none).
+  void Activated(const QByteArray& owner);
 
  private:
-  bool tell();
+  bool tell(const QByteArray& owner);
   void listen();
   void accept();
 
