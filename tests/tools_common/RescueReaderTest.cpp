@@ -1,0 +1,102 @@
+// Reading a failing source: a stand-in device in a file whose reads fail
+// where the test says, counted read by read.
+#include "tools/common/RescueReader.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <set>
+
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+constexpr uint64_t kSector = 512;
+
+struct FailingFile {
+  testsupport::TempFolder dir;
+  std::string path = dir / "disk.img";
+  std::string bytes;
+  int fd = -1;
+  std::set<uint64_t> bad;  // sectors
+  bool dead = false;
+  uint64_t failed = 0;
+  explicit FailingFile(size_t size) : bytes(size, '\0') {
+    std::mt19937 rng(5);
+    for (auto& c : bytes) c = static_cast<char>(rng() | 1);
+    int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_EQ(::write(out, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(out);
+    fd = ::open(path.c_str(), O_RDONLY);
+  }
+  ~FailingFile() { ::close(fd); }
+  toolio::RescueReader::ReadCall call() {
+    return [this](int f, void* buf, size_t n, off_t off) -> ssize_t {
+      auto first = bad.lower_bound(uint64_t(off) / kSector);
+      if (dead || (first != bad.end() && *first * kSector < uint64_t(off) + n)) {
+        ++failed;
+        errno = EIO;
+        return -1;
+      }
+      return ::pread(f, buf, n, off);
+    };
+  }
+};
+
+// Every good byte comes back, bad sectors as zeros, counted exactly, and a
+// bad sector costs about one failed read besides the one that met it.
+TEST(RescueReader, BadSectorsCostFewFailedReadsAndAreCountedExactly) {
+  FailingFile disk(16 << 20);
+  for (uint64_t s : {0ull, 2047ull, 5000ull, 9000ull, 12287ull}) disk.bad.insert(s);  // alone, at block edges
+  for (uint64_t s = 20000; s < 20064; ++s) disk.bad.insert(s);                        // a run of 64
+  for (uint64_t s = 25000; s < 25300; ++s) disk.bad.insert(s);                        // a long run
+  toolio::RescueReader reader(disk.fd, "disk", disk.bytes.size(), kSector);
+  reader.setReadCall(disk.call());
+  std::string got(disk.bytes.size(), '\x7f');
+  for (uint64_t at = 0; at < got.size(); at += 1 << 20)
+    ASSERT_EQ(reader.read(at, got.data() + at, 1 << 20), size_t(1 << 20));
+  EXPECT_TRUE(reader.lost().empty()) << reader.lost();
+  std::string want = disk.bytes;
+  for (uint64_t s : disk.bad) want.replace(s * kSector, kSector, kSector, '\0');
+  EXPECT_TRUE(got == want);
+  EXPECT_EQ(reader.unreadableBlocks(), disk.bad.size());
+  EXPECT_EQ(reader.unreadableBlocksIn(0, 4096, 4096), 1u);
+  EXPECT_LE(disk.failed, 2 * 5 + 64 * 6 / 5 + 300) << "failed reads";
+
+  // Known bad sectors are not read again.
+  const uint64_t before = disk.failed;
+  reader.read(5000 * kSector - 100, got.data(), 1000);
+  EXPECT_EQ(disk.failed, before);
+}
+
+TEST(RescueReader, ADeviceThatStopsAnsweringIsLostNotABadArea) {
+  FailingFile disk(96 << 20);
+  toolio::RescueReader reader(disk.fd, "/dev/sdz", disk.bytes.size(), kSector);
+  reader.setReadCall(disk.call());
+  std::string got(1 << 20, '\0');
+  ASSERT_EQ(reader.read(0, got.data(), got.size()), got.size());
+  disk.dead = true;
+  uint64_t at = 1 << 20;
+  while (reader.lost().empty() && at < disk.bytes.size()) {
+    const size_t n = reader.read(at, got.data(), got.size());
+    at += n ? n : kSector;
+  }
+  EXPECT_EQ(reader.lost().rfind("/dev/sdz stopped answering", 0), 0u) << reader.lost();
+  EXPECT_LT(disk.failed, 64u) << "a sector that read before tells a dead device from a bad area";
+  EXPECT_EQ(reader.read(0, got.data(), got.size()), 0u) << "nothing more is read";
+}
+
+TEST(RescueReader, ASourceThatShrinksIsLost) {
+  FailingFile disk(4 << 20);
+  toolio::RescueReader reader(disk.fd, "image", disk.bytes.size(), kSector);
+  ASSERT_EQ(::truncate(disk.path.c_str(), 1 << 20), 0);
+  std::string got(4 << 20, '\0');
+  EXPECT_EQ(reader.read(0, got.data(), got.size()), size_t(1 << 20));
+  EXPECT_EQ(reader.lost(), "image shrank from 4194304 to 1048576 bytes while it was read (at byte 1048576)");
+}
+
+}  // namespace
