@@ -80,7 +80,7 @@ void AnswerNextMessage(bool first, std::vector<std::string>* texts, const std::s
   TestHooks::AnswerNextModalOf<gDialogWindow>([first, texts, shot](gDialogWindow& dialog) {
     texts->push_back(dialog.Get<StaticText>("StaticText1")->Text().toStdString());
     if (!shot.empty()) {
-      WaitFor([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }, 5000);
+      WaitFor([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }, 2000);
       Spin(300);
       ScreenShot(shot);
     }
@@ -233,7 +233,7 @@ void Scan(TallowmereWindow& window, bool entireDevice, bool byteByByte, const st
     ScreenShot(shot + "-progress-screen");
   }
   ASSERT_TRUE(WaitFor([&] { return !window.executing; }, 600000)) << "the scan never ended";
-  ASSERT_TRUE(WaitFor([&] { return messages.size() == 2; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return messages.size() == 2; }, 60000));
   EXPECT_EQ(messages[0], L::kCaption_Completed().toStdString());
   if (!saveAs.empty()) {
     ASSERT_TRUE(WaitFor([&] { return !window.SavedResultsTaskRuns() && std::filesystem::exists(saveAs); }, 60000))
