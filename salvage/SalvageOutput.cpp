@@ -3,8 +3,6 @@
 #include <limits.h>
 #include <stdlib.h>
 
-#include <QLocale>
-
 #include "core/FileSystem.h"
 #include "core/LanguageStrings.h"
 #include "platform/BinaryStream.h"
@@ -26,8 +24,8 @@ String RealPath(const FolderItem& item) {
 }  // namespace
 
 String SalvageOutput::FolderName(const QDateTime& now) {
-  const String date = String::FromQString(QLocale::system().toString(now.date(), QLocale::LongFormat));
-  return L::kCaption_Salvage() + " " + date.replaceAllExact("/", "_").replaceAllExact(":", "_");
+  // A sortable date: salvage folders line up by date in any file manager.
+  return L::kCaption_Salvage() + " " + String::FromQString(now.date().toString(Qt::ISODate));
 }
 
 std::optional<SalvageOutput> SalvageOutput::Create(const FolderItem& chosen, const QDateTime& now, String* problem) {

@@ -355,7 +355,7 @@ void Scan(TallowmereWindow& window, bool entireDevice, bool byteByByte, const st
   // A scan moves on steadily once its tools run; one that stands still
   // waits for something that will not come.
   ASSERT_TRUE(WaitForStep(
-      "scan", [&] { return !window.executing; }, kScanMs, [&] { return window.blocksread; }, kScanStallMs))
+      "scan", [&] { return !window.executing; }, kScanMs, [&] { return window.blocksread(); }, kScanStallMs))
       << "the scan never ended";
   ASSERT_TRUE(WaitForStep(
       "end-of-scan messages", [&] { return messages->size() == 2; }, kWindowMs));

@@ -42,4 +42,21 @@ TEST(PeekwellScreens, APictureAPdfPageATextAndAHexView) {
   }
 }
 
+// A photograph larger than the window, fitted to it, as a user first sees it.
+TEST(PeekwellScreens, ALargePictureFittedToTheWindow) {
+  testsupport::EnsureTestApplication();
+  if (!OnX11()) GTEST_SKIP() << "no X server (DISPLAY unset); run the tests under xvfb-run";
+  testsupport::TempFolder folder("lq peekwell large");
+  const std::string path = folder / "789012347891-29674-1-2.jpg";
+  fx::Write(path, fx::Encoded(fx::Picture(1920, 1390), "JPG"));
+  PreviewWindow window;
+  window.Show(LoadPreview(QString::fromStdString(path)), QString::fromStdString(path));
+  ASSERT_TRUE(WaitFor([&] { return window.isVisible(); }));
+  Spin(200);
+  const QImage picture = GrabFromServer(window);
+  ASSERT_FALSE(picture.isNull());
+  const QString shot = ArtifactsDir() + QStringLiteral("/peekwell-large-picture.png");
+  EXPECT_TRUE(picture.save(shot)) << shot.toStdString();
+}
+
 }  // namespace

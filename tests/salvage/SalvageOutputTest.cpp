@@ -41,8 +41,7 @@ class SalvageOutputTest : public ::testing::Test {
 
 TEST_F(SalvageOutputTest, EachSalvageGetsItsOwnDatedFolderAndTheNumbersRunOn) {
   const String name = SalvageOutput::FolderName(now_);
-  EXPECT_TRUE(name.startsWith("Salvage ")) << name;
-  EXPECT_FALSE(name.contains("/") || name.contains(":")) << name;
+  EXPECT_EQ(name, "Salvage 2009-01-05") << "a sortable date";
 
   uint64_t counter = 0;
   const SalvageOutput first = Make();

@@ -2,9 +2,13 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include "tools/peekwell/PreviewTitle.h"
 
 namespace {
 
@@ -46,24 +50,36 @@ PreviewWindow::PreviewWindow() {
                         static_cast<QWidget*>(empty_)})
     pages_->addWidget(page);
 
+  actualSize_ = new QCheckBox(QStringLiteral("Actual size"));
+  actualSize_->setToolTip(
+      QStringLiteral("Show the picture pixel for pixel (key 1); off: fitted to the window (key 0)"));
+  actualSize_->hide();
+  connect(actualSize_, &QCheckBox::toggled, this, [this] { showPicture(); });
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(header_, 1);
+  top->addWidget(actualSize_, 0, Qt::AlignTop);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(header_);
+  layout->addLayout(top);
   layout->addWidget(note_);
   layout->addWidget(pages_, 1);
   resize(820, 640);
 }
 
-void PreviewWindow::Show(const PreviewContent& content) {
+void PreviewWindow::Show(const PreviewContent& content, const QString& path) {
   using Kind = PreviewContent::Kind;
   kind_ = content.kind;
-  setWindowTitle(content.title.isEmpty() ? QStringLiteral("Peekwell") : content.title);
-  header_->setText(content.title);
+  const QString title = path.isEmpty() ? QString() : PreviewTitle(content, path);
+  setWindowTitle(title.isEmpty() ? QStringLiteral("Peekwell") : title);
+  // What the file is, as the title says it; the probe's full words on hover.
+  header_->setText(title.isEmpty() ? content.title : title);
+  header_->setToolTip(content.title);
   note_->setText(content.note);
   note_->setVisible(!content.note.isEmpty());
   switch (content.kind) {
     case Kind::Picture:
     case Kind::PdfPage:
-      picture_->setPixmap(QPixmap::fromImage(content.image));
+      original_ = QPixmap::fromImage(content.image);
       pages_->setCurrentWidget(pictureArea_);
       break;
     case Kind::Text:
@@ -79,9 +95,49 @@ void PreviewWindow::Show(const PreviewContent& content) {
       pages_->setCurrentWidget(empty_);
       break;
   }
+  if (content.kind != Kind::Picture && content.kind != Kind::PdfPage) original_ = QPixmap();
+  actualSize_->setChecked(false);
+  actualSize_->setVisible(!original_.isNull());
   if (!isVisible()) show();
+  showPicture();
   raise();
   activateWindow();
+}
+
+void PreviewWindow::SetActualSize(bool actual) { actualSize_->setChecked(actual); }
+
+void PreviewWindow::showPicture() {
+  if (original_.isNull()) {
+    picture_->clear();
+    return;
+  }
+  // Fitted, the picture never asks for more room than the area has, so no
+  // scroll bars come and take room from it; 1:1 it scrolls.
+  const bool actual = actualSize_->isChecked();
+  picture_->setSizePolicy(actual ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                          actual ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+  const QSize room = pictureArea_->maximumViewportSize();
+  const bool fits = original_.width() <= room.width() && original_.height() <= room.height();
+  if (actual || fits || room.isEmpty()) {
+    picture_->setPixmap(original_);
+    return;
+  }
+  picture_->setPixmap(original_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+QSize PreviewWindow::ShownPictureSize() const { return picture_->pixmap().size(); }
+
+void PreviewWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!actualSize_->isChecked()) showPicture();
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+  if (!original_.isNull() && (event->key() == Qt::Key_1 || event->key() == Qt::Key_0)) {
+    SetActualSize(event->key() == Qt::Key_1);
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 QString PreviewWindow::ShownText() const {

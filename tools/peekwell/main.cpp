@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   role.take = [&](const QString& path) {
     if (!window) window = std::make_unique<PreviewWindow>();
     const PreviewContent content = LoadPreview(path);
-    window->Show(content);
+    window->Show(content, path);
     std::fprintf(stderr, "Peekwell: showing %s as %s\n", path.toLocal8Bit().constData(), KindName(content.kind));
   };
   role.raise = [&] {
