@@ -44,7 +44,7 @@ TEST(AppScreens, SplashAboutNewVersionAndMainWindow) {
   EXPECT_EQ(splash->Content()->height(), 250);
   Photograph(*splash, "app-splash.png");
   // During start-up it goes by itself.
-  EXPECT_TRUE(WaitFor([&] { return splash->IsClosed(); }, 4000));
+  EXPECT_TRUE(WaitFor([&] { return splash->IsClosed(); }));
 
   gDoneStartup = true;
   auto about = gStartupWindow::Instance();

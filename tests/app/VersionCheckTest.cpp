@@ -79,7 +79,7 @@ QByteArray Http(const QByteArray& body) { return "HTTP/1.1 200 OK\r\nContent-Typ
 std::shared_ptr<DUVirodAzuzSocket> RunCheck() {
   auto socket = DUVirodAzuzSocket::Make();
   socket->Start();
-  WaitFor([&] { return socket->Finished(); }, 10000);
+  WaitFor([&] { return socket->Finished(); });
   return socket;
 }
 
@@ -165,7 +165,7 @@ TEST(VersionCheck, LoopbackServerReplies) {
         << row.name;
     EXPECT_EQ(socket->Window() != nullptr, row.window) << row.name;
     if (row.keepOpen) {
-      EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }, 2000)) << "closed after the reply";
+      EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; })) << "closed after the reply";
     }
     if (socket->Window()) {
       EXPECT_TRUE(socket->Window()->IsOpen()) << row.name;
@@ -191,7 +191,7 @@ TEST(VersionCheck, StartUpChecksOneSecondLaterUnlessSwitchedOff) {
   EXPECT_EQ(FileWebCheck()->Text().bytes(), "Disable Web Check");
   Spin(300);
   EXPECT_EQ(server.Connections(), 0) << "the connection waits for the delayed connector";
-  EXPECT_TRUE(WaitFor([&] { return DUVirodAzuzModule::DUVirodAzuzCaller->Finished(); }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return DUVirodAzuzModule::DUVirodAzuzCaller->Finished(); }));
   EXPECT_EQ(server.Connections(), 1);
 }
 
@@ -278,7 +278,7 @@ TEST(VersionCheck, SilentServerTimesOut) {
   DUVirodAzuzSocket::SetReplyTimeout(0);
   EXPECT_TRUE(socket->Finished());
   EXPECT_EQ(socket->Window(), nullptr);
-  EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }, 2000));
+  EXPECT_TRUE(WaitFor([&] { return server.ClosedByClient() == 1; }));
 }
 
 // A check replaced before it connected still runs: each check's socket
@@ -290,6 +290,6 @@ TEST(VersionCheck, ReplacedCheckStillRuns) {
   server.SetReply({Http("Current Version: 7.0.1\r\n")});
   std::weak_ptr<DUVirodAzuzSocket> first = DUVirodAzuzSocket::Make();
   DUVirodAzuzModule::Global_CheckET();
-  EXPECT_TRUE(WaitFor([&] { return server.Connections() == 2; }, 5000));
-  EXPECT_TRUE(WaitFor([&] { return first.expired(); }, 2000)) << "let go once its exchange is over";
+  EXPECT_TRUE(WaitFor([&] { return server.Connections() == 2; }));
+  EXPECT_TRUE(WaitFor([&] { return first.expired(); })) << "let go once its exchange is over";
 }

@@ -230,7 +230,7 @@ TEST_F(DialogTest, ADialogOpenedWhileAnotherWaitsReturnsFirstAndKeepsTheFront) {
       TestHooks::AnswerNextModal([&](Window& inner) {
         // Give activation changes time to settle: the waiting dialog must
         // not take the front back from the newer one.
-        WaitFor([] { return false; }, 150);
+        Spin(150);
         EXPECT_EQ(Window::Frontmost(), &inner);
         EXPECT_TRUE(outer.IsOpen());
         inner.Get<PushButton>("PushButton3", 0)->Push();
@@ -271,7 +271,7 @@ TEST_F(DialogTest, ClickingAnotherWindowBringsTheDialogBack) {
   behind->Show();
   bool cameBack = false;
   TestHooks::AnswerNextModal([&](Window& dialog) {
-    WaitFor([&] { return Window::Frontmost() == &dialog; }, 1000);
+    WaitFor([&] { return Window::Frontmost() == &dialog; });
     // As a click on the other window does: it comes to the front, the
     // dialog loses it.
     QEvent activate(QEvent::WindowActivate);

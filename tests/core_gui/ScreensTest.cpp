@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QWindow>
 
 #include "CoreGuiSupport.h"
 #include "core/App.h"
@@ -18,10 +19,11 @@
 
 namespace {
 
-// The window as drawn, and the screen around it.
+bool Shown(Window& window) { return window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed(); }
+
+// The window as drawn, and the screen around it; the window shows.
 void Photograph(Window& window, const QString& name) {
-  WaitFor([&] { return window.isVisible() && window.isActiveWindow(); }, 2000);
-  WaitFor([] { return false; }, 300);  // let the first paints land
+  window.repaint();  // drawn and sent to the server now
   const QImage shot = window.grab().toImage();
   ASSERT_FALSE(shot.isNull());
   const QString path = ArtifactsDir() + QLatin1Char('/') + name + QStringLiteral(".png");
@@ -37,6 +39,21 @@ void Photograph(Window& window, const QString& name) {
   EXPECT_GT(dark, 50) << name.toStdString();
 }
 
+// Photographs a modal once it shows and then answers it, from the modal's
+// own loop: the hook itself waits for nothing.
+void PhotographThenAnswer(Window& modal, const QString& name, std::function<void()> answer) {
+  WhenReady(
+      modal, [&modal] { return Shown(modal); },
+      [&modal, name, answer] {
+        Photograph(modal, name);
+        answer();
+      },
+      [&modal] {
+        ADD_FAILURE() << "the dialog never showed";
+        modal.Close();
+      });
+}
+
 class ScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,8 +66,8 @@ class ScreensTest : public ::testing::Test {
 
 TEST_F(ScreensTest, MessageDialogWithOneButton) {
   TestHooks::AnswerNextModal([](Window& w) {
-    Photograph(w, QStringLiteral("core-gui-dialog-one-button"));
-    w.Get<PushButton>("PushButton3", 1)->Push();
+    PhotographThenAnswer(w, QStringLiteral("core-gui-dialog-one-button"),
+                         [&w] { w.Get<PushButton>("PushButton3", 1)->Push(); });
   });
   EXPECT_TRUE(gDialogFunctions::Global_Dialog(gKestrelmoorLanguageStrings::kText_NoDevicesAvailable()));
 }
@@ -58,8 +75,8 @@ TEST_F(ScreensTest, MessageDialogWithOneButton) {
 TEST_F(ScreensTest, MessageDialogWithTwoButtons) {
   namespace L = gKestrelmoorLanguageStrings;
   TestHooks::AnswerNextModal([](Window& w) {
-    Photograph(w, QStringLiteral("core-gui-dialog-two-buttons"));
-    w.Get<PushButton>("PushButton3", 0)->Push();
+    PhotographThenAnswer(w, QStringLiteral("core-gui-dialog-two-buttons"),
+                         [&w] { w.Get<PushButton>("PushButton3", 0)->Push(); });
   });
   EXPECT_FALSE(
       gDialogFunctions::Global_Dialog(L::kCaption_Areyousureyouwishtoquit(), L::kCaption_Quit(), L::kCaption_Cancel()));
@@ -74,8 +91,8 @@ TEST_F(ScreensTest, MessageDialogUnderTheApplicationsMenuBar) {
   app.SetMenuBar(&bar);
   TestHooks::AnswerNextModal([&](Window& w) {
     EXPECT_EQ(w.GetMenuBar(), &bar);
-    Photograph(w, QStringLiteral("core-gui-dialog-menu-bar"));
-    EXPECT_FALSE(bar.Choose("FileClose"));
+    PhotographThenAnswer(w, QStringLiteral("core-gui-dialog-menu-bar"),
+                         [&bar] { EXPECT_FALSE(bar.Choose("FileClose")); });
   });
   EXPECT_FALSE(gDialogFunctions::Global_Dialog(gKestrelmoorLanguageStrings::kText_DiskFull(), "Retry",
                                                gKestrelmoorLanguageStrings::kCaption_Cancel()));
@@ -90,6 +107,7 @@ TEST_F(ScreensTest, LogsWindow) {
   gKestrelmoorGlobals1::gLogToScreen = false;
   auto window = LogWindow::IfOpen();
   ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitFor([&] { return Shown(*window); }));
   Photograph(*window, QStringLiteral("core-gui-logs-window"));
   window->Close();
 }

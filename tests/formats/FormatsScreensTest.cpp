@@ -29,7 +29,7 @@ TEST_F(FormatsScreens, ManagerWithTheScannersListAndALearntFormat) {
   ASSERT_TRUE(WaitForList(*manager));
   manager->EditField1()->SetText("Image");
   manager->ListBox1()->SetListIndex(0);
-  ASSERT_TRUE(WaitFor([&] { return manager->isVisible(); }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return manager->isVisible(); }));
   Spin(300);
 
   const QImage shot = GrabFromServer(*manager);

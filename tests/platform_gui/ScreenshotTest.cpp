@@ -4,6 +4,7 @@
 
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include "tests/support/EventLoopWait.h"
 #include "SampleWindow.h"
@@ -100,11 +101,21 @@ TEST_F(ScreenshotTest, ModalQuestionPhotographedFromItsOwnLoop) {
     window->Close();
   };
   QImage shot;
+  // Photographed once the server shows it, from the modal's own loop: the
+  // hook itself waits for nothing.
   TestHooks::AnswerNextModal([&](Window& modal) {
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&modal));
-    Spin(200);
-    shot = GrabFromServer(modal);
-    QTest::keyClick(&modal, Qt::Key_Return);
+    WhenReady(
+        modal, [&modal] { return modal.windowHandle() && modal.windowHandle()->isExposed(); },
+        [&] {
+          modal.raise();
+          modal.repaint();  // drawn and sent to the server now
+          shot = modal.screen()->grabWindow(modal.winId()).toImage();
+          QTest::keyClick(&modal, Qt::Key_Return);
+        },
+        [&modal] {
+          ADD_FAILURE() << "the question never showed";
+          QTest::keyClick(&modal, Qt::Key_Return);
+        });
   });
   window->ShowModal();
   EXPECT_TRUE(quit);

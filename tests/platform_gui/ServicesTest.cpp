@@ -66,7 +66,7 @@ class FakePlayer : public ::testing::Test {
     soundFile = dir.filePath("EndGong.au");
     QProcess sox;
     sox.start("sox", {"-n", "-r", "8000", "-c", "1", soundFile, "synth", "0.05", "sine", "440"});
-    if (!sox.waitForFinished(10000) || sox.exitCode() != 0) {
+    if (!sox.waitForFinished(kEventWaitMs) || sox.exitCode() != 0) {
       // Without sox, a minimal Sun header is enough to be told a sound.
       QFile file(soundFile);
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -97,10 +97,15 @@ TEST_F(FakePlayer, TheSoundPlaysThroughTheFirstPlayerFound) {
   const QString paplayRecord = AddPlayer("paplay");
   EXPECT_TRUE(Sound::Player().endsWith("/paplay"));
   ASSERT_TRUE(sound->Play());
-  ASSERT_TRUE(WaitFor([&] { return QFile::exists(paplayRecord); }));
-  QFile record(paplayRecord);
-  ASSERT_TRUE(WaitFor([&] { return record.open(QIODevice::ReadOnly) && record.size() > 0; }));
-  EXPECT_EQ(QString(record.readAll()).trimmed(), soundFile);
+  // The player writes its record in one line: it is whole once it ends.
+  QString played;
+  ASSERT_TRUE(WaitFor([&] {
+    QFile record(paplayRecord);
+    if (!record.open(QIODevice::ReadOnly)) return false;
+    played = QString::fromUtf8(record.readAll());
+    return played.endsWith('\n');
+  })) << "the player never wrote its record";
+  EXPECT_EQ(played.trimmed(), soundFile);
   EXPECT_FALSE(QFile::exists(aplayRecord));
 }
 

@@ -411,23 +411,22 @@ TEST_F(WindowLifeTest, ACooperativeThreadWaitsInAModalWhileTheOthersGoOn) {
   bool answer = true;
   int othersWhileOpen = 0;
   Thread asker([&] {
-    TestHooks::AnswerNextModal([&](Window& modal) {
-      // Let the other thread show that it runs meanwhile, then answer.
-      WaitFor([&] { return othersWhileOpen >= 3; }, 5000);
-      modal.Get<PushButton>("PushButton3", 0)->click();
-    });
+    // The modal is answered by the other thread, as by a person, so that no
+    // hook holds the modal's loop meanwhile; this answer only takes it.
+    TestHooks::AnswerNextModal([](Window&) {});
     answer = question->Ask("from a thread", 220);
     asked = true;
   });
+  // Shows that it runs while the modal is open, then answers it.
   Thread other([&] {
     while (!asked) {
-      if (question->IsModal()) ++othersWhileOpen;
+      if (question->IsModal() && ++othersWhileOpen == 3) question->Get<PushButton>("PushButton3", 0)->click();
       Thread::Yield();
     }
   });
   asker.Run();
   other.Run();
-  ASSERT_TRUE(WaitFor([&] { return asked; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return asked; }));
   EXPECT_FALSE(answer);
   EXPECT_GE(othersWhileOpen, 3);
   WaitFor([&] { return other.State() == Thread::kNotRunning; });

@@ -215,25 +215,35 @@ TEST(Thread, AnExceptionEndsOnlyItsOwnThread) {
 
 TEST(Thread, SleepGivesWayForTheTimeAsked) {
   int otherPasses = 0;
-  bool done = false;
+  bool done = false, sawSleeping = false;
+  Thread* sleeping = nullptr;
   Thread other([&] {
     while (!done) {
       ++otherPasses;
+      if (sleeping && sleeping->State() == Thread::kSleeping) sawSleeping = true;
       Thread::Yield();
     }
   });
+  // Timed and counted by the sleeper itself, so a test program that gets no
+  // processor for a while cannot make the sleep look shorter than it was.
+  qint64 slept = 0;
+  int passesWhileAsleep = 0;
   Thread sleeper([&] {
+    QElapsedTimer clock;
+    clock.start();
+    const int passesBefore = otherPasses;
     Thread::Sleep(60);
+    slept = clock.elapsed();
+    passesWhileAsleep = otherPasses - passesBefore;
     done = true;
   });
+  sleeping = &sleeper;
   other.Run();
   sleeper.Run();
-  ASSERT_TRUE(WaitFor([&] { return sleeper.State() == Thread::kSleeping; }));
-  QElapsedTimer clock;
-  clock.start();
   ASSERT_TRUE(WaitFor([&] { return done; }));
-  EXPECT_GE(clock.elapsed(), 40);
-  EXPECT_GT(otherPasses, 1);
+  EXPECT_TRUE(sawSleeping);
+  EXPECT_GE(slept, 60);
+  EXPECT_GT(passesWhileAsleep, 0) << "the other thread ran while this one slept";
   ASSERT_TRUE(WaitFor([&] { return other.State() == Thread::kNotRunning; }));
 }
 

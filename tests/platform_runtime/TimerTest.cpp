@@ -70,7 +70,7 @@ TEST(Timer, PeriodChangedWhileRunningTakesEffectAtOnce) {
   Spin(20);
   EXPECT_EQ(fired, 0);
   timer.SetPeriod(1);
-  ASSERT_TRUE(WaitFor([&] { return fired == 1; }, 1000));
+  ASSERT_TRUE(WaitFor([&] { return fired == 1; }));
   EXPECT_EQ(timer.Period(), 3000);
   Spin(30);
   EXPECT_EQ(fired, 1);

@@ -120,7 +120,7 @@ TEST_F(ProgressWindowTest, HangsFromItsWindowCentredAndTitledAsIt) {
 TEST_F(ProgressWindowTest, TheTimerTicksOnItsOwnAndStopsAtClose) {
   window = ProgressWindow::Open(false, 10, "", "");
   window->mUpdate(3);
-  EXPECT_TRUE(WaitFor([&] { return Value(0) == "3"; }, 3000));
+  EXPECT_TRUE(WaitFor([&] { return Value(0) == "3"; }));
   EXPECT_EQ(Pane().cProgressBar()->Value(), 30);
 
   window->Close();

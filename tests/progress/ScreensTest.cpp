@@ -25,7 +25,7 @@ TEST(ProgressScreens, WindowMidWay) {
     window->mUpdate(done, "0", "1204", "");
   }
   window->cProgressInfoPane()->Timer1_Action();
-  ASSERT_TRUE(WaitFor([&] { return window->isVisible() && window->isActiveWindow(); }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return window->isVisible() && window->isActiveWindow(); }));
   Spin(300);  // let the first paints land
 
   const QImage shot = window->grab().toImage();

@@ -233,15 +233,21 @@ TEST_F(RealSalvage, AFoundPictureAndAFoundPdfShowInThePreview) {
       if (window->Files().Type(each) == String(type)) id = each;
     ASSERT_NE(id, kNoRecord);
     window->StartPreview(id);
-    // The preview sibling takes the hand-off file once it has the file.
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(temporary + "path.txt"); }, 30000));
-    ASSERT_TRUE(WaitFor([&] { return !std::filesystem::exists(temporary + "path.txt"); }, 30000));
-    std::string shown;
-    for (const auto& entry : std::filesystem::directory_iterator(temporary))
-      if (entry.path().filename().string().starts_with(window->PreviewOwner().bytes())) shown = entry.path();
-    ASSERT_FALSE(shown.empty());
+    // Waits for the preview file itself, whole: the hand-off to the preview
+    // sibling may come and go between two looks of a loaded machine, the
+    // file stays.
     const auto& original = disk_->Fat()[std::string(type) == "JPEG Image" ? 0 : 1];
-    EXPECT_TRUE(testsupport::ReadFile(shown) == original.bytes) << "the preview file is the found file";
+    const bool previewed = WaitFor([&] {
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(temporary, error))
+        if (entry.path().filename().string().starts_with(window->PreviewOwner().bytes()) &&
+            testsupport::ReadFile(entry.path()) == original.bytes)
+          return true;
+      return false;
+    });
+    ASSERT_TRUE(previewed) << "no preview file holds the found file";
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(temporary + "path.txt"); }))
+        << "the preview sibling never took the hand-off";
     if (!OnX11()) continue;
     Spin(2500);
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);

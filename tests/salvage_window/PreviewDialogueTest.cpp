@@ -44,7 +44,7 @@ class PreviewDialogue : public salvagetest::SalvageWindowFixture {
     return text.empty() ? std::string() : FolderItem::FromShellPath(String(text).trim()).POSIXPath().toStdString();
   }
   bool WaitForHandOff() {
-    return WaitFor([&] { return !HandedOver().empty(); }, 20000);
+    return WaitFor([&] { return !HandedOver().empty(); });
   }
 
   std::string temporary_;
@@ -67,9 +67,9 @@ TEST_F(PreviewDialogue, TheFoundFileIsCopiedIntoAFileTheWindowMadeAndHandedToThe
   EXPECT_EQ(lines[1], "-d /dev/fakedisk//");
   EXPECT_EQ(lines[2], "made") << "the scanner got a file that was there and empty";
   EXPECT_EQ(testsupport::ReadFile(file + ".jpg"), testsupport::ReadFile(tools_ + "preview.bytes"));
-  EXPECT_TRUE(WaitFor([&] { return siblings_->Launches().size() == 3; }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return siblings_->Launches().size() == 3; }));
   EXPECT_EQ(siblings_->Launches().back(), "Peekwell");
-  EXPECT_TRUE(WaitFor([&] { return !window_->gAuthenticatedShell2.IsRunning(); }, 5000)) << "stopped once found";
+  EXPECT_TRUE(WaitFor([&] { return !window_->gAuthenticatedShell2.IsRunning(); })) << "stopped once found";
 }
 
 TEST_F(PreviewDialogue, ANewPreviewStopsTheOneStillRunningAndTakesItsPlace) {

@@ -76,7 +76,7 @@ TEST_F(SalvageDialogue, TwoFilesAreAnnouncedDescribedAndRenamedWhenTheUserAgrees
   EXPECT_TRUE(progress->IsClosed());
   EXPECT_EQ(window_->salvageProgress_, nullptr);
   EXPECT_TRUE(window_->Get<PushButton>("PushButton3")->Enabled());
-  EXPECT_TRUE(WaitFor([&] { return RenamerStarts() == 2; }, 5000)) << "once when the window opened, once now";
+  EXPECT_TRUE(WaitFor([&] { return RenamerStarts() == 2; })) << "once when the window opened, once now";
   const std::string handOff =
       testsupport::ReadFile(gKestrelmoorGlobals1::FS_TempFolder().POSIXPath().toStdString() + "/path.txt");
   EXPECT_EQ(FolderItem::FromShellPath(String(handOff).trim()).POSIXPath(), folder);
@@ -127,7 +127,7 @@ TEST_F(SalvageDialogue, AFullDiskStopsTheToolAtOnceAndKeepsTheCompleteFiles) {
   dialogs_.AnswerNext();
   StartSalvage(out_);
   ASSERT_TRUE(WaitForMessages(1));
-  EXPECT_TRUE(WaitFor([&] { return ProcessesRunning(kHangingTool).empty(); }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return ProcessesRunning(kHangingTool).empty(); }));
   const String message = dialogs_.messages[0];
   EXPECT_TRUE(message.startsWith(L::kText_InsufficientSpaceOnThisDisk())) << message;
   EXPECT_TRUE(message.contains("Files salvaged: 1 of 2.")) << message;
@@ -188,8 +188,7 @@ TEST_F(SalvageDialogue, ALineTheDialogueDidNotAskForEndsTheSalvageWithAMessage) 
     ASSERT_TRUE(WaitForMessages(1));
     EXPECT_TRUE(dialogs_.messages[0].contains(c.quoted)) << dialogs_.messages[0];
     EXPECT_FALSE(window_->SalvageRuns());
-    EXPECT_TRUE(WaitFor([&] { return ProcessesRunning(kHangingTool).empty(); }, 5000))
-        << "the tool is not left waiting";
+    EXPECT_TRUE(WaitFor([&] { return ProcessesRunning(kHangingTool).empty(); })) << "the tool is not left waiting";
   }
 }
 

@@ -164,7 +164,8 @@ TEST_F(ScanWindow, ClosingStopsEveryShellAndLeavesNothingRunning) {
   EXPECT_FALSE(std::filesystem::exists(preview));
   EXPECT_TRUE(std::filesystem::exists(others));
   std::filesystem::remove(others);
-  for (int pid : pids) EXPECT_FALSE(Alive(pid)) << pid;
+  // Killed processes end once the kernel gets round to them.
+  for (int pid : pids) EXPECT_TRUE(WaitFor([&] { return !Alive(pid); })) << pid;
   for (gAuthenticatedShell* shell : shells) EXPECT_FALSE(shell->IsRunning());
 
   const String log = LogText();

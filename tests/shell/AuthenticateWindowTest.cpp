@@ -84,7 +84,7 @@ TEST_F(AuthenticateWindowTest, RefusedPasswordEmptiesTheFieldAndTheRightOneThenC
     enabled = dialog.Get<PushButton>("pb", 0)->Enabled();
     sentinel = IsNoPassword(gRootPass);
     // sudo asks again meanwhile; that prompt gets nothing.
-    WaitFor([] { return false; }, 500);
+    Spin(500);
     Type(dialog, kPassword);
   });
   EXPECT_TRUE(result);

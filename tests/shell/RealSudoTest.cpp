@@ -97,7 +97,7 @@ TEST_F(RealSudoTest, StopEndsARootToolThatIgnoresTheHangUp) {
   const QString output =
       Probe({"stop", "sudo bash -c 'trap \"\" HUP INT TERM; echo STARTED; exec sleep 5432';sudo -k"});
   EXPECT_TRUE(output.contains("STOPPED")) << output.toStdString();
-  EXPECT_TRUE(WaitFor([] { return !ProcessRunning("sleep 5432"); }, 3000));
+  EXPECT_TRUE(WaitFor([] { return !ProcessRunning("sleep 5432"); }));
   ExpectPasswordNowhere(output);
 }
 

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QWindow>
 
 #include "ShellTestSupport.h"
 #include "platform/gui/Controls.h"
@@ -22,14 +23,23 @@ TEST_F(ShellScreensTest, PasswordDialog) {
   TestHooks::AnswerNextModal([&](Window& window) {
     auto& dialog = dynamic_cast<gAuthenticateWindow&>(window);
     dialog.Get<TextField>("efield", 1)->SetText("typed");
-    WaitFor([&] { return dialog.isVisible() && dialog.isActiveWindow(); }, 2000);
-    WaitFor([] { return false; }, 400);  // let the first paints land
-    const QImage shot = dialog.grab().toImage();
-    saved = shot.save(ArtifactsDir() + "/authenticate-window.png");
-    QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(ArtifactsDir() + "/authenticate-window-screen.png");
-    for (int y = 0; y < shot.height(); ++y)
-      for (int x = 0; x < shot.width(); ++x) dark += QColor::fromRgb(shot.pixel(x, y)).lightness() < 128;
-    dialog.Get<PushButton>("pb", 0)->Push();
+    // Photographed once the server shows it, from the dialog's own loop.
+    WhenReady(
+        dialog, [&dialog] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); },
+        [&] {
+          dialog.repaint();  // drawn and sent to the server now
+          const QImage shot = dialog.grab().toImage();
+          saved = shot.save(ArtifactsDir() + "/authenticate-window.png");
+          QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(ArtifactsDir() +
+                                                                         "/authenticate-window-screen.png");
+          for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) dark += QColor::fromRgb(shot.pixel(x, y)).lightness() < 128;
+          dialog.Get<PushButton>("pb", 0)->Push();
+        },
+        [&dialog] {
+          ADD_FAILURE() << "the dialog never showed";
+          dialog.Get<PushButton>("pb", 0)->Push();
+        });
   });
   auto dialog = Window::New<gAuthenticateWindow>();
   dialog->Constructor();

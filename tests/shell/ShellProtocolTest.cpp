@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -31,23 +32,44 @@ int IndexOf(const std::vector<String>& lines, const String& text) {
   return -1;
 }
 
+// Types passwords[next] once the dialog takes input, and the rest in turn
+// after it; from the dialog's own loop, never from a loop of the hook's.
+void TypeInTurn(gAuthenticateWindow& dialog, std::vector<String> passwords, size_t next) {
+  if (next == passwords.size()) return;
+  WhenReady(
+      dialog, [&dialog] { return dialog.IsClosed() || dialog.Get<PushButton>("pb", 1)->Enabled(); },
+      [&dialog, passwords, next] {
+        if (dialog.IsClosed()) return;
+        dialog.Get<TextField>("efield", 1)->SetText(passwords[next]);
+        dialog.Get<PushButton>("pb", 1)->Push();
+        TypeInTurn(dialog, passwords, next + 1);
+      },
+      [&dialog] {
+        ADD_FAILURE() << "the dialog did not take input again";
+        dialog.Close();  // rather than leave the test waiting
+      });
+}
+
 // Answers the next password dialog: each password in turn, waiting after a
 // refused one until the dialog takes input again.
 void AnswerDialog(std::vector<String> passwords) {
-  TestHooks::AnswerNextModal([passwords](Window& window) {
-    auto& dialog = dynamic_cast<gAuthenticateWindow&>(window);
-    for (const String& password : passwords) {
-      Ref<PushButton> ok = dialog.Get<PushButton>("pb", 1);
-      if (!WaitFor([&] { return dialog.IsClosed() || ok->Enabled(); })) {
-        ADD_FAILURE() << "the dialog did not take input again";
-        dialog.Close();  // rather than leave the test waiting
-        return;
-      }
-      if (dialog.IsClosed()) return;
-      dialog.Get<TextField>("efield", 1)->SetText(password);
-      ok->Push();
-    }
-  });
+  TestHooks::AnswerNextModal(
+      [passwords](Window& window) { TypeInTurn(dynamic_cast<gAuthenticateWindow&>(window), passwords, 0); });
+}
+
+// Types the password and presses OK once ready holds; closes the dialog
+// with a failure when it never does.
+void AnswerWhen(gAuthenticateWindow& dialog, const char* password, std::function<bool()> ready, const char* what) {
+  WhenReady(
+      dialog, std::move(ready),
+      [&dialog, password] {
+        dialog.Get<TextField>("efield", 1)->SetText(password);
+        dialog.Get<PushButton>("pb", 1)->Push();
+      },
+      [&dialog, what] {
+        ADD_FAILURE() << what;
+        dialog.Close();
+      });
 }
 
 TEST_F(ShellProtocolTest, QueueRunsInOrderEachCommandAfterTheOneBefore) {
@@ -128,12 +150,20 @@ TEST_F(ShellProtocolTest, ShellsThatMeetAPromptWhileTheDialogIsOpenWaitForItsAns
   first.shell.commandslist = {"sudo echo one;sudo -k"};
   second.shell.commandslist = {"sudo echo two;sudo -k"};
   TestHooks::AnswerNextModal([&](Window& window) {
-    auto& dialog = dynamic_cast<gAuthenticateWindow&>(window);
-    // The second shell meets its prompt while this dialog is open.
+    // The second shell meets its prompt while this dialog is open: the log
+    // shows a second prompt.
     second.shell.Initialise();
-    WaitFor([] { return false; }, 800);
-    dialog.Get<TextField>("efield", 1)->SetText(kPassword);
-    dialog.Get<PushButton>("pb", 1)->Push();
+    AnswerWhen(
+        dynamic_cast<gAuthenticateWindow&>(window), kPassword,
+        [this] {
+          const std::string log = LogText().toStdString();
+          size_t prompts = 0;
+          for (size_t at = log.find("[sudo] password for "); at != std::string::npos;
+               at = log.find("[sudo] password for ", at + 1))
+            ++prompts;
+          return prompts >= 2;
+        },
+        "the second shell never met its prompt");
   });
   first.shell.Initialise();
   ASSERT_TRUE(first.WaitForLine("ALLDONE"));
@@ -217,7 +247,7 @@ TEST_F(ShellProtocolTest, InterruptCharacterStopsTheRunningToolAndTheQueueGoesOn
   ASSERT_TRUE(WaitFor([] { return ProgramRunning({"sleep", "3217"}); }));
   owner.shell.Interrupt();
   owner.shell.Tickle();
-  ASSERT_TRUE(owner.WaitForLine("after", 5000));
+  ASSERT_TRUE(owner.WaitForLine("after"));
   EXPECT_FALSE(ProgramRunning({"sleep", "3217"}));
   owner.shell.KillYourself("Scan Shell");
   ExpectConfidential(owner.lines);
@@ -334,7 +364,7 @@ TEST_F(ShellProtocolTest, ToolLinesHoldingThePasswordsLettersAfterTheAnswerAreHa
 // gives up before the dialog closes. The password must not go to whatever
 // reads the terminal then (bash would run it as a command and print it).
 TEST_F(ShellProtocolTest, PromptThatGaveUpWhileADialogWasOpenIsNotAnsweredLater) {
-  qputenv("FAKE_SUDO_TIMEOUT", "1");
+  qputenv("FAKE_SUDO_TIMEOUT", "3");  // long enough for a loaded machine to answer a prompt
   const QString go = state_.filePath("go");
   Owner held, asking;
   // Authenticates at once; its command's sudo asks only once the dialog is open.
@@ -345,14 +375,13 @@ TEST_F(ShellProtocolTest, PromptThatGaveUpWhileADialogWasOpenIsNotAnsweredLater)
 
   gRootPass = "stale-guess";  // refused: the asking shell opens the dialog
   TestHooks::AnswerNextModal([&](Window& window) {
-    auto& dialog = dynamic_cast<gAuthenticateWindow&>(window);
     QFile(go).open(QIODevice::WriteOnly);
-    // The held sudo asks, gives up after a second, and its queue runs out;
-    // the asking shell's own second prompt gives up meanwhile too.
-    EXPECT_TRUE(WaitFor([&] { return held.Has("ALLDONE"); }));
-    EXPECT_TRUE(WaitFor([&] { return CountCalls("timeout") == 2; }));
-    dialog.Get<TextField>("efield", 1)->SetText(kPassword);
-    dialog.Get<PushButton>("pb", 1)->Push();
+    // The held sudo asks, gives up, and its queue runs out; the asking
+    // shell's own second prompt gives up meanwhile too.
+    AnswerWhen(
+        dynamic_cast<gAuthenticateWindow&>(window), kPassword,
+        [&] { return held.Has("ALLDONE") && CountCalls("timeout") == 2; },
+        "the held shell's queue did not run out, or the prompts did not time out");
   });
   asking.shell.commandslist = {"sudo echo asked;sudo -k"};
   asking.shell.Initialise();
@@ -390,7 +419,14 @@ TEST_F(ShellProtocolTest, AuthenticationEndingWithoutARefusedAnswerKeepsTheShare
     Owner owner;
     owner.shell.commandslist = {"echo queued"};
     owner.shell.Initialise();
-    if (c.holdEventLoop) QThread::msleep(1800);
+    if (c.holdEventLoop) {
+      // Held until the unanswered prompt has timed out, however long the
+      // machine takes to get there.
+      QElapsedTimer held;
+      held.start();
+      while (CountCalls("timeout") == 0 && held.elapsed() < kEventWaitMs) QThread::msleep(20);
+      ASSERT_EQ(CountCalls("timeout"), 1) << "the prompt never timed out";
+    }
     ASSERT_TRUE(owner.WaitForLine("PROCESSEDAUTHENTICATION"));
     qunsetenv(c.variable);
     EXPECT_TRUE(gRootPass.equalsExactly(kPassword));

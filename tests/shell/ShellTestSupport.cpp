@@ -58,8 +58,8 @@ std::vector<String> Owner::LinesContaining(const String& text) const {
   return found;
 }
 
-bool Owner::WaitForLine(const String& line, int limitMs) {
-  return WaitFor([&] { return Has(line); }, limitMs);
+bool Owner::WaitForLine(const String& line, int limitMs, std::source_location where) {
+  return WaitFor([&] { return Has(line); }, limitMs, where);
 }
 
 void ShellFixture::SetUp() {

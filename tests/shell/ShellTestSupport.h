@@ -26,7 +26,8 @@ struct Owner {
   int ready = 0;
   std::function<void(const String&)> onLine;
   bool Has(const String& line) const;
-  bool WaitForLine(const String& line, int limitMs = 10000);
+  bool WaitForLine(const String& line, int limitMs = kEventWaitMs,
+                   std::source_location where = std::source_location::current());
   // Each line that contains text.
   std::vector<String> LinesContaining(const String& text) const;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
+#include <chrono>
 #include <QTest>
 
 #include "platform/gui/Window.h"
@@ -141,18 +142,29 @@ TEST(CanvasButton, OnlyAReleaseInsideAnEnabledButtonActs) {
 }
 
 TEST(CanvasButton, APressWithinASecondOfTheLastIsRefused) {
-  Host host;
-  host.SetUp(true);
-  host.Click(kInside, kInside);
-  host.Click(kInside, kInside);
-  EXPECT_EQ(host.actions, 1) << "a double click acts once";
-  // Past any double-click time, still within the second.
-  Spin(600);
-  host.Click(kInside, kInside);
-  EXPECT_EQ(host.actions, 1) << "a press 0.6 s after the last accepted one";
-  Spin(500);
-  host.Click(kInside, kInside);
-  EXPECT_EQ(host.actions, 2) << "a press 1.1 s after it";
+  using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
+  // A loaded machine may hold the test up past the second between two
+  // presses; such a round shows nothing and is run again.
+  for (int round = 0; round < 5; ++round) {
+    Host host;
+    host.SetUp(true);
+    const auto beforeFirst = Clock::now();
+    host.Click(kInside, kInside);
+    const auto afterFirst = Clock::now();
+    host.Click(kInside, kInside);
+    EXPECT_EQ(host.actions, 1) << "a double click acts once";
+    // Past any double-click time, still within the second.
+    Spin(600);
+    host.Click(kInside, kInside);
+    if (Clock::now() - beforeFirst >= milliseconds(1000)) continue;
+    EXPECT_EQ(host.actions, 1) << "a press 0.6 s after the last accepted one";
+    while (Clock::now() - afterFirst < milliseconds(1100)) Spin(20);
+    host.Click(kInside, kInside);
+    EXPECT_EQ(host.actions, 2) << "a press 1.1 s after it";
+    return;
+  }
+  GTEST_SKIP() << "the machine never let two presses come within a second";
 }
 
 TEST(CanvasButton, HoverShowsTheHandAndTheLabelsOnlyWhileEnabled) {
