@@ -115,7 +115,7 @@ TEST_F(Arbiter, RescanDuringABuildGivesExactlyOneMoreBuild) {
   gDriveFunctions::gDriveOldDriveCount = -1;
   arbiter.SetPeriod(1);  // the first tick comes at once
 
-  ASSERT_TRUE(WaitFor([&] { return builds == 2 && builder.State() == Thread::kNotRunning; }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return builds == 2 && builder.State() == Thread::kNotRunning; }, 2 * kBuildLimitMs));
   EXPECT_EQ(arbiter.Period(), 3000);
   // The next regular tick, three seconds on, finds nothing new.
   Spin(4000);

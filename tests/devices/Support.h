@@ -28,8 +28,10 @@
 namespace devtest {
 
 // How long a device-list build may take before a test gives up on it: the
-// event loop (and with it the cooperative threads) runs meanwhile.
-inline constexpr int kBuildLimitMs = 60000;
+// event loop (and with it the cooperative threads) runs meanwhile. A build
+// runs dozens of commands one after another; with every core busy it was
+// seen to take 85 s.
+inline constexpr int kBuildLimitMs = 300000;
 
 inline std::string HostToolsDir() {
   const char* dir = std::getenv("LQ_HOSTTOOLS_DIR");
