@@ -153,10 +153,13 @@ TEST_F(RealSalvage, TheDeletedFilesOfAFat32PartitionComeBackWholeAndAreRenamed) 
   testsupport::SmallTmpfs tmpfs(out, "64m");
   ASSERT_TRUE(tmpfs.mounted()) << tmpfs.error();
   SalvageAll(*window, out, true);
-  EXPECT_EQ(dialogs_.messages, (std::vector<String>{L::kText_SalvageWantToRename()}));
-
   const std::string folder = OutputFolder(out);
   ASSERT_FALSE(folder.empty());
+  // How many files went where, then the rename offer.
+  const std::string shown = folder.ends_with('/') ? folder.substr(0, folder.size() - 1) : folder;
+  EXPECT_EQ(dialogs_.messages,
+            (std::vector<String>{String::FromUInt(disk_->Fat().size()) + " files were salvaged into " + String(shown) +
+                                 ".\r\r" + L::kText_SalvageWantToRename()}));
   EXPECT_EQ(Folders(folder), (std::set<std::string>{"JPEG Image", "PDF Document", "PNG Image"}));
   // The renaming sibling names the report after its title.
   EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(folder + "PDF Document/Harbour Report.pdf"); }, 30000))

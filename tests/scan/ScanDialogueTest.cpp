@@ -119,7 +119,7 @@ TEST_F(ScanDialogue, AnEntireDeviceScanAnswersEachPromptAndEndsWithTheSaveOffer)
   EXPECT_TRUE(progress->IsClosed());
   // "Completed" says how many bad blocks were met.
   EXPECT_EQ(dialogs_.messages,
-            (std::vector<String>{L::kCaption_Completed() + "\r\r" + ScanTexts::BadBlocksMet(8, "4.0 KB"),
+            (std::vector<String>{L::kCaption_Completed() + "\r\r" + ScanTexts::BadBlocksMet(8, "4.1 KB"),
                                  L::kText_SalvageSaveResults()}));
   EXPECT_FALSE(window_->Get<PushButton>("PushButton3")->Default());
   EXPECT_TRUE(window_->Get<PushButton>("PushButton1")->Default());
@@ -367,6 +367,7 @@ TEST_F(ScanDialogue, OnlyAnEntireDeviceScanResumesAndNeverOverRecordsThatReplace
   unsetenv("FAKE_SCANNER");
   ForgetScannerInput();
   Write("run0", {});
+  dialogs_.AnswerNext(true);  // replace the results never saved
   AnswerEnd();
   Start(true);
   ASSERT_TRUE(WaitIdle());
@@ -388,6 +389,7 @@ TEST_F(ScanDialogue, OnlyAnEntireDeviceScanResumesAndNeverOverRecordsThatReplace
   unsetenv("FAKE_SCANNER");
   ForgetScannerInput();
   Write("run0", {});
+  dialogs_.AnswerNext(true);  // replace the results never saved
   AnswerEnd();
   Start(true);
   ASSERT_TRUE(WaitIdle());
@@ -405,11 +407,12 @@ TEST_F(ScanDialogue, ARefusedScanEndsWithTheToolsTextAndTheRecordsStay) {
   // The next scan's scanner refuses its line before it reads anything.
   dialogs_.messages.clear();
   Write("run0", {"Delvemark,0,ArgumentError,-b 512 is not a block size of this device"});
+  dialogs_.AnswerNext(true);  // replace the results never saved
   dialogs_.AnswerNext();
   Start(true);
   ASSERT_TRUE(WaitIdle());
-  ASSERT_EQ(dialogs_.messages.size(), 1u);
-  EXPECT_EQ(dialogs_.messages[0], ScanTexts::ScanFailed("-b 512 is not a block size of this device"));
+  ASSERT_EQ(dialogs_.messages.size(), 2u);
+  EXPECT_EQ(dialogs_.messages[1], ScanTexts::ScanFailed("-b 512 is not a block size of this device"));
   // Its tool spoke, so the earlier scan's records went.
   EXPECT_EQ(window_->Files().Count(), 0u);
 }

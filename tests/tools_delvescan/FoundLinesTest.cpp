@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,7 +19,11 @@ using testing::TempDir;
 // change what it finds. A change that means to (a format's end found more
 // exactly) records the lines anew with LQ_RECORD_FOUND_LINES=1 and shows the
 // difference in its commit.
-const std::filesystem::path kRecorded = std::filesystem::path(__FILE__).parent_path() / "found-lines.txt";
+// From the source folder ctest names: __FILE__ may be relative to the build.
+const std::filesystem::path kRecorded =
+    (std::getenv("LQ_SOURCE_DIR") ? std::filesystem::path(std::getenv("LQ_SOURCE_DIR")) / "tests/tools_delvescan"
+                                  : std::filesystem::path(__FILE__).parent_path()) /
+    "found-lines.txt";
 
 std::string FoundLines() {
   TempDir dir;
