@@ -207,7 +207,11 @@ void Resolver::FollowLoop(const std::string& backing, bool throughLoopFiles, int
   if (auto block = sources_.blockDeviceOf(backing)) {
     Follow(*block, throughLoopFiles, depth, found);
   } else if (!sources_.fileSystemOf(backing)) {
-    found.unmapped = true;  // gone, or in a namespace of its own: it may be a device
+    // Gone, hidden in another account's private folder or in a namespace of
+    // its own. Only a path under /dev may name a device there; any other is
+    // an image file, and where an image lies matters only when writing into
+    // a folder may reach it.
+    if (backing.starts_with("/dev/") || throughLoopFiles) found.unmapped = true;
   } else if (throughLoopFiles) {
     FollowFolder(backing, depth, found);
   }

@@ -196,27 +196,29 @@ void EndRun() {
 
 bool WaitForStep(const std::string& step, const std::function<bool()>& done, int limitMs,
                  const std::function<uint64_t()>& progress, int stallMs) {
-  QElapsedTimer total, still;
-  total.start();
+  QElapsedTimer still;
   still.start();
   uint64_t reached = progress ? progress() : 0;
-  for (;;) {
-    const int left = limitMs - static_cast<int>(total.elapsed());
-    if (WaitFor(done, std::clamp(left, 0, 1000))) return true;
-    if (progress && progress() != reached) {
-      reached = progress();
-      still.restart();
-    }
-    if (total.elapsed() >= limitMs) {
-      ADD_FAILURE() << step << ": not done after " << limitMs / 1000 << " s" << Why(step);
-      return false;
-    }
-    if (progress && stallMs > 0 && still.elapsed() >= stallMs) {
-      ADD_FAILURE() << step << ": no progress for " << stallMs / 1000 << " s (stands at " << reached << ")"
-                    << Why(step);
-      return false;
-    }
+  bool stalled = false;
+  // One wait, which also ends when the progress has stood still too long.
+  const bool ended = WaitFor(
+      [&] {
+        if (done()) return true;
+        if (progress && progress() != reached) {
+          reached = progress();
+          still.restart();
+        }
+        stalled = progress && stallMs > 0 && still.elapsed() >= stallMs;
+        return stalled;
+      },
+      limitMs);
+  if (done()) return true;
+  if (ended && stalled) {
+    ADD_FAILURE() << step << ": no progress for " << stallMs / 1000 << " s (stands at " << reached << ")" << Why(step);
+  } else {
+    ADD_FAILURE() << step << ": not done after " << limitMs / 1000 << " s" << Why(step);
   }
+  return false;
 }
 
 std::string Why(const std::string& step) {
