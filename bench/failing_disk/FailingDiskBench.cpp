@@ -32,6 +32,7 @@ struct Run {
   double seconds = 0;
   uint64_t badBlocks = 0;
   uint64_t failedReads = 0;
+  uint64_t reads = 0;
   std::string fatal;
 };
 
@@ -56,6 +57,7 @@ Run Scan(const FailingDisk& disk, const std::string& device, uint64_t size) {
   tool.sendLine("q");
   tool.next();
   r.failedReads = disk.counts().failed;
+  r.reads = disk.counts().reads;
   return r;
 }
 
@@ -160,11 +162,15 @@ int main(int argc, char** argv) {
       Device d;
       if (Open(d, image, {}, viaLoop)) {
         Scan(*d.disk, d.path, size);  // warms the tool and the image file
-        clean = Scan(*d.disk, d.path, size).seconds;
-        std::printf("  clean disk: %.2f s\n", clean);
+        Run r = Scan(*d.disk, d.path, size);
+        clean = r.seconds;
+        std::printf("  clean disk: %.2f s, reads %llu\n", clean, static_cast<unsigned long long>(r.reads));
       }
     }
+    // LQ_BENCH_NO_DELAY=1 leaves out the slow run with 20 ms per failed read.
+    const bool slowRun = !std::getenv("LQ_BENCH_NO_DELAY");
     for (unsigned delay : {0u, 20u}) {
+      if (delay && !slowRun) continue;
       Device d;
       std::string bad = work + "/lq-failing-disk-bench.bad";
       if (FILE* f = std::fopen(bad.c_str(), "w")) {
@@ -176,10 +182,11 @@ int main(int argc, char** argv) {
         double bound = delay == 0 ? 1.5 * clean : 2 * (r.failedReads * delay / 1000.0) + clean;
         std::printf(
             "  1 %% bad (%zu sectors in scattered runs), %u ms per failed read: %.2f s (%.2fx clean), counted "
-            "%llu, failed reads %llu (%.2f per bad sector); bound %.2f s%s\n",
+            "%llu, failed reads %llu (%.2f per bad sector), reads %llu; bound %.2f s%s\n",
             scattered.size(), delay, r.seconds, clean > 0 ? r.seconds / clean : 0.0,
             static_cast<unsigned long long>(r.badBlocks), static_cast<unsigned long long>(r.failedReads),
-            double(r.failedReads) / scattered.size(), bound, r.fatal.empty() ? "" : (" " + r.fatal).c_str());
+            double(r.failedReads) / scattered.size(), static_cast<unsigned long long>(r.reads), bound,
+            r.fatal.empty() ? "" : (" " + r.fatal).c_str());
       }
       std::remove(bad.c_str());
     }
