@@ -341,13 +341,15 @@ TEST(Formats, XmlNestedRootEndsAcrossReadPieces) {
   }
 }
 
-// The page checksum steps four bytes at a time: it equals the checksum
-// taken bit by bit, at every length and from any starting value.
-TEST(Formats, OggChecksumByFourBytesIsTheBitwiseOne) {
-  auto bitwise = [](const std::string& bytes, uint32_t crc) {
+// The Ogg page checksum and the FLAC frame checksum step eight bytes at a
+// time: each equals the checksum taken bit by bit, at every length and from
+// any starting value.
+TEST(Formats, ChecksumsByEightBytesAreTheBitwiseOnes) {
+  auto bitwise = [](const std::string& bytes, uint32_t crc, int width, uint32_t poly) {
+    const uint32_t top = 1u << (width - 1), mask = width == 32 ? ~0u : (1u << width) - 1;
     for (unsigned char c : bytes) {
-      crc ^= uint32_t{c} << 24;
-      for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+      crc ^= uint32_t{c} << (width - 8);
+      for (int k = 0; k < 8; ++k) crc = ((crc & top) ? (crc << 1) ^ poly : crc << 1) & mask;
     }
     return crc;
   };
@@ -355,9 +357,12 @@ TEST(Formats, OggChecksumByFourBytesIsTheBitwiseOne) {
   for (size_t n = 0; n < 70; ++n) {
     const std::string bytes = samples::Noise(n, rng);
     const uint32_t from = n % 2 ? static_cast<uint32_t>(rng()) : 0;
-    EXPECT_EQ(OggCrc(bytes.data(), n, from), bitwise(bytes, from)) << n << " bytes";
+    EXPECT_EQ(OggCrc(bytes.data(), n, from), bitwise(bytes, from, 32, 0x04C11DB7u)) << n << " bytes";
+    const auto from16 = static_cast<uint16_t>(from);
+    EXPECT_EQ(Crc16(bytes.data(), n, from16), bitwise(bytes, from16, 16, 0x8005u)) << n << " bytes";
   }
   EXPECT_EQ(OggCrc("123456789", 9), 0x89A1897Fu);
+  EXPECT_EQ(Crc16("123456789", 9), 0xFEE8u);
 }
 
 }  // namespace
