@@ -258,6 +258,8 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
         ctx.base = off;
       }
     }
+    // A candidate starts at most a signature's reach before the block in hand.
+    source.release(off - std::min<uint64_t>(off, longestReach_));
     ByteSource::Block b = source.block(off);
     if (b.data == nullptr || off >= b.start + b.valid) break;  // the device ended early
     const uint64_t blockEnd = std::min<uint64_t>(b.start + b.valid, end);

@@ -84,9 +84,18 @@ ByteSource::Block DeviceSource::block(uint64_t off) {
   if (it != where_.end()) {
     slot = &slots_[it->second];
   } else {
+    // A released block, the one used last; else the least recently used.
     size_t victim = 0;
-    for (size_t i = 1; i < slots_.size(); ++i)
-      if (slots_[i].used < slots_[victim].used) victim = i;
+    bool released = false;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      const Slot& s = slots_[i];
+      if (s.index != UINT64_MAX && s.index < releasedBelow_) {
+        if (!released || s.used > slots_[victim].used) victim = i;
+        released = true;
+      } else if (!released && s.used < slots_[victim].used) {
+        victim = i;
+      }
+    }
     slot = &slots_[victim];
     if (slot->index != UINT64_MAX) where_.erase(slot->index);
     slot->index = UINT64_MAX;
