@@ -50,16 +50,16 @@ DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize) {
     }
     return ::pread(fd, buf, n, off);
   });
+  // One mapping for every block: the memory is taken and given back once.
+  void* p = nullptr;
+  if (::posix_memalign(&p, 4096, kSlots * kBlockBytes) != 0) throw DeviceError("out of memory");
+  memory_ = static_cast<uint8_t*>(p);
   slots_.resize(kSlots);
-  for (auto& s : slots_) {
-    void* p = nullptr;
-    if (::posix_memalign(&p, 4096, kBlockBytes) != 0) throw DeviceError("out of memory");
-    s.data = static_cast<uint8_t*>(p);
-  }
+  for (size_t i = 0; i < kSlots; ++i) slots_[i].data = memory_ + i * kBlockBytes;
 }
 
 DeviceSource::~DeviceSource() {
-  for (auto& s : slots_) std::free(s.data);
+  std::free(memory_);
   reader_.reset();
   if (fd_ >= 0) ::close(fd_);
 }

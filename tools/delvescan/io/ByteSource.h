@@ -107,6 +107,7 @@ class DeviceSource : public ByteSource {
   int fd_ = -1;
   uint64_t size_ = 0;
   std::unique_ptr<toolio::RescueReader> reader_;
+  uint8_t* memory_ = nullptr;  // every slot's bytes
   std::vector<Slot> slots_;
   std::unordered_map<uint64_t, size_t> where_;
   uint64_t clock_ = 0;
