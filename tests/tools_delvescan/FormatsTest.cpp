@@ -341,6 +341,26 @@ TEST(Formats, XmlNestedRootEndsAcrossReadPieces) {
   }
 }
 
+// RTF: an escaped brace or backslash just before, at and after the places
+// where plain text is stepped over in stretches (every 64 bytes, and the
+// 64 KiB pieces it is read in) does not count; an 8-bit byte deep inside
+// plain text still means it is no RTF.
+TEST(Formats, RtfBracesCountWhereverTheyFall) {
+  const std::string head = "{\\rtf1\\ansi ";
+  for (size_t at : {size_t{62}, size_t{63}, size_t{64}, size_t{127}, size_t{65535}, size_t{65536}}) {
+    for (const std::string escaped : {"\\}", "\\{", "\\\\"}) {
+      SCOPED_TRACE(std::to_string(at) + " " + escaped);
+      std::string doc = head + std::string(at - head.size(), 'q') + escaped + std::string(300, 'q') + "}\r\n";
+      MemorySource src(doc + std::string(600, '\0'));
+      EXPECT_EQ(Scan(src, true), (std::vector<Report>{{0, doc.size(), "rtf", "Rich Text Document"}}));
+      std::string eightBit = doc;
+      eightBit[at + 100] = static_cast<char>(0xE9);
+      MemorySource bad(eightBit + std::string(600, '\0'));
+      EXPECT_TRUE(Scan(bad, true).empty());
+    }
+  }
+}
+
 // The Ogg page checksum and the FLAC frame checksum step eight bytes at a
 // time: each equals the checksum taken bit by bit, at every length and from
 // any starting value.
