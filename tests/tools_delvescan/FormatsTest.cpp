@@ -318,13 +318,58 @@ TEST(Formats, WebPageEndsAtItsClosingTagNotInTheSlack) {
   }
 }
 
-// The page checksum steps four bytes at a time: it equals the checksum
-// taken bit by bit, at every length and from any starting value.
-TEST(Formats, OggChecksumByFourBytesIsTheBitwiseOne) {
-  auto bitwise = [](const std::string& bytes, uint32_t crc) {
+// An XML document's nested root tags, in any case, lying across the places
+// where its text is read in pieces (every 64 KiB): the close that matches
+// the first open still ends it, wherever it falls.
+TEST(Formats, XmlNestedRootEndsAcrossReadPieces) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<Quay kind=\"tide\">";
+  const std::string inner = "<QUAY>salt</quay>", close = "</Quay>\n";
+  for (size_t at : {size_t{65536} - 9, size_t{65536} - 4, size_t{65536} - 1, size_t{65536}, size_t{131072} - 3}) {
+    for (bool innerAcross : {false, true}) {
+      SCOPED_TRACE(std::to_string(at) + (innerAcross ? " inner" : " outer"));
+      // Filler up to `at`, where either the inner element or the root's close begins.
+      std::string doc = head;
+      const size_t before = innerAcross ? at : at - inner.size();
+      doc += std::string(before - doc.size(), 'w');
+      doc += inner;
+      doc += std::string(innerAcross ? 100 : 0, 'w');
+      doc += close;
+      MemorySource src(doc + std::string(700, '\0'));
+      auto found = Scan(src, true);
+      EXPECT_EQ(found, (std::vector<Report>{{0, doc.size(), "xml", "XML Document"}}));
+    }
+  }
+}
+
+// RTF: an escaped brace or backslash just before, at and after the places
+// where plain text is stepped over in stretches (every 64 bytes, and the
+// 64 KiB pieces it is read in) does not count; an 8-bit byte deep inside
+// plain text still means it is no RTF.
+TEST(Formats, RtfBracesCountWhereverTheyFall) {
+  const std::string head = "{\\rtf1\\ansi ";
+  for (size_t at : {size_t{62}, size_t{63}, size_t{64}, size_t{127}, size_t{65535}, size_t{65536}}) {
+    for (const std::string escaped : {"\\}", "\\{", "\\\\"}) {
+      SCOPED_TRACE(std::to_string(at) + " " + escaped);
+      std::string doc = head + std::string(at - head.size(), 'q') + escaped + std::string(300, 'q') + "}\r\n";
+      MemorySource src(doc + std::string(600, '\0'));
+      EXPECT_EQ(Scan(src, true), (std::vector<Report>{{0, doc.size(), "rtf", "Rich Text Document"}}));
+      std::string eightBit = doc;
+      eightBit[at + 100] = static_cast<char>(0xE9);
+      MemorySource bad(eightBit + std::string(600, '\0'));
+      EXPECT_TRUE(Scan(bad, true).empty());
+    }
+  }
+}
+
+// The Ogg page checksum and the FLAC frame checksum step eight bytes at a
+// time: each equals the checksum taken bit by bit, at every length and from
+// any starting value.
+TEST(Formats, ChecksumsByEightBytesAreTheBitwiseOnes) {
+  auto bitwise = [](const std::string& bytes, uint32_t crc, int width, uint32_t poly) {
+    const uint32_t top = 1u << (width - 1), mask = width == 32 ? ~0u : (1u << width) - 1;
     for (unsigned char c : bytes) {
-      crc ^= uint32_t{c} << 24;
-      for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+      crc ^= uint32_t{c} << (width - 8);
+      for (int k = 0; k < 8; ++k) crc = ((crc & top) ? (crc << 1) ^ poly : crc << 1) & mask;
     }
     return crc;
   };
@@ -332,9 +377,12 @@ TEST(Formats, OggChecksumByFourBytesIsTheBitwiseOne) {
   for (size_t n = 0; n < 70; ++n) {
     const std::string bytes = samples::Noise(n, rng);
     const uint32_t from = n % 2 ? static_cast<uint32_t>(rng()) : 0;
-    EXPECT_EQ(OggCrc(bytes.data(), n, from), bitwise(bytes, from)) << n << " bytes";
+    EXPECT_EQ(OggCrc(bytes.data(), n, from), bitwise(bytes, from, 32, 0x04C11DB7u)) << n << " bytes";
+    const auto from16 = static_cast<uint16_t>(from);
+    EXPECT_EQ(Crc16(bytes.data(), n, from16), bitwise(bytes, from16, 16, 0x8005u)) << n << " bytes";
   }
   EXPECT_EQ(OggCrc("123456789", 9), 0x89A1897Fu);
+  EXPECT_EQ(Crc16("123456789", 9), 0xFEE8u);
 }
 
 }  // namespace

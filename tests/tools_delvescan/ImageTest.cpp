@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -109,6 +110,33 @@ TEST(PlantedImage, EachScanReadsTheDeviceOnce) {
     EXPECT_LE(src.bytesRead(), src.size()) << (slow ? "byte by byte" : "fast");
     EXPECT_GT(src.bytesRead(), src.size() * 9 / 10) << (slow ? "byte by byte" : "fast");
   }
+}
+
+// Blocks the scan has passed are reused first; one asked for again after
+// that is read again, with its own bytes, and a block not released stays.
+TEST(DeviceBlocks, AReleasedBlockReadsBackItsOwnBytes) {
+  TempDir dir;
+  const std::string path = dir / "blocks.bin";
+  const size_t blocks = 24;
+  {
+    std::string bytes;
+    for (size_t i = 0; i < blocks; ++i) bytes += std::string(ByteSource::kBlockBytes, static_cast<char>('a' + i));
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  DeviceSource src(path, 512);
+  auto first = [&](size_t i) { return static_cast<char>(*src.block(i * ByteSource::kBlockBytes).data); };
+  EXPECT_EQ(first(20), 'a' + 20);  // read ahead, as a format check does
+  for (size_t i = 0; i < blocks; ++i) {
+    src.release(i * ByteSource::kBlockBytes);
+    EXPECT_EQ(first(i), static_cast<char>('a' + i)) << i;
+  }
+  EXPECT_EQ(first(3), 'a' + 3);
+  const uint64_t read = src.bytesRead();
+  EXPECT_EQ(first(23), 'a' + 23);
+  EXPECT_EQ(src.bytesRead(), read);
 }
 
 // A large file whose end is certain is stepped over without reading its

@@ -62,15 +62,15 @@ struct Cost {
 
 constexpr uint64_t kMemoryCap = 64 * MiB;  // far above every bound, far below a runaway
 
-// One candidate of a built-in family at the start of the device.
-Cost Candidate(const std::string& family, const SparseDevice& device, uint64_t readCap) {
+// One candidate of a built-in family at `start` on the device.
+Cost Candidate(const std::string& family, const SparseDevice& device, uint64_t readCap, uint64_t start = 0) {
   auto formats = BuiltInFormats();
   const Format* format = nullptr;
   for (const auto& f : formats)
     if (f->info().family == family) format = f.get();
   if (!format) throw std::logic_error("no family " + family);
   CappedSource src(device.path(), readCap);
-  FileView view(src, 0, std::min(format->info().maxLength, src.size()));
+  FileView view(src, start, std::min(format->info().maxLength, src.size() - start));
   Cost cost;
   {
     AllocationMeter meter(kMemoryCap);
@@ -206,6 +206,33 @@ TEST(Bounds, ZipLookAheadIsSharedBetweenHeaders) {
     EXPECT_LE(c.read, size + 32 * MiB) << zip.size();
     EXPECT_LE(c.held, 1 * MiB) << zip.size();
   }
+}
+
+// ZIP: a whole archive of two stored entries, and the second entry's local
+// header taken for the start of an archive. The end record after the
+// directory belongs to the archive around it, so the look for another one
+// that would close from the second entry stops there instead of reading the
+// rest of the device.
+TEST(Bounds, ZipEntryInsideAnArchiveStopsAtItsEndRecord) {
+  std::string local, central;
+  for (const std::string name : {"first.txt", "second.txt"}) {
+    const std::string data(3000, name[0]);
+    const uint64_t at = local.size();
+    const std::string sizes = Le32(0) + Le32(data.size()) + Le32(data.size());
+    local += "PK\x03\x04" + Le16(20) + Le16(0) + Le16(0) + Le32(0) + sizes + Le16(name.size()) + Le16(0) + name + data;
+    central += "PK\x01\x02" + Le16(20) + Le16(20) + Le16(0) + Le16(0) + Le32(0) + sizes + Le16(name.size()) + Le16(0) +
+               Le16(0) + Le16(0) + Le16(0) + Le32(0) + Le32(at) + name;
+  }
+  const std::string end =
+      "PK\x05\x06" + Le16(0) + Le16(0) + Le16(2) + Le16(2) + Le32(central.size()) + Le32(local.size()) + Le16(0);
+  const std::string zip = local + central + end;
+  SparseDevice device(zip, 256 * MiB);
+  Cost whole = Candidate("zip", device, 4 * MiB);
+  ASSERT_TRUE(whole.hit);
+  EXPECT_EQ(whole.hit->length, zip.size());
+  Cost inner = Candidate("zip", device, 64 * MiB, zip.find("PK\x03\x04", 4));
+  EXPECT_FALSE(inner.hit);
+  EXPECT_LE(inner.read, 1 * MiB);
 }
 
 // FLAC: a frame whose CRC never holds, in a stream that names no largest

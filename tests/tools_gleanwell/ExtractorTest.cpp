@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -136,4 +137,46 @@ TEST(Extractor, ReadErrorsOtherThanMediaErrorsAreFatal) {
     EXPECT_EQ(r.fatal[0], std::string("cannot read /srv/folder at byte 0: ") + std::strerror(error));
     EXPECT_EQ(readAll(out), "");
   }
+}
+
+// A source that reads well is copied by the kernel straight into the output;
+// an output it cannot copy into that way (one opened for appending) gets the
+// same bytes the careful way, and a source that ends early keeps what exists
+// and says so. Ranges that cross the chunks, exact bytes and progress each time.
+TEST(Extractor, AHealthySourceIsCopiedExactlyIntoAnyOutput) {
+  std::string disk(3 << 20, '\0');
+  std::mt19937 rng(11);
+  for (auto& c : disk) c = static_cast<char>(rng());
+  auto path = fs::temp_directory_path() / ("lq-extract-whole-" + std::to_string(getpid()));
+  std::ofstream(path, std::ios::binary) << disk;
+  int source = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(source, 0);
+  struct Case {
+    const char* what;
+    int flags;
+    uint64_t start, length;
+  };
+  const Case cases[] = {
+      {"plain output", O_RDWR, 1000, 2500000},
+      {"output for appending", O_RDWR | O_APPEND, 1000, 2500000},
+      {"source ends inside the range", O_RDWR, (3 << 20) - 5000, 9000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto outPath = fs::temp_directory_path() / ("lq-extract-out-" + std::to_string(getpid()));
+    int out = open(outPath.c_str(), c.flags | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(out, 0);
+    Recorded r;
+    Extractor extractor(recordInto(r));
+    const uint64_t exists = std::min<uint64_t>(c.length, disk.size() - c.start);
+    const auto result = extractor.copy(source, "disk", c.start, c.length, 512, out);
+    EXPECT_EQ(result, exists == c.length ? Extractor::Result::Copied : Extractor::Result::Failed);
+    EXPECT_EQ(r.fatal.size(), exists == c.length ? 0u : 1u);
+    EXPECT_TRUE(readAll(out) == disk.substr(c.start, exists));
+    EXPECT_EQ(r.progress, exists);
+    close(out);
+    fs::remove(outPath);
+  }
+  close(source);
+  fs::remove(path);
 }

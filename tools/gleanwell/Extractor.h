@@ -59,6 +59,7 @@ class Extractor {
   uint64_t badBlocks_ = 0;
   uint64_t lastFileBad_ = 0;
   uint64_t unreported_ = 0;
+  bool direct_ = true;  // the kernel can copy from this source into the output files
   std::chrono::steady_clock::time_point lastReport_;
   // Page-aligned: the copies into and out of the kernel then move whole pages
   // (a buffer that starts inside a page costs a third of the speed into tmpfs).

@@ -156,10 +156,15 @@ Scanner::Probe Scanner::ProbeOf(const Pattern& p, size_t index) {
 
 // False only when the block in hand rules the pattern out; what lies past the
 // block is left to the full check.
-bool Scanner::plausible(const Probe& probe, const uint8_t* here, uint64_t room) const {
+// Inline, and one load of eight bytes where they are there (a copy of a
+// length known only at run time would be a call at every block).
+inline bool Scanner::plausible(const Probe& probe, const uint8_t* here, uint64_t room) const {
   if (probe.offset + probe.span > room) return true;
   uint64_t v = 0;
-  std::memcpy(&v, here + probe.offset, probe.offset + 8 <= room ? 8 : probe.span);
+  if (probe.offset + 8 <= room)
+    std::memcpy(&v, here + probe.offset, 8);
+  else
+    std::memcpy(&v, here + probe.offset, probe.span);
   if ((v & probe.mask) != probe.bytes) return false;
   const Pattern& p = patterns_[probe.pattern];
   if (p.bytes.size() <= 8 || p.caseless || p.offset + p.bytes.size() > room) return true;
@@ -258,6 +263,8 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
         ctx.base = off;
       }
     }
+    // A candidate starts at most a signature's reach before the block in hand.
+    source.release(off - std::min<uint64_t>(off, longestReach_));
     ByteSource::Block b = source.block(off);
     if (b.data == nullptr || off >= b.start + b.valid) break;  // the device ended early
     const uint64_t blockEnd = std::min<uint64_t>(b.start + b.valid, end);

@@ -35,21 +35,26 @@ constexpr std::array<T, 256> Straight(T poly) {
   return t;
 }
 
-// The table of a byte followed by 1, 2 and 3 zero bytes, so a page's CRC
-// takes four bytes a step (an Ogg stream's every byte passes through it).
-constexpr std::array<std::array<uint32_t, 256>, 4> StraightBy4(const std::array<uint32_t, 256>& one) {
-  std::array<std::array<uint32_t, 256>, 4> t{};
+// The tables of a byte followed by 0 to 7 zero bytes, so a checksum that is
+// not reflected takes eight bytes a step (every byte of an Ogg stream and of
+// a FLAC stream's frames passes through one).
+template <typename T>
+constexpr std::array<std::array<T, 256>, 8> StraightBy8(const std::array<T, 256>& one) {
+  constexpr int kShift = sizeof(T) * 8 - 8;
+  std::array<std::array<T, 256>, 8> t{};
   t[0] = one;
-  for (size_t n = 1; n < 4; ++n)
-    for (uint32_t i = 0; i < 256; ++i) t[n][i] = (t[n - 1][i] << 8) ^ one[t[n - 1][i] >> 24];
+  for (size_t n = 1; n < 8; ++n)
+    for (uint32_t i = 0; i < 256; ++i)
+      t[n][i] = static_cast<T>(static_cast<T>(t[n - 1][i] << 8) ^ one[t[n - 1][i] >> kShift]);
   return t;
 }
 
 inline constexpr auto kCrc32 = Reflected32(0xEDB88320u);
 inline constexpr auto kOgg = Straight<uint32_t>(0x04C11DB7u);
-inline constexpr auto kOggBy4 = StraightBy4(kOgg);
+inline constexpr auto kOggBy8 = StraightBy8(kOgg);
 inline constexpr auto kCrc8 = Straight<uint8_t>(0x07);
 inline constexpr auto kCrc16 = Straight<uint16_t>(0x8005);
+inline constexpr auto kCrc16By8 = StraightBy8(kCrc16);
 
 }  // namespace crc_tables
 
@@ -69,11 +74,13 @@ inline uint32_t Crc32(const void* data, size_t n, uint32_t crc = 0) {
 // poly 0x04C11DB7, not reflected
 inline uint32_t OggCrc(const void* data, size_t n, uint32_t crc = 0) {
   const auto* p = static_cast<const uint8_t*>(data);
-  const auto& t = crc_tables::kOggBy4;
+  const auto& t = crc_tables::kOggBy8;
   size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
+  for (; i + 8 <= n; i += 8) {
+    // The register stands over the first four bytes; the other four only add their own term.
     crc ^= uint32_t{p[i]} << 24 | uint32_t{p[i + 1]} << 16 | uint32_t{p[i + 2]} << 8 | p[i + 3];
-    crc = t[3][crc >> 24] ^ t[2][(crc >> 16) & 0xFF] ^ t[1][(crc >> 8) & 0xFF] ^ t[0][crc & 0xFF];
+    crc = t[7][crc >> 24] ^ t[6][(crc >> 16) & 0xFF] ^ t[5][(crc >> 8) & 0xFF] ^ t[4][crc & 0xFF] ^ t[3][p[i + 4]] ^
+          t[2][p[i + 5]] ^ t[1][p[i + 6]] ^ t[0][p[i + 7]];
   }
   for (; i < n; ++i) crc = (crc << 8) ^ crc_tables::kOgg[((crc >> 24) ^ p[i]) & 0xFF];
   return crc;
@@ -89,7 +96,12 @@ inline uint8_t Crc8(const void* data, size_t n, uint8_t crc = 0) {
 // poly 0x8005, not reflected (FLAC frame)
 inline uint16_t Crc16(const void* data, size_t n, uint16_t crc = 0) {
   const auto* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < n; ++i) crc = Crc16Step(crc, p[i]);
+  const auto& t = crc_tables::kCrc16By8;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    crc = static_cast<uint16_t>(t[7][(crc >> 8) ^ p[i]] ^ t[6][(crc & 0xFF) ^ p[i + 1]] ^ t[5][p[i + 2]] ^
+                                t[4][p[i + 3]] ^ t[3][p[i + 4]] ^ t[2][p[i + 5]] ^ t[1][p[i + 6]] ^ t[0][p[i + 7]]);
+  for (; i < n; ++i) crc = Crc16Step(crc, p[i]);
   return crc;
 }
 

@@ -266,24 +266,44 @@ class Flac : public Family {
         crc = Crc16(p, from);
         primed = true;
       }
-      size_t i = from;
       const bool whole = buf.size() < window;  // nothing more to read after this window
-      for (; whole ? i + 2 <= buf.size() : i + 4 + 16 <= buf.size(); ++i) {
-        uint16_t stored = base::ReadBe16(p + i);
-        // Two neighbouring matches are one ambiguity: a CRC followed by a
-        // zero byte also matches one byte later, and a CRC whose low byte is
-        // zero also matches one byte early. Zeros after a file are usually
-        // slack, so the later match wins only when no second zero follows.
-        const uint16_t onMore = Crc16Step(crc, p[i]);
-        bool laterToo = i + 4 <= buf.size() && p[i + 2] == 0 && p[i + 3] != 0 && onMore == base::ReadBe16(p + i + 1);
-        if (crc == stored && !laterToo) {
-          size_t end = i + 2;
-          if (last) return start + end;
-          auto next = ParseHeader(p + end, buf.size() - end);
-          if (next && (next->number == nextNumber || next->number == nextSample)) return start + end;
-          if (end == buf.size()) return start + end;  // the stream ends with the device
+      // The places looked at in this window: the CRC's first byte at `from`
+      // up to `to` (room for a next header behind it, unless this is all).
+      const size_t to = whole ? (buf.size() >= 2 ? buf.size() - 1 : 0) : (buf.size() >= 20 ? buf.size() - 19 : 0);
+      size_t i = from;
+      if (last) {
+        for (; i < to; ++i) {
+          uint16_t stored = base::ReadBe16(p + i);
+          // Two neighbouring matches are one ambiguity: a CRC followed by a
+          // zero byte also matches one byte later, and a CRC whose low byte is
+          // zero also matches one byte early. Zeros after a file are usually
+          // slack, so the later match wins only when no second zero follows.
+          const uint16_t onMore = Crc16Step(crc, p[i]);
+          bool laterToo = i + 4 <= buf.size() && p[i + 2] == 0 && p[i + 3] != 0 && onMore == base::ReadBe16(p + i + 1);
+          if (crc == stored && !laterToo) return start + i + 2;
+          crc = onMore;
         }
-        crc = onMore;
+      } else {
+        // Another frame's end is followed by a header, whose first byte is
+        // 0xFF (so no zero byte makes it ambiguous), or by the device's end:
+        // only there the CRC is taken, eight bytes a step up to it.
+        const size_t ends = std::min(to + 2, buf.size());  // a header's first byte lies below this
+        for (size_t end = i + 2; i < to;) {
+          const void* sync = end < ends ? std::memchr(p + end, 0xFF, ends - end) : nullptr;
+          end = sync ? static_cast<size_t>(static_cast<const uint8_t*>(sync) - p) : buf.size();
+          if (!sync && !whole) break;
+          crc = Crc16(p + i, end - 2 - i, crc);
+          i = end - 2;
+          if (crc == base::ReadBe16(p + i)) {
+            if (!sync) return start + end;  // the stream ends with the device
+            auto next = ParseHeader(p + end, buf.size() - end);
+            if (next && (next->number == nextNumber || next->number == nextSample)) return start + end;
+          }
+          if (!sync) break;
+          ++end;
+        }
+        crc = Crc16(p + i, to > i ? to - i : 0, crc);
+        i = std::max(i, to);
       }
       from = i;
       if (whole || window >= bound + 18) return std::nullopt;

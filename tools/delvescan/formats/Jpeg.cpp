@@ -78,14 +78,19 @@ class Jpeg : public Family {
         pos = *ff;
         continue;
       }
-      for (size_t i = 0; i < n; ++i) {
-        uint8_t b = buf[i];
-        if (lastFF) {
-          if (b != 0x00 && b != 0xFF && !(b >= 0xD0 && b <= 0xD7)) return pos + i - 1;
-          lastFF = b == 0xFF;
-        } else {
-          lastFF = b == 0xFF;
+      // From one FF to the next: only the byte after each tells a marker.
+      for (size_t i = 0; i < n;) {
+        if (!lastFF) {
+          const void* ff = std::memchr(buf + i, 0xFF, n - i);
+          if (!ff) break;
+          i = static_cast<size_t>(static_cast<const uint8_t*>(ff) - buf) + 1;
+          lastFF = true;
+          continue;
         }
+        const uint8_t b = buf[i];
+        if (b != 0x00 && b != 0xFF && !(b >= 0xD0 && b <= 0xD7)) return pos + i - 1;
+        lastFF = b == 0xFF;
+        ++i;
       }
       pos += n;
     }

@@ -1,5 +1,6 @@
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "base/Text.h"
 #include "tools/delvescan/formats/Family.h"
@@ -8,6 +9,25 @@ namespace delvescan {
 namespace {
 
 bool IsTextByte(uint8_t c) { return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// How many bytes at p are text before the first that is not. Checked 64 at
+// a time in a loop without branches, which the compiler turns into vector
+// compares: a page's whole text passes through here.
+size_t TextPrefix(const uint8_t* p, size_t n) {
+  constexpr size_t kRun = 64;
+  size_t i = 0;
+  for (; i + kRun <= n; i += kRun) {
+    uint8_t bad = 0;
+    for (size_t k = 0; k < kRun; ++k) {
+      const uint8_t c = p[i + k];
+      bad |= static_cast<uint8_t>((c < 0x20) & (c != '\t') & (c != '\n') & (c != '\r') & (c != '\f'));
+    }
+    if (bad) break;
+  }
+  for (; i < n; ++i)
+    if (!IsTextByte(p[i])) return i;
+  return n;
+}
 
 // ASCII letters only, inline: a page's whole text passes through here.
 char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -84,27 +104,30 @@ class Markup : public Family {
   }
 
   // Nested elements of the root's name are counted, so the matching close
-  // tag is the one that ends an XML document.
+  // tag is the one that ends an XML document. One pass: the text is checked
+  // eight bytes at a time and only its '<' are looked at.
   static std::optional<Hit> findEnd(FileView& f, const std::string& root, bool html) {
     const std::string open = "<" + Lower(root), close = "</" + Lower(root) + ">";
-    uint8_t buf[65536];
-    std::string carry;
+    constexpr size_t kRead = 65536;
+    // What is read, behind the bytes kept from the read before (a tag that
+    // may run on into the next read).
+    std::vector<uint8_t> buf(kRead + close.size());
+    size_t kept = 0;
     int depth = 0;
-    uint64_t base = 0;  // file position of carry[0]
+    uint64_t base = 0;  // file position of buf[0]
     for (uint64_t pos = 0;;) {
-      size_t n = f.read(pos, buf, sizeof buf);
-      size_t text = 0;
-      while (text < n && IsTextByte(buf[text])) ++text;
-      bool last = text < n || n == 0;
-      std::string chunk = carry;
-      chunk.resize(carry.size() + text);
-      for (size_t k = 0; k < text; ++k) chunk[carry.size() + k] = LowerByte(static_cast<char>(buf[k]));
+      const size_t n = f.read(pos, buf.data() + kept, kRead);
+      const size_t text = TextPrefix(buf.data() + kept, n);
+      const bool last = text < n || n == 0;
+      const size_t size = kept + text;
       // Look only where both tags would fit, unless the text ends here.
-      size_t stop = last ? chunk.size() : (chunk.size() > close.size() ? chunk.size() - close.size() : 0);
-      size_t i = 0;
-      for (; i < stop; ++i) {
-        if (chunk[i] != '<') continue;
-        if (chunk.compare(i, close.size(), close) == 0) {
+      const size_t stop = last ? size : (size > close.size() ? size - close.size() : 0);
+      const uint8_t* p = buf.data();
+      for (size_t i = 0; i < stop; ++i) {
+        const void* lt = std::memchr(p + i, '<', stop - i);
+        if (!lt) break;
+        i = static_cast<size_t>(static_cast<const uint8_t*>(lt) - p);
+        if (Opens(p + i, size - i, close)) {
           // An HTML page has one root (opens of it in conditional comments
           // or scripts are no nesting): its first closing tag ends it.
           if (--depth <= 0 || html) {
@@ -116,8 +139,8 @@ class Markup : public Family {
               end += 1;
             return Hit{end, html ? size_t{0} : kindFor(root)};
           }
-        } else if (chunk.compare(i, open.size(), open) == 0 && i + open.size() < chunk.size()) {
-          char after = chunk[i + open.size()];
+        } else if (i + open.size() < size && Opens(p + i, size - i, open)) {
+          char after = LowerByte(static_cast<char>(p[i + open.size()]));
           if (after == '>' || after == '/' || std::isspace(static_cast<unsigned char>(after))) ++depth;
         }
       }
@@ -126,10 +149,18 @@ class Markup : public Family {
         if (end < 64) return std::nullopt;
         return Hit{end, html ? size_t{0} : kindFor(root), true};
       }
-      base += i;
-      carry = chunk.substr(i);
+      std::memmove(buf.data(), buf.data() + stop, size - stop);
+      kept = size - stop;
+      base += stop;
       pos += n;
     }
+  }
+  // Whether the bytes at p begin with the (lower-case) tag, in any case.
+  static bool Opens(const uint8_t* p, size_t avail, const std::string& tag) {
+    if (avail < tag.size()) return false;
+    for (size_t k = 0; k < tag.size(); ++k)
+      if (LowerByte(static_cast<char>(p[k])) != tag[k]) return false;
+    return true;
   }
   static size_t kindFor(const std::string& root) {
     std::string r = Lower(root);

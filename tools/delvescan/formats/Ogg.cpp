@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <set>
 
 #include "base/ByteOrder.h"
@@ -32,23 +34,28 @@ class Ogg : public Family {
     for (int page = 0;; ++page) {
       uint8_t h[27];
       if (!f.get(pos, h, 27) || std::memcmp(h, "OggS\0", 5) != 0 || h[5] > 7) break;
-      std::string lacing = f.bytes(pos + 27, h[26]);
-      if (lacing.size() != h[26]) break;
+      uint8_t lacing[255];
+      if (!f.get(pos + 27, lacing, h[26])) break;
       uint64_t body = 0;
-      for (unsigned char l : lacing) body += l;
+      for (size_t k = 0; k < h[26]; ++k) body += lacing[k];
       uint64_t len = 27 + h[26] + body;
       if (pos + len > f.limit()) break;
       uint32_t serial = base::ReadLe32(h + 14);
       if (page == 0 && !(h[5] & 0x02)) return std::nullopt;
       // Every page's CRC must hold: a page cut off by other data ends the file.
-      std::string whole = f.bytes(pos, len);
+      // One buffer for every page, large enough for the largest.
+      static thread_local std::vector<uint8_t> whole(27 + 255 + 255 * 255);
+      if (!f.get(pos, whole.data(), static_cast<size_t>(len))) break;
       uint32_t stored = base::ReadLe32(h + 22);
       std::memset(whole.data() + 22, 0, 4);
-      if (OggCrc(whole.data(), whole.size()) != stored) {
+      if (OggCrc(whole.data(), static_cast<size_t>(len)) != stored) {
         if (page == 0) return std::nullopt;
         break;
       }
-      if (page == 0) firstPacket = whole.substr(27 + h[26], 8);
+      if (page == 0) {
+        const size_t at = 27 + h[26];
+        firstPacket.assign(reinterpret_cast<const char*>(whole.data()) + at, std::min<size_t>(8, len - at));
+      }
       if (h[5] & 0x02)
         open.insert(serial);
       else if (!open.count(serial))

@@ -58,6 +58,10 @@ class Zip : public Family {
         if (end > f.limit()) return std::nullopt;
         return Hit{end, kindIndex(kindOf(f, name, h, cdOffset, cdSize))};
       }
+      // An entry inside an archive that began earlier: no end record further
+      // on can be this start's (the search would otherwise read to the
+      // format's largest length, gigabytes, for every such entry).
+      if (endsArchiveAround(f, *eocd, e)) return std::nullopt;
       from = *eocd + 4;
     }
   }
@@ -82,6 +86,23 @@ class Zip : public Family {
       if (pos > f.limit()) return std::nullopt;
     }
     return std::nullopt;
+  }
+
+  // True when the end record at `eocd` closes a whole archive that begins
+  // before this view and whose central directory lies after its start: its
+  // directory's entries follow one another from where the record puts them
+  // to the record itself.
+  static bool endsArchiveAround(FileView& f, uint64_t eocd, const uint8_t* e) {
+    if ((e[4] | e[5] | e[6] | e[7]) != 0) return false;
+    const uint64_t cdSize = base::ReadLe32(e + 12), cdOffset = base::ReadLe32(e + 16);
+    if (cdSize == 0 || cdSize > eocd || cdOffset + cdSize <= eocd) return false;
+    uint64_t pos = eocd - cdSize;
+    while (pos < eocd) {
+      uint8_t c[46];
+      if (!f.get(pos, c, 46) || std::memcmp(c, "PK\x01\x02", 4) != 0) return false;
+      pos += 46 + uint64_t(base::ReadLe16(c + 28)) + base::ReadLe16(c + 30) + base::ReadLe16(c + 32);
+    }
+    return pos == eocd;
   }
 
   // A ZIP64 archive (large, or written from a stream) puts its own end record

@@ -50,16 +50,16 @@ DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize) {
     }
     return ::pread(fd, buf, n, off);
   });
+  // One mapping for every block: the memory is taken and given back once.
+  void* p = nullptr;
+  if (::posix_memalign(&p, 4096, kSlots * kBlockBytes) != 0) throw DeviceError("out of memory");
+  memory_ = static_cast<uint8_t*>(p);
   slots_.resize(kSlots);
-  for (auto& s : slots_) {
-    void* p = nullptr;
-    if (::posix_memalign(&p, 4096, kBlockBytes) != 0) throw DeviceError("out of memory");
-    s.data = static_cast<uint8_t*>(p);
-  }
+  for (size_t i = 0; i < kSlots; ++i) slots_[i].data = memory_ + i * kBlockBytes;
 }
 
 DeviceSource::~DeviceSource() {
-  for (auto& s : slots_) std::free(s.data);
+  std::free(memory_);
   reader_.reset();
   if (fd_ >= 0) ::close(fd_);
 }
@@ -84,9 +84,18 @@ ByteSource::Block DeviceSource::block(uint64_t off) {
   if (it != where_.end()) {
     slot = &slots_[it->second];
   } else {
+    // A released block, the one used last; else the least recently used.
     size_t victim = 0;
-    for (size_t i = 1; i < slots_.size(); ++i)
-      if (slots_[i].used < slots_[victim].used) victim = i;
+    bool released = false;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      const Slot& s = slots_[i];
+      if (s.index != UINT64_MAX && s.index < releasedBelow_) {
+        if (!released || s.used > slots_[victim].used) victim = i;
+        released = true;
+      } else if (!released && s.used < slots_[victim].used) {
+        victim = i;
+      }
+    }
     slot = &slots_[victim];
     if (slot->index != UINT64_MAX) where_.erase(slot->index);
     slot->index = UINT64_MAX;

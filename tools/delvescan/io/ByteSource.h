@@ -41,6 +41,12 @@ class ByteSource {
   };
   virtual Block block(uint64_t off) = 0;
 
+  // Nothing before `off` will be read again (the scan has passed it). Its
+  // blocks are the first to be reused, the one used last first: its bytes are
+  // still in the core's cache, so the next read lands there instead of in
+  // memory the cache has long let go.
+  virtual void release(uint64_t off) { (void)off; }
+
   // Copies up to n bytes at off; fewer at the end of the device.
   size_t read(uint64_t off, void* out, size_t n);
 
@@ -75,6 +81,7 @@ class DeviceSource : public ByteSource {
   uint64_t size() const override { return size_; }
   bool sized() const { return size_ != UINT64_MAX; }
   Block block(uint64_t off) override;
+  void release(uint64_t off) override { releasedBelow_ = off / kBlockBytes; }
 
   uint64_t badBlocks() const { return reader_->unreadableBlocks(); }
   // Bytes read from the device so far (a scan should read each byte once).
@@ -100,9 +107,11 @@ class DeviceSource : public ByteSource {
   int fd_ = -1;
   uint64_t size_ = 0;
   std::unique_ptr<toolio::RescueReader> reader_;
+  uint8_t* memory_ = nullptr;  // every slot's bytes
   std::vector<Slot> slots_;
   std::unordered_map<uint64_t, size_t> where_;
   uint64_t clock_ = 0;
+  uint64_t releasedBelow_ = 0;  // blocks of a lower index are no longer needed
   uint64_t endedAt_ = UINT64_MAX;
 };
 
