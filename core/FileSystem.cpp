@@ -4,6 +4,7 @@
 #include "core/LanguageStrings.h"
 #include "core/LogModule.h"
 #include "core/StringRoutines.h"
+#include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/ShellCommand.h"
@@ -183,11 +184,13 @@ uint64_t FS_GetTotalSpace(const FolderItem& item) {
   return static_cast<uint64_t>(VolumeSizeMBS(FS_GetRoot(item)));
 }
 
-String FS_GetVolumeFormat(const String& bsdName) {
+String FS_GetVolumeFormat(const String& bsdName) { return FS_GetVolumeFormat(bsdName, ChildEnvironment()); }
+
+String FS_GetVolumeFormat(const String& bsdName, const std::vector<std::string>& environment) {
   // The name goes into the command lines quoted, and grep matches it as a
   // whole word, so disk1s1 neither finds disk1s10's entry nor runs as shell text.
   const String device = Str_EscapeChars(bsdName);
-  ShellCommand shell;
+  ShellCommand shell(environment);
   shell.Execute("ioreg -w 0 -c IOMedia |grep -w -A 25 -B 25 " + device +
                 "|grep -B 40 \\|\\ \\}|grep -A 40 \\|\\ \\{|grep Leaf");
   String leaf = shell.Result().replaceAllExact("\n", "\r").nthField("\r", 1);

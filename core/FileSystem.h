@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/FolderItem.h"
 #include "platform/String.h"
@@ -67,8 +69,11 @@ double FS_FinderFlags(const FolderItem& item);
 // Total bytes of the item's volume; 0 for null.
 uint64_t FS_GetTotalSpace(const FolderItem& item);
 // "applehfs", "msdos", "ntfs", or "" for any other format and for a whole
-// disk that holds partitions.
+// disk that holds partitions. It reads the device, which a failing disk may
+// stall: off the event loop's thread, give the child environment
+// (ChildEnvironment) taken on it.
 String FS_GetVolumeFormat(const String& bsdName);
+String FS_GetVolumeFormat(const String& bsdName, const std::vector<std::string>& environment);
 // Mounted volume number index (0 first); null when missing, or "/net" or "/home".
 FolderItem FS_VolumeFolderItem(int32_t index);
 // The mounted volume on that device (names compared ignoring case); null when none.

@@ -1,6 +1,5 @@
 #include "platform/InteractiveProcess.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -43,52 +42,9 @@ bool endsInputLine(char c) { return c == '\n' || c == 3; }
 // thousand tool lines, a few milliseconds of the owner's handling.
 constexpr size_t kReadBatch = 64 * 1024;
 
-// How long a session gets to end after the hang-up before it is killed.
-constexpr auto kCloseGrace = std::chrono::milliseconds(500);
 // How long after the child has ended its last output may still be on its
 // way through the terminal.
 constexpr int kSettleMs = 100;
-
-struct SessionMember {
-  pid_t pid;
-  pid_t group;
-};
-
-// Every process of the session that has not ended (zombies have).
-std::vector<SessionMember> sessionMembers(pid_t session) {
-  std::vector<SessionMember> members;
-  DIR* proc = opendir("/proc");
-  if (!proc) return members;
-  while (dirent* entry = readdir(proc)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    std::string path = std::string("/proc/") + entry->d_name + "/stat";
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    char text[1024];
-    ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (n <= 0) continue;
-    text[n] = 0;
-    // "pid (name) state ppid pgrp session ...": the name may hold anything,
-    // so read from its last parenthesis.
-    const char* close = strrchr(text, ')');
-    if (!close) continue;
-    char state = 0;
-    int ppid = 0, group = 0, sid = 0;
-    if (sscanf(close + 1, " %c %d %d %d", &state, &ppid, &group, &sid) != 4) continue;
-    if (sid != session || state == 'Z' || state == 'X') continue;
-    members.push_back({static_cast<pid_t>(atoi(entry->d_name)), static_cast<pid_t>(group)});
-  }
-  closedir(proc);
-  return members;
-}
-
-void signalMembers(const std::vector<SessionMember>& members, int signal) {
-  for (const auto& member : members) {
-    if (member.group > 0) kill(-member.group, signal);
-    kill(member.pid, signal);
-  }
-}
 
 // The program's path as the child's own PATH finds it.
 std::string resolveProgram(const std::string& program, const std::vector<std::string>& env) {
@@ -119,7 +75,6 @@ std::string resolveProgram(const std::string& program, const std::vector<std::st
 struct InteractiveProcess::Impl {
   int master = -1;
   pid_t pid = 0;
-  pid_t session = 0;
   bool reaped = true;
   bool exitHandled = true;
   bool slaveClosed = false;
@@ -284,7 +239,6 @@ bool InteractiveProcess::Start(const std::string& path, const std::vector<std::s
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   impl_->master = master;
   impl_->pid = pid;
-  impl_->session = pid;
   impl_->reaped = false;
   impl_->exitHandled = false;
   impl_->slaveClosed = false;
@@ -496,45 +450,32 @@ String InteractiveProcess::ReadAll() {
 
 void InteractiveProcess::Close() {
   impl_->StopWatching();
-  if (impl_->pid > 0) {
-    pid_t session = impl_->session;
-    // Once the child is reaped its number may belong to someone else; a
-    // living process with that number means the session is not ours.
-    bool ours = !impl_->reaped || kill(session, 0) != 0;
-    if (ours) {
-      // Hang-up first: an interactive bash ignores SIGTERM but passes a
-      // hang-up on to its jobs; stopped jobs need SIGCONT to act on it.
-      std::vector<SessionMember> members = sessionMembers(session);
-      signalMembers(members, SIGHUP);
-      signalMembers(members, SIGTERM);
-      signalMembers(members, SIGCONT);
-    }
-    if (impl_->master >= 0) close(impl_->master);
-    impl_->master = -1;
-    if (ours) {
-      auto deadline = std::chrono::steady_clock::now() + kCloseGrace;
-      std::vector<SessionMember> left;
-      for (;;) {
-        ReapChild(false);
-        left = sessionMembers(session);
-        if (left.empty() || std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      for (int round = 0; !left.empty() && round < 100; ++round) {
-        signalMembers(left, SIGKILL);
-        ReapChild(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        left = sessionMembers(session);
-      }
-    }
-    ReapChild(true);
+  if (std::optional<int> status = SessionEnd::EndNow(TakeChild(), SessionEnd::Patience())) {
+    exitCode_ = ShellStyleExitCode(*status);
   }
-  if (impl_->master >= 0) close(impl_->master);
+}
+
+void InteractiveProcess::CloseInBackground(SessionEnd::Farewell farewell) {
+  impl_->StopWatching();
+  SessionEnd::Child child = TakeChild();
+  if (child.pid <= 0 && child.master < 0 && !farewell.finish) {
+    // Nothing to end: no worker for it.
+    if (farewell.whenGone && QCoreApplication::instance())
+      QTimer::singleShot(0, QCoreApplication::instance(), std::move(farewell.whenGone));
+    return;
+  }
+  SessionEnd::InBackground(child, std::move(farewell));
+}
+
+// The running child leaves this object, which is then free for the next.
+SessionEnd::Child InteractiveProcess::TakeChild() {
+  SessionEnd::Child child{.pid = impl_->pid, .master = impl_->master, .reaped = impl_->reaped};
   impl_->master = -1;
   impl_->pid = 0;
   impl_->reaped = true;
   impl_->exitHandled = true;
   impl_->completed = true;
+  return child;
 }
 
 int InteractiveProcess::PID() const { return IsRunning() ? impl_->pid : 0; }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SessionEnd.h"
 #include "platform/String.h"
 
 // A child process on a pseudo-terminal, driven from the event loop: the
@@ -76,6 +77,11 @@ class InteractiveProcess {
   // termination signals first, then SIGKILL to whatever is left after a short
   // grace, and reaps the child. Raises no event. Output not yet read is kept.
   void Close();
+  // Ends the process as Close does without waiting for it on this thread:
+  // the process leaves this object at once (IsRunning is false and a new one
+  // may be started) and a worker ends it, after the farewell's writes (see
+  // SessionEnd.h). Raises no event.
+  void CloseInBackground(SessionEnd::Farewell farewell = {});
 
   // The child's process id; 0 when there is none or once it has ended.
   int PID() const;
@@ -110,5 +116,6 @@ class InteractiveProcess {
   void CheckExit();
   void Complete();
   bool ReapChild(bool wait);
+  SessionEnd::Child TakeChild();
   friend struct InteractiveProcessAccess;
 };

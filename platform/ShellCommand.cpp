@@ -56,6 +56,11 @@ void stopGroup(pid_t pid) {
 }  // namespace
 
 ShellCommand::Outcome ShellCommand::Run(const String& commandLine, int timeoutMs) {
+  return Run(commandLine, timeoutMs, ChildEnvironment());
+}
+
+ShellCommand::Outcome ShellCommand::Run(const String& commandLine, int timeoutMs,
+                                        const std::vector<std::string>& environment) {
   Outcome outcome;
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return outcome;
@@ -79,7 +84,7 @@ ShellCommand::Outcome ShellCommand::Run(const String& commandLine, int timeoutMs
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
-  std::vector<std::string> env = ChildEnvironment();
+  std::vector<std::string> env = environment;
   std::vector<char*> envp;
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -151,4 +156,6 @@ ShellCommand::Outcome ShellCommand::Run(const String& commandLine, int timeoutMs
   return outcome;
 }
 
-void ShellCommand::Execute(const String& commandLine) { outcome_ = Run(commandLine); }
+void ShellCommand::Execute(const String& commandLine) {
+  outcome_ = environment_.empty() ? Run(commandLine) : Run(commandLine, kTimeoutMs, environment_);
+}

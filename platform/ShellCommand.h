@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/String.h"
 
 // Runs one command line through `bash -c` (not /bin/sh: command lines quote
@@ -26,12 +29,19 @@ class ShellCommand {
   };
 
   static Outcome Run(const String& commandLine, int timeoutMs = kTimeoutMs);
+  // With the child's environment given ("NAME=value" entries) rather than
+  // taken now: for a command run off the event loop's thread, which must not
+  // read the application's environment while it may change.
+  static Outcome Run(const String& commandLine, int timeoutMs, const std::vector<std::string>& environment);
 
   // The same, in the framework's shape: Execute, then Result and ErrorCode.
+  ShellCommand() = default;
+  explicit ShellCommand(std::vector<std::string> environment) : environment_(std::move(environment)) {}
   void Execute(const String& commandLine);
   const String& Result() const { return outcome_.output; }
   int ErrorCode() const { return outcome_.exitCode; }
 
  private:
   Outcome outcome_;
+  std::vector<std::string> environment_;  // empty: the child environment of the moment
 };

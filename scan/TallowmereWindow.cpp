@@ -9,6 +9,8 @@
 #include "core/LogModule.h"
 #include "core/StringRoutines.h"
 #include "devices/DriveFunctions.h"
+#include "platform/Background.h"
+#include "platform/ChildProcess.h"
 #include "platform/VolumeServices.h"
 #include "platform/gui/Frontmost.h"
 #include "salvage/CustomFormatFile.h"
@@ -29,9 +31,10 @@ constexpr int kDisplayPushMs = 2000;
 // The key codes of the arrow keys as the window's key handler gets them.
 constexpr unsigned char kUpArrow = 30, kDownArrow = 31;
 
+// Everything but the volume format, which needs the device read (see
+// Constructor).
 ScanDeviceAnswers AskAboutDevice(const String& bsdName) {
   ScanDeviceAnswers answers;
-  answers.volumeFormat = gKestrelmoorGlobals1::FS_GetVolumeFormat(bsdName);
   answers.hasHFS = gDriveFunctions::gDrive_CheckForHFS(bsdName);
   FolderItem volume = gKestrelmoorGlobals1::FS_FindVolume(bsdName);
   answers.hasVolume = !volume.IsNull();
@@ -78,24 +81,48 @@ bool TallowmereWindow::Constructor(const String& deviceName) {
     gDialogFunctions::Global_Dialog(ScanTexts::DeviceGone(deviceName));
     return false;
   }
-  device_ = DescribeScanDevice(deviceName, *record, AskAboutDevice(deviceName));
+  ScanDeviceAnswers answers = AskAboutDevice(deviceName);
+  device_ = DescribeScanDevice(deviceName, *record, answers);
   thedevice = device_.name;
   dablocksizeyo = device_.blockSize;
   devsize = device_.size;
   myformat = device_.mediaKind;
   SetTitle(device_.constructedTitle);
 
+  // Until the format is known (below), only the entire device.
   auto freeSpace = Get<RadioButton>("RadioButton1", 0);
   auto entireDevice = Get<RadioButton>("RadioButton1", 1);
-  freeSpace->SetEnabled(device_.freeSpaceScan);
-  entireDevice->SetEnabled(device_.freeSpaceScan);
-  freeSpace->SetValue(device_.freeSpaceScan);
-  entireDevice->SetValue(!device_.freeSpaceScan);
+  freeSpace->SetEnabled(false);
+  entireDevice->SetEnabled(false);
+  freeSpace->SetValue(false);
+  entireDevice->SetValue(true);
 
   TallowmereFunctions::gPrefs_SalvageFilter = kScanCategories;
   ShowCountText();
   Show();
+  // The volume format is read from the device, and a failing disk may take
+  // many seconds to answer: the window answers meanwhile, offering the entire
+  // device until the format tells whether its free space can be mapped.
+  AskInBackground<String>(
+      *this,
+      [deviceName, environment = ChildEnvironment()] {
+        return gKestrelmoorGlobals1::FS_GetVolumeFormat(deviceName, environment);
+      },
+      [this, record, answers](String format) mutable {
+        answers.volumeFormat = format;
+        TakeVolumeFormat(DescribeScanDevice(thedevice, *record, answers).freeSpaceScan);
+      });
   return true;
+}
+
+void TallowmereWindow::TakeVolumeFormat(bool freeSpaceScan) {
+  formatKnown_ = true;
+  if (!freeSpaceScan) return;
+  device_.freeSpaceScan = true;
+  // Free space is what a mappable volume is scanned for unless the user
+  // chose otherwise; a scan begun meanwhile keeps its area.
+  if (!executing && scan_.Serial() == 0) Get<RadioButton>("RadioButton1", 0)->SetValue(true);
+  UpdateTaskControls();
 }
 
 void TallowmereWindow::Event_Open() {
@@ -128,10 +155,11 @@ void TallowmereWindow::Event_Close() {
   scan_.Stop();
   Timer_CompletedScanning.SetMode(Timer::kModeOff);
   gAuthenticatedShell1.KillYourself("Scan Shell");
-  gAuthenticatedShell2.KillYourself("Preview Shell");
+  // The previews go now, and again once the preview's scanner is gone: one
+  // still ending could make its file again.
+  gAuthenticatedShell2.KillYourself("Preview Shell",
+                                    [owner = previewOwner_] { TallowmereFunctions::Salvage_RemovePreview(owner); });
   gAuthenticatedShell3.KillYourself("Harvest Shell");
-  // Once the shells are gone: a scanner still running could otherwise make
-  // its preview file again.
   TallowmereFunctions::Salvage_RemovePreview(previewOwner_);
   executing = false;
   StopSavedResultsTasks();

@@ -94,6 +94,8 @@ class TallowmereWindow : public Window {
   String myformat;
   int32_t SalvageID = 0;
   const ScanDevice& Device() const { return device_; }
+  // Whether the volume format has been read from the device (see Constructor).
+  bool VolumeFormatKnown() const { return formatKnown_; }
   // What this window's preview files are named after.
   const String& PreviewOwner() const { return previewOwner_; }
 
@@ -272,7 +274,10 @@ class TallowmereWindow : public Window {
   void ReportFilesLeftOut();
   void ReportScanNotes();
 
+  void TakeVolumeFormat(bool freeSpaceScan);
+
   ScanDevice device_;
+  bool formatKnown_ = false;
   FoundFiles files_;
   // The window's previews are named after this, so clearing them never
   // takes another window's.

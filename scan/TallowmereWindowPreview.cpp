@@ -39,9 +39,12 @@ void TallowmereWindow::InitialisePreview() {
 }
 
 void TallowmereWindow::StopPreview() {
-  // The shell goes first: a scanner still running would otherwise make the
-  // file again after it was removed.
-  gAuthenticatedShell2.KillYourself("Preview Shell");
+  // The shell goes first, and the file is looked for again once its scanner
+  // is gone: one still ending could make it again after it was removed.
+  const String unfinished = previewFile_.IsNull() ? String() : previewFile_.POSIXPath();
+  gAuthenticatedShell2.KillYourself("Preview Shell", [unfinished] {
+    if (!unfinished.empty()) FolderItem(unfinished).Delete();
+  });
   gAuthenticatedShell2.commandslist.clear();
   DelvemarkLines2.clear();
   DelvemarkSources2.clear();

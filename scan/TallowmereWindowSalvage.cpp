@@ -222,17 +222,24 @@ void TallowmereWindow::sUpdate() {
 void TallowmereWindow::CloseSalvage() {
   if (SalvageRuns()) {
     salvage_->Stop();
-    // The tool goes first, so that nothing writes to the files looked at next.
-    EndSalvage(true, false);
     // A file the tool was given but never wrote to holds nothing of the
-    // found file: it goes, like the files the tool never got.
+    // found file: it goes, like the files the tool never got. Looked at once
+    // the tool is stopped, and again once it is gone: it may still be ending.
+    std::vector<String> given;
     for (const String& shown : salvage_->Incomplete()) {
-      for (const auto& [name, path] : salvageFiles_) {
-        if (!name.equalsExactly(shown)) continue;
+      for (const auto& [name, path] : salvageFiles_)
+        if (name.equalsExactly(shown)) given.push_back(path);
+    }
+    auto removeUnwritten = [given] {
+      for (const String& path : given) {
         FolderItem file(path);
         if (file.Exists() && file.Length() == 0) file.Delete();
       }
-    }
+    };
+    gAuthenticatedShell3.KillYourself("Harvest Shell", removeUnwritten);
+    gAuthenticatedShell3.commandslist.clear();
+    EndSalvage(false, false);
+    removeUnwritten();
     // The window goes, but what the salvage did is still told.
     const String report = SalvageTexts::EndReport(*salvage_);
     if (!report.empty()) gDialogFunctions::Global_Dialog(report);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <exception>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include "core/DialogWindow.h"
 #include "core/GlobalState.h"
 #include "core/LogModule.h"
@@ -60,9 +63,7 @@ gAuthenticatedShell::~gAuthenticatedShell() {
   questions_.Stop();
   // A shell dropped without being stopped still leaves nothing running.
   killing = true;
-  std::vector<ProcessTree::Member> started = ProcessTree::Snapshot(PID());
-  Close();
-  ProcessTree::KillLiving(started, gRootPass, !gCDBuild && !IsNoPassword(gRootPass));
+  EndInBackground(false, {});
 }
 
 void gAuthenticatedShell::SetQuitHandler(std::function<void()> quit) {
@@ -457,7 +458,7 @@ void gAuthenticatedShell::Fail(const String& logLine, const String& message) {
   }
 }
 
-void gAuthenticatedShell::KillYourself(const String& reason) {
+void gAuthenticatedShell::KillYourself(const String& reason, std::function<void()> whenGone) {
   std::weak_ptr<int> alive = alive_;
   Log("Trying to kill " + reason);
   if (!killing) {
@@ -470,20 +471,36 @@ void gAuthenticatedShell::KillYourself(const String& reason) {
     buffer_ = String();
     searched_ = 0;
     lines_.clear();
-    // Taken before anything ends: sudo's command may run in a session of
-    // its own that the hang-up below does not reach.
-    std::vector<ProcessTree::Member> started = ProcessTree::Snapshot(PID());
-    if (IsRunning()) {
-      ShellLaunch::Interrupt(*this);
-      InteractiveProcess::WriteLine("sudo -k");
-      InteractiveProcess::WriteLine("exit");
-    }
-    Close();
-    // Root tools that outlived the hang-up: with the password this run has
-    // already used, never by asking for one.
-    ProcessTree::KillLiving(started, gRootPass, !gCDBuild && !IsNoPassword(gRootPass));
+    EndInBackground(IsRunning(), std::move(whenGone));
     killing = false;
+  } else if (whenGone) {
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(whenGone));
   }
   if (alive.expired()) return;
   Done(*this);
+}
+
+// The processes go on a worker: one sitting in a device read does not end
+// before the read returns, and the event loop must not wait for that.
+void gAuthenticatedShell::EndInBackground(bool running, std::function<void()> whenGone) {
+  // Taken before anything ends: sudo's command may run in a session of its
+  // own that the hang-up does not reach.
+  std::vector<ProcessTree::Member> started = ProcessTree::Snapshot(PID());
+  SessionEnd::Farewell farewell;
+  if (running) {
+    farewell.interrupt = true;
+    farewell.lines = {"sudo -k", "exit"};
+  }
+  // Root tools that outlived the hang-up: with the password this run has
+  // already used, never by asking for one; sudo is asked once.
+  if (!started.empty()) {
+    farewell.finish = [started = std::move(started), password = gRootPass,
+                       mayUseSudo = !gCDBuild && !IsNoPassword(gRootPass)]() mutable {
+      const bool none = ProcessTree::KillLiving(started, password, mayUseSudo);
+      mayUseSudo = false;
+      return none;
+    };
+  }
+  farewell.whenGone = std::move(whenGone);
+  CloseInBackground(std::move(farewell));
 }

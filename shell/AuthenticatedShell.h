@@ -32,7 +32,13 @@ class gAuthenticatedShell : public InteractiveProcess {
   ~gAuthenticatedShell() override;
 
   void Initialise();
-  void KillYourself(const String& reason);
+  // Stops the shell and every tool it runs. It answers at once: the shell
+  // is stopped for its owner (Done is raised, and Initialise starts a new
+  // one), while the processes are ended on a worker, since a tool sitting in
+  // a device read only dies once the read returns. whenGone runs on the event
+  // loop once they are gone (or given up), whether or not this object still
+  // exists.
+  void KillYourself(const String& reason, std::function<void()> whenGone = {});
   // True when line begins with marker, byte for byte.
   static bool CheckLine(const String& line, const String& marker);
   // True for the lines the authentication line prints ("AUTHENTICATED",
@@ -99,6 +105,7 @@ class gAuthenticatedShell : public InteractiveProcess {
   void RefuseAccount();
   void Fail(const String& logLine, const String& message);
   void Quit();
+  void EndInBackground(bool running, std::function<void()> whenGone);
 
   void TakeLines();
   String PendingTail() const;

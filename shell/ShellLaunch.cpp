@@ -119,7 +119,7 @@ void Interrupt(InteractiveProcess& process) {
   // The terminal flushes its pending input when it turns the character into
   // the signal, a moment after taking it in; what is written in that moment
   // would be lost in part ("udo -k").
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(SessionEnd::kInterruptSettle);
   process.WriteLine("");
 }
 

@@ -333,7 +333,8 @@ TallowmereWindow* Explore(const String& device, const std::string& shot) {
       [&] {
         for (TallowmereWindow* scan : ScanWindows())
           if (!before.count(scan)) opened = scan;
-        return opened && opened->windowHandle() && opened->windowHandle()->isExposed();
+        // The area choice is offered once the volume format is read.
+        return opened && opened->windowHandle() && opened->windowHandle()->isExposed() && opened->VolumeFormatKnown();
       },
       kWindowMs);
   EXPECT_NE(opened, nullptr) << "Explore opened no scan window for " << device;

@@ -116,6 +116,7 @@ TEST(ResultsScreens, TheResultsOfARealScanWithTheirFoldersOpen) {
   auto scan = Window::New<TallowmereWindow>();
   ASSERT_TRUE(scan->Constructor(partition));
   ASSERT_TRUE(WaitFor([&] { return scan->windowHandle() && scan->windowHandle()->isExposed(); }));
+  ASSERT_TRUE(WaitFor([&] { return scan->VolumeFormatKnown(); }));
   ASSERT_TRUE(scan->Get<RadioButton>("RadioButton1", 0)->Value()) << "a FAT partition is scanned for its free space";
 
   // The end of the scan says "Completed", then offers to save the results.

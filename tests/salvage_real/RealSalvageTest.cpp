@@ -105,6 +105,7 @@ class RealSalvage : public ::testing::Test {
 
     auto window = Window::New<TallowmereWindow>();
     EXPECT_TRUE(window->Constructor(bsd));
+    EXPECT_TRUE(WaitFor([&] { return window->VolumeFormatKnown(); }));
     dialogs_.AnswerNext(true);   // "Completed"
     dialogs_.AnswerNext(false);  // no saved results
     window->Get<PushButton>("PushButton3")->Push();

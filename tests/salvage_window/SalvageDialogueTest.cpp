@@ -93,7 +93,7 @@ TEST_F(SalvageDialogue, StopEndsTheToolAtOnceAndNamesTheFileLeftIncomplete) {
   const int tool = ProcessesRunning(kHangingTool)[0];
   window_->salvageProgress_->cPushButton()->Push();
   EXPECT_FALSE(window_->SalvageRuns());
-  EXPECT_FALSE(Alive(tool)) << "stopped with its shell, not at its next line";
+  EXPECT_TRUE(WaitFor([&] { return !Alive(tool); })) << "stopped with its shell, not at its next line";
   ASSERT_TRUE(WaitForMessages(1));
   EXPECT_TRUE(dialogs_.messages[0].startsWith("The salvage was stopped.")) << dialogs_.messages[0];
   EXPECT_TRUE(dialogs_.messages[0].contains("Incomplete: JPEG Image/File1.jpg.")) << dialogs_.messages[0];
@@ -111,7 +111,7 @@ TEST_F(SalvageDialogue, ClosingTheWindowLeavesNoEmptyFileAndStillReports) {
   const std::string folder = OutputFolder(out_);
   ASSERT_TRUE(std::filesystem::exists(folder + "/PDF/File2.pdf"));
   window_->Close();
-  EXPECT_TRUE(ProcessesRunning(kHangingTool).empty());
+  EXPECT_TRUE(WaitFor([] { return ProcessesRunning(kHangingTool).empty(); }));
   EXPECT_TRUE(std::filesystem::exists(folder + "/JPEG Image/File1.jpg"));
   EXPECT_FALSE(std::filesystem::exists(folder + "/PDF/File2.pdf"));
   ASSERT_TRUE(WaitForMessages(1));

@@ -167,8 +167,9 @@ TEST_F(ScanDialogue, StopEndsTheScannerAtOnceAndTheNextEntireScanResumesFromTheF
   EXPECT_FALSE(window_->executing);
   EXPECT_EQ(window_->pProgress, nullptr);
   EXPECT_FALSE(window_->gAuthenticatedShell1.IsRunning());
-  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(scanner)));
-  EXPECT_TRUE(ProcessesRunning({"sleep", "3599"}).empty());
+  // Ended off the event loop, and reaped.
+  EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists("/proc/" + std::to_string(scanner)); }));
+  EXPECT_TRUE(WaitFor([] { return ProcessesRunning({"sleep", "3599"}).empty(); }));
   Spin(300);
   EXPECT_TRUE(dialogs_.messages.empty());  // no completion, no save offer
   EXPECT_EQ(window_->Files().Count(), 5u);

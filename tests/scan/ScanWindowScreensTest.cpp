@@ -112,6 +112,7 @@ TEST(ScanWindowScreens, OpenedFromTheMainWindowForAFatPartitionOfALoopDevice) {
   ASSERT_NE(scan, nullptr);
   ASSERT_TRUE(WaitFor([&] { return scan->windowHandle() && scan->windowHandle()->isExposed(); }));
   EXPECT_EQ(scan->thedevice, partition);
+  ASSERT_TRUE(WaitFor([&] { return scan->VolumeFormatKnown(); }));
   EXPECT_TRUE(scan->Get<RadioButton>("RadioButton1", 0)->Enabled());
   EXPECT_TRUE(scan->Get<RadioButton>("RadioButton1", 0)->Value());
   scan->raise();

@@ -189,9 +189,13 @@ class ScanWindowFixture : public ::testing::Test {
     return tools;
   }
 
+  // The window once it knows its device's volume format, which it reads in
+  // the background.
   std::shared_ptr<TallowmereWindow> Open(const String& device) {
     auto window = Window::New<TallowmereWindow>();
-    window->Constructor(device);
+    if (window->Constructor(device)) {
+      EXPECT_TRUE(WaitFor([&] { return window->VolumeFormatKnown(); }));
+    }
     return window;
   }
 

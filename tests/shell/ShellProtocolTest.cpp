@@ -193,7 +193,7 @@ TEST_F(ShellProtocolTest, CancelSetsDoQuitStopsTheShellAndNoDialogFollows) {
   EXPECT_EQ(CountCalls("call:echo never"), 0);
   EXPECT_TRUE(owner.shell.failed);
   EXPECT_GE(owner.done, 1);
-  for (int pid : started) EXPECT_FALSE(ProcessAlive(pid)) << pid;
+  for (int pid : started) EXPECT_TRUE(WaitFor([pid] { return !ProcessAlive(pid); })) << pid;
   EXPECT_GT(LogText().findExact("Trying to kill Internal PassFail"), 0);
 
   // Another shell of the run meets a prompt with no password known: it
@@ -267,9 +267,10 @@ TEST_F(ShellProtocolTest, StopEndsEveryProcessOfTheShellInBothModes) {
     const std::vector<int> started = Descendants(owner.shell.PID());
     owner.shell.KillYourself("Scan Shell");
     EXPECT_FALSE(owner.shell.IsRunning());
-    EXPECT_FALSE(ProcessRunning("sleep 4321"));
-    for (int pid : started) EXPECT_FALSE(ProcessAlive(pid)) << pid;
     EXPECT_EQ(owner.done, doneBefore + 1);
+    // The processes end off the event loop, which goes on meanwhile.
+    EXPECT_TRUE(WaitFor([] { return !ProcessRunning("sleep 4321"); }));
+    for (int pid : started) EXPECT_TRUE(WaitFor([pid] { return !ProcessAlive(pid); })) << pid;
     EXPECT_TRUE(TestHooks::ModalTitles().empty());
     // Stopping a stopped shell writes nothing and still raises Done.
     owner.shell.KillYourself("Scan Shell");
@@ -490,7 +491,7 @@ TEST_F(ShellProtocolTest, WriteThatCannotGoOutWholeStopsTheShellAndTellsTheOwner
     ASSERT_EQ(owner.errors.size(), 1u);
     EXPECT_GT(owner.errors.front().findExact(c.reason), 0) << owner.errors.front();
     EXPECT_FALSE(owner.shell.IsRunning());
-    EXPECT_FALSE(ProgramRunning({"sleep", "6011"}));
+    EXPECT_TRUE(WaitFor([] { return !ProgramRunning({"sleep", "6011"}); }));
     EXPECT_GE(owner.done, 1);
     EXPECT_TRUE(owner.LinesContaining("END").empty());  // nothing of a cut line ran
   }

@@ -14,7 +14,7 @@
 
 namespace testsupport {
 
-LoopDevice::LoopDevice(const std::string& image, bool readOnly) {
+LoopDevice::LoopDevice(const std::string& image, bool readOnly, bool aroundCache) {
   const int mode = readOnly ? O_RDONLY : O_RDWR;
   const int file = ::open(image.c_str(), mode | O_CLOEXEC);
   if (file < 0) {
@@ -50,6 +50,8 @@ LoopDevice::LoopDevice(const std::string& image, bool readOnly) {
       ::close(device);
       break;
     }
+    // Refused where the file's file system cannot do direct I/O: the cache then.
+    if (aroundCache) ::ioctl(device, LOOP_SET_DIRECT_IO, 1UL);
     fd_ = device;
     path_ = path;
     error_.clear();

@@ -11,7 +11,9 @@ namespace testsupport {
 // error() says why none could be attached (it needs root and /dev/loop-control).
 class LoopDevice {
  public:
-  explicit LoopDevice(const std::string& image, bool readOnly = false);
+  // aroundCache: the device reads its file with direct I/O where the file's
+  // file system allows, so the file's page cache never answers for it.
+  explicit LoopDevice(const std::string& image, bool readOnly = false, bool aroundCache = false);
   ~LoopDevice();
   LoopDevice(const LoopDevice&) = delete;
   LoopDevice& operator=(const LoopDevice&) = delete;

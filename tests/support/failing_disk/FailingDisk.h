@@ -48,7 +48,7 @@ class FailingDisk {
       return;
     }
     mountPoint_ = pattern;
-    std::vector<std::string> args{LQ_FAILING_DISK_FS, image, mountPoint_};
+    std::vector<std::string> args{LQ_FAILING_DISK_FS, image, mountPoint_, "--hold-while=" + holdPath()};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("-f");
     args.push_back("-s");
@@ -82,6 +82,7 @@ class FailingDisk {
   }
 
   ~FailingDisk() {
+    if (!mountPoint_.empty()) Release();
     if (!mountPoint_.empty()) ::umount2(mountPoint_.c_str(), MNT_DETACH);
     if (pid_ > 0) {
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -95,7 +96,10 @@ class FailingDisk {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
     }
-    if (!mountPoint_.empty()) ::rmdir(mountPoint_.c_str());
+    if (!mountPoint_.empty()) {
+      ::unlink((holdPath() + ".held").c_str());
+      ::rmdir(mountPoint_.c_str());
+    }
   }
   FailingDisk(const FailingDisk&) = delete;
   FailingDisk& operator=(const FailingDisk&) = delete;
@@ -117,6 +121,13 @@ class FailingDisk {
     }
     return c;
   }
+  // From Hold on, every read of the disk waits in the file system (its
+  // reader in the kernel) until Release; Holding tells that one waits. The
+  // file system answers nothing else meanwhile: no counts, no commands.
+  void Hold() const { ::close(::open(holdPath().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)); }
+  bool Holding() const { return ::access((holdPath() + ".held").c_str(), F_OK) == 0; }
+  void Release() const { ::unlink(holdPath().c_str()); }
+
   // "die", "die ENXIO" or "reset".
   bool command(const std::string& text) const {
     int fd = ::open((mountPoint_ + "/control").c_str(), O_WRONLY);
@@ -127,6 +138,8 @@ class FailingDisk {
   }
 
  private:
+  std::string holdPath() const { return mountPoint_ + ".hold"; }
+
   std::string mountPoint_;
   pid_t pid_ = -1;
   bool mounted_ = false;

@@ -5,7 +5,7 @@
 //
 //   lq_failing_disk <image> <mountpoint> [--sector=N] [--bad=FIRST+COUNT,...]
 //                   [--bad-file=PATH] [--fail-delay-ms=N] [--slow=FIRST+COUNT:USEC]
-//                   [--die-after-reads=N]
+//                   [--die-after-reads=N] [--hold-while=PATH]
 //                   [fuse options]
 //
 // Sectors are counted in --sector bytes (512 when not given). A read that
@@ -14,6 +14,11 @@
 // how many of them failed) and takes the commands "die" (every read fails
 // with EIO from now on; --die-after-reads does it by itself after that many
 // reads), "die ENXIO" (with ENXIO) and "reset" (counters to 0).
+//
+// With --hold-while, a read of the disk that comes while the file PATH exists
+// waits until it is removed, the way a disk that stalls keeps a reader in the
+// kernel; PATH.held exists while one waits. The file system serves one
+// request at a time, so everything waits meanwhile, "control" too.
 #define FUSE_USE_VERSION 31
 
 #include <fuse3/fuse.h>
@@ -52,6 +57,7 @@ struct Disk {
   uint64_t dieAfterReads = 0;  // 0: only on command
   std::atomic<uint64_t> reads{0};
   std::atomic<uint64_t> failed{0};
+  std::string holdPath;  // reads wait while this file exists
 };
 
 Disk disk;
@@ -70,6 +76,19 @@ bool TouchesBad(uint64_t off, uint64_t len) {
     if (before->second > first) return true;
   }
   return it != disk.bad.end() && it->first <= last;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+void WaitWhileHeld() {
+  if (disk.holdPath.empty() || !Exists(disk.holdPath)) return;
+  const std::string held = disk.holdPath + ".held";
+  ::close(::open(held.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  while (Exists(disk.holdPath)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ::unlink(held.c_str());
 }
 
 std::string ControlText() {
@@ -122,6 +141,7 @@ int Read(const char* path, char* buf, size_t size, off_t offset, fuse_file_info*
     std::memcpy(buf, text.data() + offset, n);
     return static_cast<int>(n);
   }
+  WaitWhileHeld();
   const uint64_t off = static_cast<uint64_t>(offset);
   if (off >= disk.size) return 0;
   const uint64_t len = std::min<uint64_t>(size, disk.size - off);
@@ -203,10 +223,11 @@ bool Option(const std::string& arg, const char* name, std::string* value) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr,
-                 "usage: %s <image> <mountpoint> [--sector=N] [--bad=FIRST+COUNT,...] [--bad-file=PATH] "
-                 "[--fail-delay-ms=N] [--slow=FIRST+COUNT:USEC] [--die-after-reads=N] [fuse options]\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s <image> <mountpoint> [--sector=N] [--bad=FIRST+COUNT,...] [--bad-file=PATH] "
+        "[--fail-delay-ms=N] [--slow=FIRST+COUNT:USEC] [--die-after-reads=N] [--hold-while=PATH] [fuse options]\n",
+        argv[0]);
     return 2;
   }
   disk.image = ::open(argv[1], O_RDONLY | O_CLOEXEC);
@@ -231,6 +252,8 @@ int main(int argc, char** argv) {
       while (in >> first >> count) badLists.push_back(std::to_string(first) + "+" + std::to_string(count));
     } else if (Option(arg, "--die-after-reads", &value)) {
       disk.dieAfterReads = std::strtoull(value.c_str(), nullptr, 10);
+    } else if (Option(arg, "--hold-while", &value)) {
+      disk.holdPath = value;
     } else if (Option(arg, "--fail-delay-ms", &value)) {
       disk.failDelayMs = static_cast<unsigned>(std::strtoul(value.c_str(), nullptr, 10));
     } else if (Option(arg, "--slow", &value)) {
