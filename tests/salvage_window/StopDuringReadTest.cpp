@@ -26,6 +26,10 @@ struct Case {
   How how;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << (c.task == Task::Scan ? "a scan, " : "a salvage, ") << (c.how == How::Stop ? "Stop" : "Close");
+}
+
 class StopDuringRead : public salvagetest::SalvageWindowFixture, public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
