@@ -73,9 +73,10 @@ Extractor::Result Extractor::copy(int source, const std::string& sourceName, uin
           if (events_.diskFull) events_.diskFull();
           return Result::DiskFull;
         }
-        // Not possible between these two files at all, or a read that failed,
-        // or the source's end: the reader below finds out which.
-        if (n < 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) direct_ = false;
+        // Not possible between these two files, or a read that failed (a
+        // failing disk is read only the careful way from then on), or the
+        // source's end: the reader below tells which.
+        if (n < 0) direct_ = false;
         break;
       }
     }
