@@ -31,9 +31,11 @@ String TimeStamp(const QDateTime& when) {
                              locale.toString(when.time(), QLocale::LongFormat));
 }
 
+bool Enabled() { return gKestrelmoorGlobals1::gLogToScreen || !gKestrelmoorGlobals1::logfilestream.IsNull(); }
+
 void Application_Log(const String& message) {
   using namespace gKestrelmoorGlobals1;
-  if (!gLogToScreen && logfilestream.IsNull()) return;
+  if (!Enabled()) return;
   // One moment for both targets.
   const String entry = TimeStamp(QDateTime::currentDateTime()) + " - " + WithoutPassword(message);
 

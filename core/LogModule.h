@@ -20,6 +20,9 @@
 namespace LogModule {
 
 void Application_Log(const String& message);
+// Whether an entry would go anywhere: callers that log every line of a tool
+// skip building the message when it would not.
+bool Enabled();
 
 // Where screen entries go. The log itself shows nothing: the Logs window
 // takes the entries once the application object exists. Without a target

@@ -63,16 +63,26 @@ std::vector<std::string> ChildEnvironment() {
 std::string LineEndConverter::Convert(std::string_view chunk) {
   std::string out;
   out.reserve(chunk.size());
-  for (char c : chunk) {
-    if (c == '\n') {
-      if (!lastWasCR_) out.push_back('\r');
-      lastWasCR_ = false;
-    } else {
-      out.push_back(c);
-      lastWasCR_ = (c == '\r');
-    }
-  }
+  Append(chunk, out);
   return out;
+}
+
+// Copies the runs between line ends whole: a long line costs one copy, not
+// one step per byte.
+void LineEndConverter::Append(std::string_view chunk, std::string& out) {
+  size_t start = 0;
+  while (start < chunk.size()) {
+    const size_t lf = chunk.find('\n', start);
+    const size_t end = lf == std::string_view::npos ? chunk.size() : lf;
+    if (end > start) {
+      out.append(chunk.substr(start, end - start));
+      lastWasCR_ = chunk[end - 1] == '\r';
+    }
+    if (lf == std::string_view::npos) break;
+    if (!lastWasCR_) out.push_back('\r');
+    lastWasCR_ = false;
+    start = lf + 1;
+  }
 }
 
 int ShellStyleExitCode(int waitStatus) {

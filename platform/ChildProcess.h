@@ -20,6 +20,8 @@ std::vector<std::string> ChildEnvironment();
 class LineEndConverter {
  public:
   std::string Convert(std::string_view chunk);
+  // The same, added to the end of out.
+  void Append(std::string_view chunk, std::string& out);
 
  private:
   bool lastWasCR_ = false;

@@ -278,7 +278,7 @@ void InteractiveProcess::TakeOutput(bool announce) {
   for (size_t taken = 0; taken < batch;) {
     ssize_t n = read(impl_->master, chunk, sizeof chunk);
     if (n > 0) {
-      impl_->buffer += impl_->lineEnds.Convert(std::string_view(chunk, static_cast<size_t>(n)));
+      impl_->lineEnds.Append(std::string_view(chunk, static_cast<size_t>(n)), impl_->buffer);
       got = true;
       taken += static_cast<size_t>(n);
       continue;

@@ -160,23 +160,29 @@ double String::toDouble() const {
   return value;
 }
 
+String String::Tagged(std::string bytes, TextEncoding encoding) {
+  String s = FromBytes(std::move(bytes));
+  s.encoding_ = encoding;
+  return s;
+}
+
 String String::left(int64_t count) const {
-  if (count <= 0) return FromBytes("").withEncoding(encoding_);
-  return FromBytes(bytes_.substr(0, static_cast<size_t>(count))).withEncoding(encoding_);
+  if (count <= 0) return Tagged("", encoding_);
+  return Tagged(bytes_.substr(0, static_cast<size_t>(count)), encoding_);
 }
 
 String String::right(int64_t count) const {
-  if (count <= 0) return FromBytes("").withEncoding(encoding_);
+  if (count <= 0) return Tagged("", encoding_);
   if (count >= len()) return *this;
-  return FromBytes(bytes_.substr(bytes_.size() - static_cast<size_t>(count))).withEncoding(encoding_);
+  return Tagged(bytes_.substr(bytes_.size() - static_cast<size_t>(count)), encoding_);
 }
 
 String String::mid(int64_t start1) const { return mid(start1, len()); }
 
 String String::mid(int64_t start1, int64_t count) const {
   if (start1 < 1) start1 = 1;
-  if (start1 > len() || count <= 0) return FromBytes("").withEncoding(encoding_);
-  return FromBytes(bytes_.substr(static_cast<size_t>(start1 - 1), static_cast<size_t>(count))).withEncoding(encoding_);
+  if (start1 > len() || count <= 0) return Tagged("", encoding_);
+  return Tagged(bytes_.substr(static_cast<size_t>(start1 - 1), static_cast<size_t>(count)), encoding_);
 }
 
 int64_t String::find(const String& needle, int64_t start1) const {
@@ -196,15 +202,15 @@ bool String::startsWith(const String& prefix) const { return left(prefix.len()) 
 bool String::endsWith(const String& suffix) const { return len() >= suffix.len() && right(suffix.len()) == suffix; }
 
 String String::replaceAll(const String& from, const String& to) const {
-  return FromBytes(replaceBytes(bytes_, from.bytes_, to.bytes_, true, true)).withEncoding(encoding_);
+  return Tagged(replaceBytes(bytes_, from.bytes_, to.bytes_, true, true), encoding_);
 }
 
 String String::replaceAllExact(const String& from, const String& to) const {
-  return FromBytes(replaceBytes(bytes_, from.bytes_, to.bytes_, false, true)).withEncoding(encoding_);
+  return Tagged(replaceBytes(bytes_, from.bytes_, to.bytes_, false, true), encoding_);
 }
 
 String String::replace(const String& from, const String& to) const {
-  return FromBytes(replaceBytes(bytes_, from.bytes_, to.bytes_, true, false)).withEncoding(encoding_);
+  return Tagged(replaceBytes(bytes_, from.bytes_, to.bytes_, true, false), encoding_);
 }
 
 int64_t String::countFields(const String& sep) const {
@@ -220,7 +226,7 @@ int64_t String::countFields(const String& sep) const {
 }
 
 String String::nthField(const String& sep, int64_t n1) const {
-  String empty = FromBytes("").withEncoding(encoding_);
+  String empty = Tagged("", encoding_);
   if (n1 < 1) return empty;
   if (sep.empty()) return n1 == 1 ? *this : empty;
   size_t start = 0;
@@ -231,21 +237,28 @@ String String::nthField(const String& sep, int64_t n1) const {
   }
   size_t end = findBytes(bytes_, sep.bytes_, start, true);
   if (end == std::string::npos) end = bytes_.size();
-  return FromBytes(bytes_.substr(start, end - start)).withEncoding(encoding_);
+  return Tagged(bytes_.substr(start, end - start), encoding_);
 }
 
-String String::trim() const { return ltrim().rtrim(); }
+String String::trim() const {
+  size_t first = 0;
+  size_t end = bytes_.size();
+  while (first < end && isTrimmable(bytes_[first])) ++first;
+  while (end > first && isTrimmable(bytes_[end - 1])) --end;
+  if (first == 0 && end == bytes_.size()) return *this;
+  return Tagged(bytes_.substr(first, end - first), encoding_);
+}
 
 String String::ltrim() const {
   size_t i = 0;
   while (i < bytes_.size() && isTrimmable(bytes_[i])) ++i;
-  return FromBytes(bytes_.substr(i)).withEncoding(encoding_);
+  return Tagged(bytes_.substr(i), encoding_);
 }
 
 String String::rtrim() const {
   size_t n = bytes_.size();
   while (n > 0 && isTrimmable(bytes_[n - 1])) --n;
-  return FromBytes(bytes_.substr(0, n)).withEncoding(encoding_);
+  return Tagged(bytes_.substr(0, n), encoding_);
 }
 
 String String::lower() const {

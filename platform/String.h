@@ -102,6 +102,9 @@ class String {
   }
 
  private:
+  // The bytes with the given tag, in one move.
+  static String Tagged(std::string bytes, TextEncoding encoding);
+
   std::string bytes_;
   TextEncoding encoding_ = TextEncoding::None;
 };

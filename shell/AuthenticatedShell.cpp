@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "base/Text.h"
 #include "core/DialogWindow.h"
 #include "core/GlobalState.h"
 #include "core/LogModule.h"
@@ -88,7 +89,7 @@ void gAuthenticatedShell::Initialise() {
   Log("Initializing a new authenticated shell");
   SetMode(kModeInteractive);
   if (!IsRunning()) {
-    buffer_ = String();
+    buffer_.clear();
     searched_ = 0;
     lines_.clear();
     waiting_ = Waiting::None;
@@ -172,21 +173,30 @@ void gAuthenticatedShell::Event_Completed() {
 void gAuthenticatedShell::TakeLines() {
   const String more = ReadAll();
   if (more.empty()) return;
-  if (searched_ > buffer_.bytes().size()) searched_ = 0;  // the rest was dropped meanwhile
-  buffer_ += more;
-  const std::string& bytes = buffer_.bytes();
+  if (searched_ > buffer_.size()) searched_ = 0;  // the rest was dropped meanwhile
+  buffer_ += more.bytes();
+  size_t end = buffer_.find('\r', searched_);
   size_t start = 0;
-  for (size_t end; (end = bytes.find('\r', searched_)) != std::string::npos; searched_ = start = end + 1)
-    lines_.push_back(buffer_.mid(static_cast<int64_t>(start) + 1, static_cast<int64_t>(end - start)));
-  if (start > 0) buffer_ = buffer_.mid(static_cast<int64_t>(start) + 1);
-  searched_ = buffer_.bytes().size();
+  if (end != std::string::npos && end > buffer_.size() - end) {
+    // A first line longer than what follows it (the long line that came over
+    // many reads) leaves the buffer as it stands; the shorter rest is copied.
+    std::string rest = buffer_.substr(end + 1);
+    buffer_.resize(end);
+    lines_.push_back(String::FromBytes(std::move(buffer_)));
+    buffer_ = std::move(rest);
+    end = buffer_.find('\r');
+  }
+  for (; end != std::string::npos; start = end + 1, end = buffer_.find('\r', start))
+    lines_.push_back(String::FromBytes(buffer_.substr(start, end - start)));
+  buffer_.erase(0, start);
+  searched_ = buffer_.size();
 }
 
 // The end of the unended output, where sudo's prompt or question stands: a
 // prompt is short, so a long unended line is not searched whole at each read.
 String gAuthenticatedShell::PendingTail() const {
-  constexpr int64_t kPromptTail = 512;
-  return buffer_.len() > kPromptTail ? buffer_.right(kPromptTail) : buffer_;
+  constexpr size_t kPromptTail = 512;
+  return String::FromBytes(buffer_.size() > kPromptTail ? buffer_.substr(buffer_.size() - kPromptTail) : buffer_);
 }
 
 void gAuthenticatedShell::ProcessData() {
@@ -199,8 +209,8 @@ void gAuthenticatedShell::ProcessData() {
         // sudo prints its prompt without a line end and then waits.
         const String tail = PendingTail();
         if (ShellLaunch::IsSudoPrompt(tail)) {
-          lines_.push_back(buffer_);
-          buffer_ = String();
+          lines_.push_back(String::FromBytes(std::move(buffer_)));
+          buffer_.clear();
           searched_ = 0;
           continue;
         }
@@ -216,7 +226,7 @@ void gAuthenticatedShell::ProcessData() {
         // A password echoed back (by a sudo that left the echo on, say).
         Log("### (a line holding the password was withheld)");
       } else {
-        Log("### " + ShellLaunch::WithoutSecrets(line, secrets));
+        if (LogModule::Enabled()) Log("### " + ShellLaunch::WithoutSecrets(line, secrets));
         if (!HandleLine(line) || alive.expired()) return;
       }
       TakeLines();
@@ -277,7 +287,7 @@ bool gAuthenticatedShell::HandleLine(const String& line) {
     RefuseAccount();
   } else {
     // The command's own output has begun: its sudo asks nothing more.
-    if (!line.trim().empty()) sudoAsking_ = false;
+    if (!base::Trim(line.bytes()).empty()) sudoAsking_ = false;
     HandOn(line);
   }
   return !alive.expired();
@@ -322,7 +332,11 @@ void gAuthenticatedShell::HandOn(const String& line) {
     Log("A line holding the password was withheld from the owner");
     return;
   }
-  GotLine(*this, line.trim());
+  // Most lines have no blanks to trim: those go on without a copy.
+  if (base::Trim(line.bytes()).size() == line.bytes().size())
+    GotLine(*this, line);
+  else
+    GotLine(*this, line.trim());
 }
 
 // The authentication line has ended ("PROCESSEDAUTHENTICATION").
@@ -468,7 +482,7 @@ void gAuthenticatedShell::KillYourself(const String& reason, std::function<void(
     sudoAsking_ = false;
     questions_.Stop();
     ReadAll();
-    buffer_ = String();
+    buffer_.clear();
     searched_ = 0;
     lines_.clear();
     EndInBackground(IsRunning(), std::move(whenGone));

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/InteractiveProcess.h"
@@ -110,7 +111,7 @@ class gAuthenticatedShell : public InteractiveProcess {
   void TakeLines();
   String PendingTail() const;
 
-  String buffer_;             // output after the last line end
+  std::string buffer_;        // output after the last line end
   size_t searched_ = 0;       // bytes of buffer_ already searched for a line end
   std::deque<String> lines_;  // complete lines not yet handled, oldest first
   Waiting waiting_ = Waiting::None;

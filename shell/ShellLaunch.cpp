@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Text.h"
 #include "shell/ProcessTree.h"
 
 namespace ShellLaunch {
@@ -26,13 +27,15 @@ String PromptTemplate() { return "[sudo] password for %p (" + PromptMarker() + "
 bool IsSudoPrompt(const String& text) {
   // The template itself (printed by `env`, say) still holds the unexpanded
   // "%p"; sudo's prompt has the user's name there.
-  return text.contains("[sudo] password for ") && text.findExact(PromptMarker()) > 0 && text.findExact("%p (") == 0;
+  // The marker first: a byte search, which a long tool line passes quickly.
+  return text.findExact(PromptMarker()) > 0 && text.contains("[sudo] password for ") && text.findExact("%p (") == 0;
 }
 
 bool EndsPromptLine(const String& line, bool followsPrompt) {
+  if (!followsPrompt) return false;
   // With pwfeedback sudo shows a "*" for each character it reads.
-  const String rest = line.trim();
-  return followsPrompt && std::all_of(rest.bytes().begin(), rest.bytes().end(), [](char c) { return c == '*'; });
+  const std::string_view rest = base::Trim(line.bytes());
+  return std::all_of(rest.begin(), rest.end(), [](char c) { return c == '*'; });
 }
 
 bool EndsSudoAttempt(const String& line) {
@@ -57,9 +60,9 @@ bool SudoAtTerminal(const InteractiveProcess& process) {
 }
 
 bool IsSecret(const String& line, const std::vector<String>& secrets) {
-  const String trimmed = line.trim();
+  const std::string_view trimmed = base::Trim(line.bytes());
   for (const String& secret : secrets) {
-    if (!secret.empty() && (line.equalsExactly(secret) || trimmed.equalsExactly(secret))) return true;
+    if (!secret.empty() && (line.equalsExactly(secret) || trimmed == secret.bytes())) return true;
   }
   return false;
 }

@@ -184,4 +184,26 @@ TEST(LineEndConverter, CRLFSplitAcrossChunksIsOneLineEnd) {
   EXPECT_EQ(out, "a\rb\r\r\r");
 }
 
+// Output cut into chunks anywhere reads as the same lines, runs of text
+// between line ends kept whole.
+TEST(LineEndConverter, ChunksAddedToWhatCameBeforeGiveTheSameLines) {
+  struct Case {
+    std::vector<std::string> chunks;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"\n\nx"}, "\r\rx"},
+      {{"x\r\ry\n"}, "x\r\ry\r"},
+      {{"long line", " goes on", " and ends\r", "\nnext"}, "long line goes on and ends\rnext"},
+      {{"\r", "", "\n", "\n"}, "\r\r"},
+      {{"a\r\n\r\nb", "\r"}, "a\r\rb\r"},
+  };
+  for (const Case& c : cases) {
+    LineEndConverter converter;
+    std::string out = "before|";
+    for (const std::string& chunk : c.chunks) converter.Append(chunk, out);
+    EXPECT_EQ(out, "before|" + c.expected) << c.expected;
+  }
+}
+
 }  // namespace

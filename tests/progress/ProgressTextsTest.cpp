@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTranslator>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -72,6 +74,28 @@ TEST_F(ProgressTextsTest, RowsOfOneUpdate) {
     EXPECT_EQ(Row(texts, 5), "five") << c.name;
     EXPECT_EQ(Row(texts, 6), "six") << c.name;
   }
+}
+
+// A translation that writes the rate's placeholder in other letter cases
+// still gets the figure.
+class PerMinuteTranslator : public QTranslator {
+ public:
+  QString translate(const char*, const char* name, const char* = nullptr, int = -1) const override {
+    return QString(name) == "KCaption_PerMinute" ? QString("zz pro Minute (Zz)") : QString();
+  }
+  bool isEmpty() const override { return false; }
+};
+
+TEST_F(ProgressTextsTest, RatePlaceholderIsReplacedWhateverItsCase) {
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  PerMinuteTranslator translator;
+  ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+  const ProgressTexts texts = UpdatedAtTwo(false, 100, 5);
+  QCoreApplication::removeTranslator(&translator);
+  EXPECT_EQ(Row(texts, 3), "2.5 - (150 pro Minute (150))");
 }
 
 TEST_F(ProgressTextsTest, WithoutATotalOnlyDoneAndTheCallersRowsAreFilled) {

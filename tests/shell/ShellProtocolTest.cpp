@@ -566,4 +566,31 @@ TEST_F(ShellProtocolTest, ABurstOfLinesArrivesWholeAndInOrderWhileTheEventLoopKe
   owner.shell.KillYourself("Scan Shell");
 }
 
+// A line far longer than one read (a free-space map) arrives whole, with the
+// short lines around it in order and trimmed.
+TEST_F(ShellProtocolTest, ALineOfManyReadsArrivesWholeBetweenShortLines) {
+  UseBootDiscMode();
+  gRootPass = kNoPasswordSupplied;
+  Owner owner;
+  std::string longLine = "MAP,";
+  for (int i = 0; longLine.size() < 3'000'000; ++i) longLine += std::to_string(i % 10'000'000) + ";";
+  const QString file = home_.filePath("long.txt");
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(("before\n" + longLine + "\n  padded \nafter\n").c_str());
+  }
+  owner.shell.commandslist = {"cat '" + String::FromQString(file) + "'"};
+  owner.shell.Initialise();
+  ASSERT_TRUE(owner.WaitForLine("ALLDONE", 120000));
+  const int before = IndexOf(owner.lines, "before");
+  ASSERT_GE(before, 0);
+  ASSERT_LT(before + 3, static_cast<int>(owner.lines.size()));
+  EXPECT_EQ(owner.lines[before + 1].len(), static_cast<int64_t>(longLine.size()));
+  EXPECT_TRUE(owner.lines[before + 1].bytes() == longLine);
+  EXPECT_TRUE(owner.lines[before + 2].equalsExactly("padded"));
+  EXPECT_TRUE(owner.lines[before + 3].equalsExactly("after"));
+  owner.shell.KillYourself("Scan Shell");
+}
+
 }  // namespace

@@ -18,7 +18,7 @@ String ProgressTexts::Format(double value) const {
 }
 
 String ProgressTexts::SpeedText(double rate) const {
-  const String perMinute = gKestrelmoorLanguageStrings::KCaption_PerMinute().replaceAllExact("ZZ", Format(rate * 60));
+  const String perMinute = gKestrelmoorLanguageStrings::KCaption_PerMinute().replaceAll("ZZ", Format(rate * 60));
   return Str_Hyphenate(Format(rate), "(" + perMinute + ")");
 }
 
