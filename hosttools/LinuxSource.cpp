@@ -348,7 +348,11 @@ HostState LoadFromLinux(const std::string& deviceDirectory, const LinuxRoots& ro
       backing.offset += device.base;
       backing.size = device.size;
     }
-    describeContents(device, entry.target, udev, roots.probe, backing);
+    const bool probe = roots.probe && (roots.probeUnit < 0 || roots.probeUnit == device.unit);
+    describeContents(device, entry.target, udev, probe, backing);
+    // Detached while it was read (loop devices come and go at any time):
+    // what was read belongs to no device now.
+    if (probe && ReadNumber(folder + "size") == 0) continue;
     state.devices.push_back(device);
     if (device.whole()) disks[device.unit] = state.devices.size() - 1;
   }

@@ -11,7 +11,8 @@ struct LinuxRoots {
   std::string devRoot = "/dev";
   std::string mountInfo = "/proc/self/mountinfo";
   std::string udevData = "/run/udev/data";
-  bool probe = true;  // read partition tables and file systems with libblkid
+  bool probe = true;   // read partition tables and file systems with libblkid
+  int probeUnit = -1;  // at 0 or above: only that disk and its partitions are read
 };
 
 // Describes the devices of the namespace folder from sysfs, libblkid, the

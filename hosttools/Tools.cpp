@@ -17,15 +17,35 @@ namespace hosttools {
 
 namespace {
 
+// How much of the machine a tool has to look inside. Reading the devices is
+// what a call costs (every one of them opened and probed), and a device list
+// makes a call per disk: a tool about one device reads only that disk.
+struct Look {
+  bool probe = true;
+  int unit = -1;  // at 0 or above: only this disk and its partitions
+};
+
 // mount and df need no look inside the devices: the mount table names the file systems.
-HostState loadState(bool probe = true) {
+const Look kNoProbe{false};
+
+// The disk a tool's argument names, and its partitions.
+Look lookAt(const std::string& argument) {
+  int unit = -1, partition = 0;
+  std::string name = BaseName(argument);
+  if (base::StartsWith(name, "r")) name = name.substr(1);
+  if (!ParseBsdName(name, &unit, &partition)) return Look{};
+  return Look{true, unit};
+}
+
+HostState loadState(const Look& look = Look{}) {
   std::string fixture = FixtureFromEnvironment();
   if (!fixture.empty()) {
     std::string directory = std::getenv(kDeviceDirectoryVariable) ? DeviceDirectoryFromEnvironment() : fixture + "dev/";
     return LoadFromFixture(fixture, directory);
   }
   LinuxRoots roots;
-  roots.probe = probe;
+  roots.probe = look.probe;
+  roots.probeUnit = look.unit;
   return LoadFromLinux(DeviceDirectoryFromEnvironment(), roots);
 }
 
@@ -51,13 +71,15 @@ ToolResult ioreg(const std::vector<std::string>& arguments) {
       return usage("usage: ioreg [-lrtx] [-c class] [-n name] [-w width]\n");
     }
   }
-  return {FormatIoreg(loadState(), options), "", 0};
+  // The driver classes tell drives apart by their facts, not their contents.
+  const bool media = options.className.empty() || options.className == "IOMedia";
+  return {FormatIoreg(loadState(media ? Look{} : kNoProbe), options), "", 0};
 }
 
 ToolResult diskutil(const std::vector<std::string>& arguments) {
   if (arguments.size() != 2 || (arguments[0] != "info" && arguments[0] != "information"))
     return usage("usage: diskutil info <device>\n");
-  HostState state = loadState();
+  HostState state = loadState(lookAt(arguments[1]));
   std::string name = arguments[1];
   if (base::StartsWith(name, state.deviceDirectory)) name = name.substr(state.deviceDirectory.size());
   const Device* device = state.Find(name);
@@ -68,7 +90,7 @@ ToolResult diskutil(const std::vector<std::string>& arguments) {
 ToolResult disktool(const std::vector<std::string>& arguments) {
   if (arguments.size() != 2 || (arguments[0] != "-g" && arguments[0] != "-m"))
     return usage("usage: disktool -g <device>   (volume encoding)\n       disktool -m <disk>     (mount read-only)\n");
-  HostState state = loadState();
+  HostState state = loadState(lookAt(arguments[1]));
   if (arguments[0] == "-m") {
     ToolResult result;
     result.status = MountReadOnly(state, arguments[1], RemovableMediaFolder(), result.out, result.err);
@@ -82,7 +104,7 @@ ToolResult disktool(const std::vector<std::string>& arguments) {
 ToolResult mountTool(const std::vector<std::string>& arguments) {
   if (!arguments.empty())
     return usage("mount: this system lists mounted file systems only; use disktool -m to mount a disk read-only\n");
-  return {FormatMountLines(loadState(false)), "", 0};
+  return {FormatMountLines(loadState(kNoProbe)), "", 0};
 }
 
 ToolResult df(const std::vector<std::string>& arguments) {
@@ -103,7 +125,7 @@ ToolResult df(const std::vector<std::string>& arguments) {
       paths.push_back(argument);
     }
   }
-  DfResult result = RunDf(loadState(false), paths, blockBytes);
+  DfResult result = RunDf(loadState(kNoProbe), paths, blockBytes);
   return {result.out, result.err, result.status};
 }
 

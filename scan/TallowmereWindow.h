@@ -265,6 +265,8 @@ class TallowmereWindow : public Window {
   void InitialiseScan();
   bool ScanWholeDevice() const;
   void CarryOut(const ScanDialogue::Reply& reply);
+  // Puts the scan's figures into its progress window at once.
+  void ShowFiguresNow();
   void ArmEndSteps(int delayMs);
   void StopScan();
   void CancelScan();
@@ -293,4 +295,5 @@ class TallowmereWindow : public Window {
   uint64_t scanOrigin_ = 0;       // where its progress counts from
   uint64_t endStepsFor_ = 0;      // the scan whose end steps the timer runs
   size_t refusedBeforeScan_ = 0;  // files left out for their names before it
+  bool progressShown_ = false;    // its first progress line is on screen
 };

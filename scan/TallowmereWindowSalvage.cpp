@@ -144,6 +144,7 @@ void TallowmereWindow::Thread_GeneralSalvage_Run() {
     if (progress && progress == salvageProgress_ && progress->pCancelled) StopSalvage();
   });
   sUpdate();
+  salvageProgress_->mShowNow();
   UpdateTaskControls();
   gAuthenticatedShell3.commandslist.clear();
   gAuthenticatedShell3.commandslist.push_back(ExtractionDialogue::Command(gSudo, gCLIRoot, gSudoKill));

@@ -146,6 +146,8 @@ void TallowmereWindow::Setup_StartFullScan() {
   gAuthenticatedShell1.Initialise();
   if (!executing) return;  // the shell could not even start
   pProgress = ProgressWindow::Open(true, total, L::kCaption_BadBlocks(), L::kCaption_Found(), this);
+  progressShown_ = false;
+  ShowFiguresNow();
   // Stop ends the scan at once, not at the scanner's next line.
   std::weak_ptr<ProgressWindow> watched = pProgress;
   QObject::connect(pProgress.get(), &Window::closed, this, [this, watched] {
@@ -176,7 +178,13 @@ void TallowmereWindow::CarryOut(const ScanDialogue::Reply& reply) {
   if (reply.found)
     Process_FoundFile(reply.found->extension, reply.found->type, reply.found->start, reply.found->length,
                       reply.found->source);
-  if (reply.progress) mUpdate();
+  if (reply.progress) {
+    mUpdate();
+    // The display timer pushes every two seconds; a short scan would end
+    // before its first figures ever showed.
+    if (!progressShown_) ShowFiguresNow();
+    progressShown_ = true;
+  }
   if (reply.finishing) ArmEndSteps(kEndStepsWaitMs);
   if (reply.finishNow) ArmEndSteps(0);
   if (reply.ended) {
@@ -197,6 +205,12 @@ void TallowmereWindow::ArmEndSteps(int delayMs) {
   Timer_CompletedScanning.SetMode(Timer::kModeOff);
   Timer_CompletedScanning.SetPeriod(delayMs);
   Timer_CompletedScanning.SetMode(Timer::kModeSingle);
+}
+
+void TallowmereWindow::ShowFiguresNow() {
+  if (!pProgress) return;
+  pProgress->mUpdate(disp_blocksread, disp_badblocks, disp_count, String());
+  pProgress->mShowNow();
 }
 
 void TallowmereWindow::mUpdate() {

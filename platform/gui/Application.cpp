@@ -52,7 +52,11 @@ void Application::AddMenuHandler(const String& name, std::function<bool()> handl
 int Application::Run() {
   running_ = true;
   EventGuard::Run([this] { Event_Open(); });
-  if (!quitRequested_) exitCode_ = QCoreApplication::exec();
+  if (!quitRequested_) {
+    inLoop_ = true;
+    exitCode_ = QCoreApplication::exec();
+    inLoop_ = false;
+  }
   running_ = false;
   EventGuard::Run([this] { Event_Close(); });
   return exitCode_;
@@ -63,6 +67,11 @@ bool Application::Quit(int exitCode) {
   if (gCurrent) {
     gCurrent->quitRequested_ = true;
     gCurrent->exitCode_ = exitCode;
+    // Outside the run's loop (during Open, or once it has ended) the request
+    // is all there is to do: the closed windows have ended their own loops,
+    // and an exit with no loop to end would stay pending in Qt and end the
+    // next loop the moment it starts, a modal dialog's included.
+    if (!gCurrent->inLoop_) return true;
   }
   QCoreApplication::exit(exitCode);
   return true;

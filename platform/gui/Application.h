@@ -24,7 +24,8 @@ class Application {
   // exit code. A Quit during Open skips the loop.
   int Run();
   // Closes every window (each may refuse, and then nothing quits) and ends
-  // the run with the exit code. Also without an application object.
+  // the run with the exit code: its loop ends, or, asked for outside it, Run
+  // skips it. Without an application object it ends the running loops.
   static bool Quit(int exitCode = 0);
 
   virtual void Event_Open() {}
@@ -41,6 +42,7 @@ class Application {
  private:
   MenuBar* menuBar_ = nullptr;
   bool running_ = false;
+  bool inLoop_ = false;  // the run's event loop is running
   bool quitRequested_ = false;
   int exitCode_ = 0;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <set>
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -14,6 +15,7 @@
 #include "app/StartupWindow.h"
 #include "core/App.h"
 #include "core/GlobalState.h"
+#include "core/LanguageStrings.h"
 #include "core/Pictures.h"
 #include "core/StringRoutines.h"
 #include "devices/DriveFunctions.h"
@@ -24,6 +26,7 @@
 #include "ui/main/Window1.h"
 
 using namespace gKestrelmoorGlobals1;
+namespace L = gKestrelmoorLanguageStrings;
 
 namespace {
 
@@ -253,7 +256,12 @@ TEST(Startup, MenuBarHoldsEveryItemBoundByName) {
     ASSERT_LT(index, menu->Count()) << row.item;
     MenuItem* item = menu->ItemAt(index);
     EXPECT_EQ(item->Name().bytes(), row.item);
-    if (std::string(row.item) != "AppleAbout") {
+    if (std::string(row.item) == "FileWebCheck") {
+      // An earlier run in this process may have set it as the opening does.
+      const std::set<std::string> captions = {row.caption, L::kCaption_DisableWebCheck().bytes(),
+                                              L::kCaption_EnableWebCheck().bytes()};
+      EXPECT_TRUE(captions.count(item->Text().bytes())) << item->Text().bytes();
+    } else if (std::string(row.item) != "AppleAbout") {
       EXPECT_EQ(item->Text().bytes(), row.caption) << row.item;
     }
     EXPECT_EQ(item->KeyboardShortcut().bytes(), row.shortcut) << row.item;

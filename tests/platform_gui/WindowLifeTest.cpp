@@ -281,6 +281,23 @@ TEST_F(WindowLifeTest, QuitAsksEveryWindowAndStopsWhenOneRefuses) {
   EXPECT_TRUE(b->IsClosed());
 }
 
+// A quit asked for before the run's loop (during the opening, say) is kept
+// for Run, and ends no later loop: a modal shown afterwards (a question as
+// the run ends, or the next run's first dialog) still waits for its answer.
+TEST_F(WindowLifeTest, AQuitOutsideTheRunsLoopLeavesLaterModalsWaiting) {
+  Application app;
+  EXPECT_TRUE(Application::Quit(4));
+  auto question = Window::New<Question>();
+  bool answered = false;
+  TestHooks::AnswerNextModal([&](Window& window) {
+    answered = true;
+    window.Close();
+  });
+  question->ShowModal();
+  EXPECT_TRUE(answered) << "the modal returned before its answer came";
+  EXPECT_EQ(app.Run(), 4);
+}
+
 class Recorder : public Application {
  public:
   bool Event_UnhandledException(std::exception_ptr error) override {

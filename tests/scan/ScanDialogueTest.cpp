@@ -126,6 +126,27 @@ TEST_F(ScanDialogue, AnEntireDeviceScanAnswersEachPromptAndEndsWithTheSaveOffer)
   EXPECT_TRUE(window_->Get<PushButton>("PushButton3")->Enabled());
 }
 
+// A scan shorter than the display timer's period: the progress window shows
+// figures from the moment it opens, and the first progress line's figures
+// at once, so what it shows as it closes is never blank.
+TEST_F(ScanDialogue, TheProgressWindowShowsTheFiguresOfTheFirstProgressLineAtOnce) {
+  Write("run0", {Found(4096, 1000, "JPEG Image"), Found(8192, 2000, "PNG Image", "png"), "Delvemark,BadBlock,8",
+                 "Delvemark,8388608,FilesCreated"});
+  AnswerEnd();
+  Start(true);
+  ASSERT_NE(window_->pProgress, nullptr);
+  const auto progress = window_->pProgress;
+  const auto pane = progress->cProgressInfoPane();
+  auto shown = [&] {
+    return std::vector<String>{pane->cData(0)->Text(), pane->cData(5)->Text(), pane->cData(6)->Text()};
+  };
+  EXPECT_EQ(shown(), (std::vector<String>{"0 Bytes", "0 Bytes", "0"}));
+  std::vector<String> shownAtClose;
+  QObject::connect(progress.get(), &Window::closed, [&] { shownAtClose = shown(); });
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(shownAtClose, (std::vector<String>{"8.4 MB", "4.1 KB", "2"}));
+}
+
 TEST_F(ScanDialogue, AFreeSpaceScanSendsEverySegmentFromTheFirstAtTheScannersPrompts) {
   Map({{8, 4}, {100, 16}, {1000, 2}});
   Write("run0", {Found(4096, 2048, "JPEG Image"), "Delvemark,2048,FilesCreated"});

@@ -220,6 +220,7 @@ TEST_F(MainWindowTest, ClosingAsksUnlessTheRunIsEnding) {
       {"Cancel from File > Close", false, "menu", 0, false},
       {"Cancel of the application's quit", false, "app", 0, false},
       {"Quit", false, "box", 1, true},
+      {"Quit of the application's quit", false, "app", 1, true},
   };
   for (const auto& c : cases) {
     Window1& window = Open();
@@ -241,7 +242,10 @@ TEST_F(MainWindowTest, ClosingAsksUnlessTheRunIsEnding) {
       window.Close();
     EXPECT_EQ(window.IsClosed(), c.closes) << c.what;
     Spin(20);
-    EXPECT_EQ(quits_, c.closes ? std::vector<int>{0} : std::vector<int>{}) << c.what << ": the run ends with status 0";
+    // The application's own quit is ending the run already: no second quit.
+    const bool quitsTheRun = c.closes && std::string(c.how) != "app";
+    EXPECT_EQ(quits_, quitsTheRun ? std::vector<int>{0} : std::vector<int>{})
+        << c.what << ": the run ends with status 0";
     if (c.answer >= 0) {
       ASSERT_EQ(asked.size(), 1u) << c.what;
       EXPECT_EQ(asked[0].toStdString(), "Are you sure you wish to quit the program ?");

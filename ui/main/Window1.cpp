@@ -107,13 +107,15 @@ void Window1::Shell1_GotLine(gAuthenticatedShell& shell, const String& line) {
 bool Window1::Event_CancelClose(bool appQuitting) {
   // The same question for the close box, File > Close and the application's
   // quit; "Cancel" keeps the window and the run.
-  (void)appQuitting;
+  closingForQuit_ = appQuitting;
   if (gDoQuit) return false;
   return !gDialogFunctions::Global_Dialog(L::kCaption_Areyousureyouwishtoquit(), L::kCaption_Quit(),
                                           L::kCaption_Cancel());
 }
 
 void Window1::Event_Close() {
+  // Closed by the application's quit, which is ending the run already.
+  if (closingForQuit_) return;
   // The quit closes every window, this one included; it runs once this
   // window has finished closing.
   QTimer::singleShot(0, QCoreApplication::instance(), [] {

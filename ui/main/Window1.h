@@ -80,6 +80,7 @@ class Window1 : public Window {
   void StaticText1_Open(StaticText& label);
 
  private:
+  bool closingForQuit_ = false;  // the close is the application's quit
   void MountDisks();
   void ExploreSelectedDevice();
 };

@@ -75,6 +75,11 @@ void ProgressWindow::mUpdate(uint64_t done, const String& text5, const String& t
 
 void ProgressWindow::mUpdate(uint64_t done) { mUpdate(done, "", "", ""); }
 
+void ProgressWindow::mShowNow() {
+  if (IsClosed()) return;
+  if (auto pane = cProgressInfoPane()) pane->Timer1_Action();
+}
+
 void ProgressWindow::cPushButton_Action(PushButton&) {
   pCancelled = true;
   Close();

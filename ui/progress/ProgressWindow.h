@@ -31,6 +31,10 @@ class ProgressWindow : public Window {
 
   void mUpdate(uint64_t done, const String& text5, const String& text6, const String& text7);
   void mUpdate(uint64_t done);
+  // Copies the latest figures into the window now rather than at the pane's
+  // next tick: a task's first figures, which a short task would otherwise
+  // close over before they ever show.
+  void mShowNow();
 
   void cPushButton_Action(PushButton& button);
 
