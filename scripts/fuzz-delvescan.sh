@@ -2,56 +2,100 @@
 # Fuzzes the scanner's format checks, the map tool's volume readers, the
 # saved-results reader and the siblings' loaders with libFuzzer under
 # AddressSanitizer and UndefinedBehaviorSanitizer, each for the given time:
-# scripts/fuzz-delvescan.sh [seconds] [jobs].
-# Needs clang; builds into build-fuzz. Findings go to build-fuzz/fuzz-findings.
+# scripts/fuzz-delvescan.sh [seconds] [jobs] [target...]
+# Targets: delvescan voidchart saved_results peekwell titlewright (all when
+# none is named). Needs clang; builds into build-fuzz. Each target's findings
+# and logs go to build-fuzz/fuzz-findings/<target>.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 jobs=${2:-1}
-# clang and its libFuzzer runtime (Debian leaves the runtime to a recommended
-# package) are installed when missing, as scripts/install-deps.sh does.
+shift $(($# < 2 ? $# : 2))
+all_targets=(delvescan voidchart saved_results peekwell titlewright)
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
+for target in "${targets[@]}"; do
+  case " ${all_targets[*]} " in
+    *" $target "*) ;;
+    *)
+      echo "no fuzz target \"$target\"; the targets are: ${all_targets[*]}" >&2
+      exit 2
+      ;;
+  esac
+done
+
+sudo_cmd=""
+[ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+# The clang that apt's own "clang" package stands for (clang-14 on Debian 12),
+# so the libFuzzer runtime installed below is the one that matches it.
+apt_clang_major() {
+  apt-cache depends clang 2> /dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1
+}
+major=$(apt_clang_major)
+if [ -z "$major" ]; then
+  $sudo_cmd apt-get update -qq
+  major=$(apt_clang_major)
+fi
+if [ -z "$major" ]; then
+  echo "apt offers no clang package: no fuzzing" >&2
+  exit 1
+fi
+export CC=clang-$major CXX=clang++-$major
 fuzzer_links() {
   echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
-    clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2> /dev/null
+    "$CXX" -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - 2> /dev/null
 }
-if ! command -v clang++ > /dev/null || ! fuzzer_links; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+if ! command -v "$CXX" > /dev/null || ! fuzzer_links; then
   $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends clang
-  major=$(clang++ -dumpversion | cut -d. -f1)
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "libclang-rt-$major-dev"
+  # Debian leaves the sanitizer and libFuzzer runtimes to a recommended
+  # package; before clang 15 they came with the common headers.
+  runtime=libclang-rt-$major-dev
+  apt-cache show "$runtime" > /dev/null 2>&1 || runtime=libclang-common-$major-dev
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "clang-$major" "$runtime"
   if ! fuzzer_links; then
-    echo "clang++ cannot link a libFuzzer target: no fuzzing" >&2
+    echo "$CXX cannot link a libFuzzer target: no fuzzing" >&2
     exit 1
   fi
 fi
+
 build=$root/build-fuzz
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLQ_SANITIZE=ON \
-  -DLQ_FUZZ=ON > /dev/null
-cmake --build "$build" --target fuzz_delvescan fuzz_delvescan_seeds fuzz_voidchart fuzz_saved_results fuzz_peekwell \
-  fuzz_titlewright
-corpus=$build/fuzz-corpus findings=$build/fuzz-findings
-mkdir -p "$corpus" "$findings"
-"$build/fuzz/delvescan/fuzz_delvescan_seeds" "$corpus"
-cd "$findings"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLQ_SANITIZE=ON -DLQ_FUZZ=ON > /dev/null
+build_targets=()
+for target in "${targets[@]}"; do
+  build_targets+=("fuzz_$target")
+done
+# The scanner's samples, one small file of every kind, start the corpora of
+# the scanner and of the siblings that read recovered files.
+seeded=(delvescan peekwell titlewright)
+build_targets+=(fuzz_delvescan_seeds)
+cmake --build "$build" --target "${build_targets[@]}"
+
+# Known leaks inside libraries count as no finding; undefined behaviour does.
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 status=0
-"$build/fuzz/delvescan/fuzz_delvescan" -max_total_time="$seconds" -timeout=10 -malloc_limit_mb=256 \
-  -rss_limit_mb=4096 -max_len=16384 -jobs="$jobs" -workers="$jobs" "$corpus" || status=1
-# The map tool's FAT and HFS+ readers, the saved-results reader and the
-# siblings' loaders, each as long again, each with a corpus of its own.
-mkdir -p "$build/fuzz-corpus-voidchart"
-if command -v mkfs.fat > /dev/null; then
-  # The first sectors of real FAT volumes: the reader's checks need a boot sector to get past.
-  for bits in 12 16 32; do
-    rm -f "$build/seed.img" && truncate -s 40M "$build/seed.img"
-    mkfs.fat -F "$bits" "$build/seed.img" > /dev/null && head -c 16384 "$build/seed.img" > "$build/fuzz-corpus-voidchart/fat$bits"
-  done
-  rm -f "$build/seed.img"
-fi
-for target in voidchart saved_results peekwell titlewright; do
-  mkdir -p "$build/fuzz-corpus-$target"
-  "$build/fuzz/tools/fuzz_$target" -max_total_time="$seconds" -timeout=10 -malloc_limit_mb=256 -rss_limit_mb=4096 \
-    -max_len=16384 -jobs="$jobs" -workers="$jobs" "$build/fuzz-corpus-$target" || status=1
+for target in "${targets[@]}"; do
+  corpus=$build/fuzz-corpus-$target findings=$build/fuzz-findings/$target
+  mkdir -p "$corpus" "$findings"
+  case " ${seeded[*]} " in
+    *" $target "*) "$build/fuzz/delvescan/fuzz_delvescan_seeds" "$corpus" ;;
+  esac
+  case $target in
+    voidchart)
+      if command -v mkfs.fat > /dev/null; then
+        # The first sectors of real FAT volumes: the reader's checks need a boot sector to get past.
+        for bits in 12 16 32; do
+          rm -f "$build/seed.img" && truncate -s 40M "$build/seed.img"
+          mkfs.fat -F "$bits" "$build/seed.img" > /dev/null && head -c 16384 "$build/seed.img" > "$corpus/fat$bits"
+        done
+        rm -f "$build/seed.img"
+      fi
+      ;;
+  esac
+  binary=$build/fuzz/tools/fuzz_$target
+  [ "$target" = delvescan ] && binary=$build/fuzz/delvescan/fuzz_$target
+  # Workers write fuzz-<n>.log into the folder they start in.
+  (cd "$findings" && "$binary" -max_total_time="$seconds" -timeout=10 -malloc_limit_mb=256 -rss_limit_mb=4096 \
+    -max_len=16384 -jobs="$jobs" -workers="$jobs" "$corpus") || status=1
 done
 exit $status

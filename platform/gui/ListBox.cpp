@@ -124,7 +124,7 @@ ListBox::ListBox(QWidget* parent) : ControlOf(parent), delegate_(new ListBoxDele
   // Editing ends after the view has stored the text; the handler runs from
   // the event loop, so it may rebuild the list.
   connect(delegate_, &QAbstractItemDelegate::closeEditor, this, [this] {
-    const auto [row, column] = delegate_->editing_;
+    const int row = delegate_->editing_.first, column = delegate_->editing_.second;
     delegate_->editing_ = {-1, -1};
     if (row < 0) return;
     QTimer::singleShot(0, this, [this, row, column] { EventGuard::Run([&] { CellLostFocus(*this, row, column); }); });

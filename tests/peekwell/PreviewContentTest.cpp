@@ -87,6 +87,16 @@ TEST_F(LoadPreviewTest, EachKindOfFileGetsItsView) {
   EXPECT_FALSE(gone.note.isEmpty());
 }
 
+// A damaged PDF shows its bytes with a note; the sanitizer build ignores the
+// memory the PDF library keeps for it.
+TEST_F(LoadPreviewTest, ADamagedPdfShowsItsBytesWithANote) {
+  const PreviewContent pdf = LoadPreview(file("damaged.pdf", fx::DamagedPdf()));
+  EXPECT_EQ(pdf.fileKind.mimeType, QStringLiteral("application/pdf"));
+  EXPECT_EQ(pdf.kind, Kind::Hex);
+  EXPECT_TRUE(pdf.text.startsWith(QStringLiteral("00000000  25 50 44 46 "))) << pdf.text.left(40).toStdString();
+  EXPECT_EQ(pdf.note, QStringLiteral("The PDF document cannot be read."));
+}
+
 // Damaged and hostile pictures: shown as far as they read or refused with a
 // note, never decoded into more memory than the picture limit.
 TEST_F(LoadPreviewTest, DamagedAndHostilePicturesAreRefusedOrShownInPart) {

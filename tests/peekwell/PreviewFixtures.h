@@ -64,6 +64,10 @@ inline QByteArray Pdf(const QString& title = QStringLiteral("Harbour Report")) {
   return bytes;
 }
 
+// A PDF header over bytes that are no PDF: the PDF library refuses it (and
+// keeps a little memory of its own for each one).
+inline QByteArray DamagedPdf() { return QByteArray("%PDF-1.4\n") + QByteArray(3000, 'x'); }
+
 // A PNG cut after a third of its bytes.
 inline QByteArray TruncatedPng() {
   const QByteArray whole = Encoded(Picture(640, 480), "PNG");

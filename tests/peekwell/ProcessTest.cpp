@@ -41,10 +41,16 @@ class PeekwellProcess : public ::testing::Test {
     fx::Write(files_ / name, bytes);
     return files_ / name;
   }
-  // A start of the preview, its data segment held to 200 MB.
+  // A start of the preview, its data segment held to 200 MB. AddressSanitizer
+  // reserves its shadow memory as data and could not start under the limit;
+  // its build shows the same files without it.
   std::unique_ptr<tooltest::Session> start() {
-    return std::make_unique<tooltest::Session>(
-        "/usr/bin/env", std::vector<std::string>{"prlimit", "--data=209715200", "--", tooltest::ToolPath("Peekwell")});
+#if defined(__SANITIZE_ADDRESS__)
+    std::vector<std::string> command{tooltest::ToolPath("Peekwell")};
+#else
+    std::vector<std::string> command{"prlimit", "--data=209715200", "--", tooltest::ToolPath("Peekwell")};
+#endif
+    return std::make_unique<tooltest::Session>("/usr/bin/env", command);
   }
   // The preview's next "showing" line, skipping Qt's own messages.
   static std::string shown(tooltest::Session& preview) {
