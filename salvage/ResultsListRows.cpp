@@ -10,10 +10,65 @@ namespace ResultsList {
 
 namespace {
 
+namespace L = gKestrelmoorLanguageStrings;
+
 const String kRangeSeparator = "-";
 const String kNoExtension = "none";
 
+String NoCell(const FileFacts&) { return String(); }
+
+String CaptionCell(const FileFacts& file) {
+  String caption = L::kCaption_FileResult();
+  // Extensions come from the scanner as Mac Roman bytes; the caption is
+  // UTF-8, like the text it is joined to.
+  if (!file.extension.empty() && file.extension != kNoExtension)
+    caption += "." + String::FromQString(file.extension.withEncoding(TextEncoding::MacRoman).toQString());
+  return caption;
+}
+
+String SizeCell(const FileFacts& file) {
+  return gKestrelmoorGlobals1::Str_FormatByteCount(static_cast<double>(file.length));
+}
+
+String IndexCell(const FileFacts& file) { return gKestrelmoorGlobals1::Str_Num(file.position); }
+
+String OffsetCell(const FileFacts& file) { return gKestrelmoorGlobals1::Str_Num(file.start); }
+
+// A file's name reads from the left, indented under its folder; sizes and
+// counts line up on the right.
+constexpr ColumnLayout kColumns[] = {
+    {kDescriptionColumn, L::kCaption_Description, "40%", SortKey::Text, CaptionCell, kPlain},
+    {kSizeColumn, L::kCaption_Size, "20%", SortKey::Length, SizeCell, kRightAligned | kBoldInTypeRow},
+    {kIndexColumn, L::kCaption_Index, "10%", SortKey::Text, IndexCell, kPlain},
+    {kCountColumn, L::kCaption_Count, "15%", SortKey::CellNumber, NoCell, kRightAligned},
+    {kOffsetColumn, L::kCaption_Offset, "15%", SortKey::CellNumber, OffsetCell, kPlain},
+};
+
+// The table holds every column once, in the order of their names.
+constexpr bool InColumnOrder() {
+  for (int i = 0; i < kColumnCount; ++i)
+    if (kColumns[i].column != i) return false;
+  return true;
+}
+static_assert(std::size(kColumns) == kColumnCount && InColumnOrder());
+
+String Joined(String (*part)(const ColumnLayout&), const String& separator) {
+  String line;
+  for (const ColumnLayout& column : kColumns) line += (column.column == 0 ? String() : separator) + part(column);
+  return line;
+}
+
 }  // namespace
+
+std::span<const ColumnLayout> Columns() { return kColumns; }
+
+String HeadingLine() {
+  return Joined([](const ColumnLayout& c) { return c.heading(); }, String::FromChar(9));
+}
+
+String ColumnWidths() {
+  return Joined([](const ColumnLayout& c) { return String(c.width); }, ",");
+}
 
 std::vector<Range> RangeFolders(uint64_t count) {
   std::vector<Range> ranges;
@@ -38,29 +93,15 @@ RowKind KindOfRow(const String& indexCell, const String& countCell) {
   return RowKind::TypeFolder;
 }
 
-FileRowTexts FileRow(const String& extension, uint64_t length, uint64_t start, uint64_t position) {
-  FileRowTexts row;
-  row.caption = gKestrelmoorLanguageStrings::kCaption_FileResult();
-  // Extensions come from the scanner as Mac Roman bytes; the caption is
-  // UTF-8, like the text it is joined to.
-  if (!extension.empty() && extension != kNoExtension)
-    row.caption += "." + String::FromQString(extension.withEncoding(TextEncoding::MacRoman).toQString());
-  row.size = gKestrelmoorGlobals1::Str_FormatByteCount(static_cast<double>(length));
-  row.index = gKestrelmoorGlobals1::Str_Num(position);
-  row.offset = gKestrelmoorGlobals1::Str_Num(start);
-  return row;
+std::vector<String> FileRow(const FileFacts& file) {
+  std::vector<String> cells;
+  cells.reserve(kColumnCount);
+  for (const ColumnLayout& column : kColumns) cells.push_back(column.fileCell(file));
+  return cells;
 }
 
 SortKey SortKeyOf(int column) {
-  switch (column) {
-    case kSizeColumn:
-      return SortKey::Length;
-    case kCountColumn:
-    case kOffsetColumn:
-      return SortKey::CellNumber;
-    default:
-      return SortKey::Text;
-  }
+  return column >= 0 && column < kColumnCount ? kColumns[column].sortKey : SortKey::Text;
 }
 
 uint64_t CellNumber(const String& cell) { return cell.toUInt64(); }
