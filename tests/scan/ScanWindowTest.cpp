@@ -38,7 +38,7 @@ TEST_F(ScanWindow, AFatPartitionOffersBothAreasAndTheWindowStartsAsDesigned) {
   EXPECT_FALSE(window->Get<PushButton>("PushButton1")->Enabled());
   EXPECT_EQ(TallowmereFunctions::gPrefs_SalvageFilter, "00010");
   EXPECT_EQ(window->Get<StaticText>("StaticText1")->Text(), "Number of files found: 0");
-  EXPECT_EQ(window->ListBox1()->Heading(4), "Offset");
+  EXPECT_EQ(window->ListBox1()->Heading(ResultsList::kOffsetColumn), "Offset");
   // Opening starts both siblings, so that a preview later shows at once.
   EXPECT_EQ(siblings_->Launches(), (std::vector<std::string>{"Peekwell", "Titlewright"}));
 }
