@@ -23,7 +23,7 @@
 #include "scan/ScanArguments.h"
 #include "scan/ScanDialogue.h"
 #include "scan/ScanDevice.h"
-#include "salvage/ResultsListRows.h"
+#include "results/ResultsListRows.h"
 #include "shell/AuthenticatedShell.h"
 
 class ProgressWindow;

@@ -1,6 +1,6 @@
 // The scan window's design: its frame and every visible control.
 #include "core/LanguageStrings.h"
-#include "salvage/ResultsListRows.h"
+#include "results/ResultsListRows.h"
 #include "scan/TallowmereWindow.h"
 
 namespace L = gKestrelmoorLanguageStrings;

@@ -5,7 +5,7 @@
 #include "core/LanguageStrings.h"
 #include "core/StringRoutines.h"
 #include "salvage/CustomFormatFile.h"
-#include "salvage/ResultsListRows.h"
+#include "results/ResultsListRows.h"
 #include "scan/TallowmereWindow.h"
 
 bool TallowmereWindow::Process_ValidType(const String& type) const {

@@ -7,7 +7,7 @@
 // file.
 #include "core/LogModule.h"
 #include "core/StringRoutines.h"
-#include "salvage/ResultsListRows.h"
+#include "results/ResultsListRows.h"
 #include "scan/TallowmereWindow.h"
 
 using namespace ResultsList;

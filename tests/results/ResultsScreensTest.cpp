@@ -19,7 +19,7 @@
 #include "platform/DeviceNamespace.h"
 #include "platform/Settings.h"
 #include "platform/gui/TestHooks.h"
-#include "salvage/SavedResultsFormat.h"
+#include "results/SavedResultsFormat.h"
 #include "scan/TallowmereWindow.h"
 #include "tests/scan/FatStick.h"
 #include "tests/scan/ScanWindowSupport.h"

@@ -6,8 +6,8 @@
 
 #include "core/StringRoutines.h"
 #include "platform/DevicePaths.h"
-#include "salvage/SavedResultsFormat.h"
-#include "tests/salvage/SavedResultsFixture.h"
+#include "results/SavedResultsFormat.h"
+#include "tests/results/SavedResultsFixture.h"
 #include "scan/TallowmereWindow.h"
 #include "tests/scan/ScanWindowSupport.h"
 #include "tests/support/FileBytes.h"

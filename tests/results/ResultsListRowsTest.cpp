@@ -2,7 +2,7 @@
 // texts and sort values.
 #include <gtest/gtest.h>
 
-#include "salvage/ResultsListRows.h"
+#include "results/ResultsListRows.h"
 
 namespace {
 

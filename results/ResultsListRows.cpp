@@ -1,4 +1,4 @@
-#include "salvage/ResultsListRows.h"
+#include "results/ResultsListRows.h"
 
 #include <QString>
 #include <algorithm>
