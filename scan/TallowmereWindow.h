@@ -23,7 +23,7 @@
 #include "scan/ScanArguments.h"
 #include "scan/ScanDialogue.h"
 #include "scan/ScanDevice.h"
-#include "salvage/ResultsListRows.h"
+#include "results/ResultsListRows.h"
 #include "shell/AuthenticatedShell.h"
 
 class ProgressWindow;
@@ -34,9 +34,11 @@ class ProgressWindow;
 // with the device's BSD name; several may be open at once, each with its own
 // shells, timers, progress windows and found files.
 //
-// Each job has its own file: the design (TallowmereWindowDesign.cpp), the
-// life cycle (this class's .cpp), the found files and their type rows
-// (TallowmereWindowRecords.cpp), and the scan (TallowmereWindowScan.cpp).
+// Each job has its own file (TallowmereWindow*.cpp): the life cycle (this
+// class's .cpp), the design (Design), the format manager button (Formats),
+// the found files and their type rows (Records), the scan (Scan), the
+// results list (ResultsList), saved results (SavedResults), the preview
+// (Preview) and the salvage (Salvage).
 //
 // Each task of the window (scan, preview, salvage, import, export) keeps its
 // own progress window, counters and error flags; the scan's carry the names
@@ -234,6 +236,8 @@ class TallowmereWindow : public Window {
 
  private:
   void InitialiseResultsList();
+  // A new type's folder row at the end of the list, counting its first file.
+  QTreeWidgetItem* AddTypeRow(const String& type);
   void AddFileRows(ListBox& list, int folderRow, const String& type, const ResultsList::Range& range);
   void InitialiseSavedResults();
   void EndSavedResultsTask(std::shared_ptr<ProgressWindow>& progress, bool& running);

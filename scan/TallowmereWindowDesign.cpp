@@ -1,5 +1,6 @@
 // The scan window's design: its frame and every visible control.
 #include "core/LanguageStrings.h"
+#include "results/ResultsListRows.h"
 #include "scan/TallowmereWindow.h"
 
 namespace L = gKestrelmoorLanguageStrings;
@@ -13,12 +14,6 @@ ControlDesign Small(ControlDesign row) {
   row.fontSize = 10;
   row.fontSizeInPixels = true;
   return row;
-}
-
-String ListHeading() {
-  const String tab = String::FromChar(9);
-  return L::kCaption_Description() + tab + L::kCaption_Size() + tab + L::kCaption_Index() + tab + L::kCaption_Count() +
-         tab + L::kCaption_Offset();
 }
 
 }  // namespace
@@ -158,9 +153,9 @@ std::vector<ControlDesign> TallowmereWindow::Controls() {
              .width = 800,
              .height = 275,
              .locks = Lock::All,
-             .columnCount = 5,
-             .columnWidths = "40%,20%,10%,15%,15%",
-             .heading = ListHeading(),
+             .columnCount = ResultsList::kColumnCount,
+             .columnWidths = ResultsList::ColumnWidths(),
+             .heading = ResultsList::HeadingLine(),
              .hasHeading = true,
              .hierarchical = true,
              .multipleSelection = true,

@@ -5,13 +5,8 @@
 #include "core/LanguageStrings.h"
 #include "core/StringRoutines.h"
 #include "salvage/CustomFormatFile.h"
+#include "results/ResultsListRows.h"
 #include "scan/TallowmereWindow.h"
-
-namespace {
-
-constexpr int kCountColumn = 3;
-
-}  // namespace
 
 bool TallowmereWindow::Process_ValidType(const String& type) const {
   const std::vector<String>& formats = TallowmereFunctions::salvageformats;
@@ -28,13 +23,7 @@ void TallowmereWindow::Process_FoundFile(const String& extension, const String& 
   if (added.outcome != FoundFiles::Outcome::Added) return;
 
   if (added.firstOfType) {
-    auto list = ListBox1();
-    list->AddFolder(type);
-    const int row = list->LastIndex();
-    list->SetCell(row, kCountColumn, "1");
-    list->SetCellAlignment(row, kCountColumn, Align::Right);
-    list->SetCellBold(row, 1, true);
-    typeRows_[added.typeKey] = list->ItemAt(row);
+    typeRows_[added.typeKey] = AddTypeRow(type);
   } else {
     typesToRecount_.insert(added.typeKey);
   }
@@ -54,7 +43,8 @@ void TallowmereWindow::ShowFileCounts() {
   for (uint32_t key : typesToRecount_) {
     auto row = typeRows_.find(key);
     if (row != typeRows_.end())
-      row->second->setText(kCountColumn, gKestrelmoorGlobals1::Str_Num(uint64_t{files_.TypeCount(key)}).toQString());
+      row->second->setText(ResultsList::kCountColumn,
+                           gKestrelmoorGlobals1::Str_Num(uint64_t{files_.TypeCount(key)}).toQString());
   }
   typesToRecount_.clear();
   ShowCountText();

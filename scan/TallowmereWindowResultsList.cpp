@@ -7,7 +7,7 @@
 // file.
 #include "core/LogModule.h"
 #include "core/StringRoutines.h"
-#include "salvage/ResultsListRows.h"
+#include "results/ResultsListRows.h"
 #include "scan/TallowmereWindow.h"
 
 using namespace ResultsList;
@@ -36,7 +36,24 @@ void ForEachOfType(const FoundFiles& files, const String& type, const Range& ran
   }
 }
 
+// The cell styles the table gives a new file or type folder row.
+void StyleCells(ListBox& list, int row, RowKind kind) {
+  for (const ColumnLayout& column : Columns()) {
+    if (column.style & kRightAligned) list.SetCellAlignment(row, column.column, Align::Right);
+    if (kind == RowKind::TypeFolder && (column.style & kBoldInTypeRow)) list.SetCellBold(row, column.column, true);
+  }
+}
+
 }  // namespace
+
+QTreeWidgetItem* TallowmereWindow::AddTypeRow(const String& type) {
+  auto list = ListBox1();
+  list->AddFolder(type);
+  const int row = list->LastIndex();
+  list->SetCell(row, kCountColumn, "1");
+  StyleCells(*list, row, RowKind::TypeFolder);
+  return list->ItemAt(row);
+}
 
 void TallowmereWindow::InitialiseResultsList() {
   Bind("ListBox1", &ListBox::Change, &TallowmereWindow::ListBox1_Change);
@@ -72,14 +89,12 @@ void TallowmereWindow::ListBox1_ExpandRow(ListBox& list, int row) {
 void TallowmereWindow::AddFileRows(ListBox& list, int folderRow, const String& type, const Range& range) {
   std::vector<RecordId> added;
   ForEachOfType(files_, type, range, [&](RecordId id, uint64_t position) {
-    const FileRowTexts texts = FileRow(files_.Extension(id), files_.Length(id), files_.Start(id), position);
-    list.AddRow({texts.caption, texts.size, texts.index, String(), texts.offset});
+    list.AddRow(FileRow({files_.Extension(id), files_.Length(id), files_.Start(id), position}));
     added.push_back(id);
   });
   for (size_t i = 0; i < added.size(); ++i) {
     const int row = folderRow + 1 + static_cast<int>(i);
-    // The name reads from the left, indented under its folder; sizes line up on the right.
-    list.SetCellAlignment(row, kSizeColumn, Align::Right);
+    StyleCells(list, row, RowKind::File);
     list.SetRowTag(row, added[i]);
   }
 }

@@ -16,7 +16,7 @@ tools
 core
 shell devices
 ui/progress
-salvage
+salvage results
 formats
 scan
 ui/main

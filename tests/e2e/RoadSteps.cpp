@@ -469,7 +469,8 @@ std::map<std::string, int> TypeCounts(TallowmereWindow& window) {
   auto list = window.ListBox1();
   for (int row = 0; row < list->ListCount(); ++row)
     if (list->RowDepth(row) == 0)
-      counts[list->Cell(row, 0).toStdString()] = static_cast<int>(list->Cell(row, 3).toInt64());
+      counts[list->Cell(row, ResultsList::kDescriptionColumn).toStdString()] =
+          static_cast<int>(list->Cell(row, ResultsList::kCountColumn).toInt64());
   return counts;
 }
 

@@ -8,16 +8,14 @@
 #include <QEventLoop>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "tests/support/EventLoopWait.h"
+#include "tests/support/RunProcesses.h"
 
 namespace {
 
@@ -25,35 +23,15 @@ struct ProcInfo {
   int pid;
   std::string name;
   char state;
-  int session;
 };
-
-// Every process of the machine, read from /proc.
-std::vector<ProcInfo> allProcesses() {
-  std::vector<ProcInfo> result;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::string name = entry.path().filename();
-    if (name.empty() || !isdigit(static_cast<unsigned char>(name[0]))) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text;
-    if (!std::getline(stat, text)) continue;
-    size_t open = text.find('(');
-    size_t close = text.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 1));
-    ProcInfo info{std::stoi(name), text.substr(open + 1, close - open - 1), 0, 0};
-    int ppid = 0, group = 0;
-    rest >> info.state >> ppid >> group >> info.session;
-    result.push_back(info);
-  }
-  return result;
-}
 
 // Processes of the session that still live (a zombie has ended).
 std::vector<ProcInfo> livingInSession(int session, const std::string& name = "") {
   std::vector<ProcInfo> result;
-  for (const auto& p : allProcesses()) {
-    if (p.session == session && p.state != 'Z' && (name.empty() || p.name == name)) result.push_back(p);
+  for (int pid : testsupport::AllProcesses()) {
+    const auto stat = testsupport::StatOf(pid);
+    if (stat && stat->session == session && stat->state != 'Z' && (name.empty() || stat->name == name))
+      result.push_back({pid, stat->name, stat->state});
   }
   return result;
 }

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
+#include "tests/support/RunProcesses.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -82,20 +82,6 @@ TEST(ShellCommand, ReturnsWhenBashEndsEvenIfABackgroundToolHoldsTheOutput) {
   kill(background, SIGKILL);
 }
 
-// True while a process runs with exactly these arguments.
-bool programRunning(const std::string& arguments) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream file(entry.path() / "cmdline");
-    std::string cmdline((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::ifstream stat(entry.path() / "stat");
-    std::string state;
-    std::getline(stat, state);
-    const size_t close = state.rfind(')');
-    if (cmdline == arguments && close != std::string::npos && state.substr(close + 2, 1) != "Z") return true;
-  }
-  return false;
-}
-
 // A command that never ends (a disk tool stuck on a dead mount) must not hold
 // its caller: at the time-out its whole process group is killed, even the
 // parts that ignore the polite signals or left the output, and the caller
@@ -109,8 +95,8 @@ TEST(ShellCommand, CommandThatNeverEndsIsStoppedAtItsTimeOut) {
   EXPECT_TRUE(outcome.timedOut);
   EXPECT_TRUE(outcome.output.empty()) << outcome.output;
   EXPECT_EQ(outcome.exitCode, 128 + SIGKILL);
-  EXPECT_FALSE(programRunning(std::string("sleep\0004567\0", 11)));
-  EXPECT_FALSE(programRunning(std::string("sleep\0004568\0", 11)));
+  EXPECT_TRUE(testsupport::ProcessesRunning({"sleep", "4567"}).empty());
+  EXPECT_TRUE(testsupport::ProcessesRunning({"sleep", "4568"}).empty());
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("sleep 4567"), std::string::npos) << notes[0];
   // A command that ends in time is untouched by its time-out.

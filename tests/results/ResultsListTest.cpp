@@ -39,9 +39,9 @@ TEST_F(ResultsListWindow, ATypeOfMoreThanAHundredFilesOpensIntoRangesAndARangeIn
   std::vector<std::string> ranges;
   for (int row = jpeg + 1; row <= jpeg + 3; ++row) {
     EXPECT_TRUE(list->RowIsFolder(row));
-    EXPECT_EQ(list->Cell(row, 0), "JPEG");
-    EXPECT_EQ(list->Cell(row, 2), "");
-    ranges.push_back(list->Cell(row, 3).toStdString());
+    EXPECT_EQ(list->Cell(row, ResultsList::kDescriptionColumn), "JPEG");
+    EXPECT_EQ(list->Cell(row, ResultsList::kIndexColumn), "");
+    ranges.push_back(list->Cell(row, ResultsList::kCountColumn).toStdString());
   }
   EXPECT_EQ(ranges, (std::vector<std::string>{"1-100", "101-200", "201-250"}));
 
@@ -49,13 +49,13 @@ TEST_F(ResultsListWindow, ATypeOfMoreThanAHundredFilesOpensIntoRangesAndARangeIn
   ASSERT_EQ(list->ListCount(), 2 + 3 + 100);
   const int first = jpeg + 3;
   // The 101st picture stands after the first document: place 101 of all.
-  EXPECT_EQ(list->Cell(first, 0), "File");  // extension "NONE"
-  EXPECT_EQ(list->Cell(first, 1), "1.0 KB");
-  EXPECT_EQ(list->Cell(first, 2), "101");
-  EXPECT_EQ(list->Cell(first, 3), "");
-  EXPECT_EQ(list->Cell(first, 4), "2000");
-  EXPECT_EQ(list->Cell(first + 1, 0), "File.jpg");
-  EXPECT_EQ(list->Cell(first + 99, 2), "200");
+  EXPECT_EQ(list->Cell(first, ResultsList::kDescriptionColumn), "File");  // extension "NONE"
+  EXPECT_EQ(list->Cell(first, ResultsList::kSizeColumn), "1.0 KB");
+  EXPECT_EQ(list->Cell(first, ResultsList::kIndexColumn), "101");
+  EXPECT_EQ(list->Cell(first, ResultsList::kCountColumn), "");
+  EXPECT_EQ(list->Cell(first, ResultsList::kOffsetColumn), "2000");
+  EXPECT_EQ(list->Cell(first + 1, ResultsList::kDescriptionColumn), "File.jpg");
+  EXPECT_EQ(list->Cell(first + 99, ResultsList::kIndexColumn), "200");
   EXPECT_EQ(StartsOfRows(*window, first, 1), std::vector<uint64_t>{2000});
   EXPECT_EQ(window->RowRecords(jpeg + 2).size(), 100u);
   EXPECT_EQ(window->Files().Start(window->RowRecords(jpeg + 2).back()), 2990u);
@@ -64,8 +64,8 @@ TEST_F(ResultsListWindow, ATypeOfMoreThanAHundredFilesOpensIntoRangesAndARangeIn
   // A type of a hundred files or fewer opens straight into its files.
   const int pdf = window->TypeRow("pdf");
   list->SetExpanded(pdf, true);
-  EXPECT_EQ(list->Cell(pdf + 1, 0), "File.pdf");
-  EXPECT_EQ(list->Cell(pdf + 2, 2), "201");
+  EXPECT_EQ(list->Cell(pdf + 1, ResultsList::kDescriptionColumn), "File.pdf");
+  EXPECT_EQ(list->Cell(pdf + 2, ResultsList::kIndexColumn), "201");
   EXPECT_FALSE(list->RowIsFolder(pdf + 1));
 }
 
@@ -88,32 +88,33 @@ TEST_F(ResultsListWindow, EachColumnSortsByItsValueAndTiesKeepTheirOrder) {
     list->SetColumnSortDirection(column, direction);
     list->Sort();
   };
-  sortBy(1, 1);
+  sortBy(ResultsList::kSizeColumn, 1);
   EXPECT_EQ(StartsOfRows(*window, window->TypeRow("Doc") + 1, 3), (std::vector<uint64_t>{10, 100, 9}));
-  sortBy(1, -1);
+  sortBy(ResultsList::kSizeColumn, -1);
   EXPECT_EQ(StartsOfRows(*window, window->TypeRow("Doc") + 1, 3), (std::vector<uint64_t>{9, 10, 100}));
-  sortBy(4, -1);
+  sortBy(ResultsList::kOffsetColumn, -1);
   EXPECT_EQ(StartsOfRows(*window, window->TypeRow("Doc") + 1, 3), (std::vector<uint64_t>{100, 10, 9}));
-  sortBy(4, 1);
+  sortBy(ResultsList::kOffsetColumn, 1);
   EXPECT_EQ(StartsOfRows(*window, window->TypeRow("Doc") + 1, 3), (std::vector<uint64_t>{9, 10, 100}));
-  sortBy(2, 1);  // the index column sorts as text: "0", "1", "2" here
+  sortBy(ResultsList::kIndexColumn, 1);  // the index column sorts as text: "0", "1", "2" here
   EXPECT_EQ(StartsOfRows(*window, window->TypeRow("Doc") + 1, 3), (std::vector<uint64_t>{9, 10, 100}));
 
   // Type folders by their counts, as numbers: 1 (PNG), 3 (Doc), 12 (GIF);
   // by size they all tie and keep their order.
   list->SetExpanded(window->TypeRow("Doc"), false);
-  sortBy(3, 1);
+  sortBy(ResultsList::kCountColumn, 1);
   auto types = [&] {
     std::vector<std::string> order;
-    for (int row = 0; row < list->ListCount(); ++row) order.push_back(list->Cell(row, 0).toStdString());
+    for (int row = 0; row < list->ListCount(); ++row)
+      order.push_back(list->Cell(row, ResultsList::kDescriptionColumn).toStdString());
     return order;
   };
   EXPECT_EQ(types(), (std::vector<std::string>{"PNG", "Doc", "GIF"}));
-  sortBy(1, 1);
+  sortBy(ResultsList::kSizeColumn, 1);
   EXPECT_EQ(types(), (std::vector<std::string>{"PNG", "Doc", "GIF"}));
-  sortBy(0, -1);
-  EXPECT_EQ(list->Cell(0, 0), "PNG");
-  EXPECT_EQ(list->Cell(2, 0), "Doc");
+  sortBy(ResultsList::kDescriptionColumn, -1);
+  EXPECT_EQ(list->Cell(0, ResultsList::kDescriptionColumn), "PNG");
+  EXPECT_EQ(list->Cell(2, ResultsList::kDescriptionColumn), "Doc");
 }
 
 TEST_F(ResultsListWindow, RangeFoldersSortByTheirFirstFile) {
@@ -123,12 +124,12 @@ TEST_F(ResultsListWindow, RangeFoldersSortByTheirFirstFile) {
   auto list = window->ListBox1();
   list->SetExpanded(0, true);
   ASSERT_EQ(list->ListCount(), 1 + 11);
-  list->SetSortedColumn(3);
-  list->SetColumnSortDirection(3, -1);
+  list->SetSortedColumn(ResultsList::kCountColumn);
+  list->SetColumnSortDirection(ResultsList::kCountColumn, -1);
   list->Sort();
-  EXPECT_EQ(list->Cell(1, 3), "1001-1001");
-  EXPECT_EQ(list->Cell(2, 3), "901-1000");
-  EXPECT_EQ(list->Cell(11, 3), "1-100");
+  EXPECT_EQ(list->Cell(1, ResultsList::kCountColumn), "1001-1001");
+  EXPECT_EQ(list->Cell(2, ResultsList::kCountColumn), "901-1000");
+  EXPECT_EQ(list->Cell(11, ResultsList::kCountColumn), "1-100");
 }
 
 TEST_F(ResultsListWindow, TheSelectionSwitchesSalvageAndASingleFileRowStartsItsPreview) {
@@ -174,9 +175,9 @@ TEST_F(ResultsListWindow, RowsKeepTheirOwnFilesWhenFilesAreFoundBeforeThem) {
   window->Process_FoundFile("pdf", "PDF", 100, 999, "/dev/x");
   window->Process_FoundFile("pdf", "PDF", 200, 100, "/dev/x");
   window->ShowFileCounts();
-  EXPECT_EQ(list->Cell(0, 3), "4");
+  EXPECT_EQ(list->Cell(0, ResultsList::kCountColumn), "4");
   EXPECT_EQ(StartsOfRows(*window, 1, 2), (std::vector<uint64_t>{5000, 6000}));
-  list->SetSortedColumn(1);
+  list->SetSortedColumn(ResultsList::kSizeColumn);
   list->Sort();
   EXPECT_EQ(StartsOfRows(*window, 1, 2), (std::vector<uint64_t>{6000, 5000}));
   list->SetListIndex(1);

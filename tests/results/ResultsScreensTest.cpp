@@ -19,13 +19,14 @@
 #include "platform/DeviceNamespace.h"
 #include "platform/Settings.h"
 #include "platform/gui/TestHooks.h"
-#include "salvage/SavedResultsFormat.h"
+#include "results/SavedResultsFormat.h"
 #include "scan/TallowmereWindow.h"
+#include "tests/scan/FatStick.h"
 #include "tests/scan/ScanWindowSupport.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/QtApplication.h"
-#include "tests/support/LoopDevice.h"
+#include "tests/support/LoopDisk.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -49,16 +50,15 @@ TEST(ResultsScreens, TheResultsOfARealScanWithTheirFoldersOpen) {
   testsupport::EnsureTestApplication();
   if (!OnX11()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   if (qEnvironmentVariableIsEmpty("LQ_HOSTTOOLS_DIR")) GTEST_SKIP() << "LQ_HOSTTOOLS_DIR is not set: run through ctest";
-  if (geteuid() != 0) GTEST_SKIP() << "attaching a loop device needs root";
-  for (const char* program : {"sfdisk", "mkfs.fat", "mcopy", "mdel"})
-    if (Shell(std::string("command -v ") + program) != 0) GTEST_SKIP() << program << " is not installed";
+  const std::string unavailable = testsupport::LoopDiskUnavailable({"sfdisk", "mkfs.fat", "mcopy", "mdel"});
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
 
   // 16 MiB with a DOS label and one 8 MiB FAT16 partition from 1 MiB, which
   // held 130 bitmaps, 6 PNG and 4 JPEG pictures; all but two are deleted.
   testsupport::TempFolder temp("lq-results-screens");
   scantest::SiblingStandIns siblings(temp.path());
-  const std::string image = temp / "stick.img", fat = temp / "fat.img", pictures = temp / "pictures/";
-  ASSERT_EQ(Shell("mkfs.fat -F 16 -s 1 -n RESULTS -C '" + fat + "' 8192"), 0);
+  const std::string fat = temp / "fat.img", pictures = temp / "pictures/";
+  ASSERT_TRUE(testsupport::MakeFat16(fat, "RESULTS"));
   std::filesystem::create_directory(pictures);
   std::vector<std::string> names;
   for (int i = 0; i < 130; ++i) names.push_back("b" + std::to_string(i) + ".bmp");
@@ -75,22 +75,12 @@ TEST(ResultsScreens, TheResultsOfARealScanWithTheirFoldersOpen) {
       ASSERT_EQ(Shell("mdel -i '" + fat + "' ::/" + name), 0) << name;
     }
   }
-  ASSERT_EQ(Shell("set -e; truncate -s 16M '" + image + "'; printf 'label: dos\\n1M,8M,6\\n' | sfdisk -q '" + image +
-                  "'; dd if='" + fat + "' of='" + image + "' bs=1M seek=1 conv=notrunc status=none"),
-            0);
-  testsupport::LoopDevice loop(image);
-  if (!loop.attached()) GTEST_SKIP() << "no loop device: " << loop.error();
-  ASSERT_TRUE(loop.WaitForPartition(1));
+  scantest::FatStick stick(temp, fat);
+  if (!stick.unavailable().empty()) GTEST_SKIP() << stick.unavailable();
+  ASSERT_TRUE(stick.failure().empty()) << stick.failure();
 
-  // The device directory over the kernel's devices, and the partition's
-  // record as the main window would have made it.
-  const std::string folder = temp / "dev/";
-  Settings::Override("DeviceDirectory", String(folder));
-  DeviceNamespace space{String(folder)};
-  space.Start();
-  space.Refresh();
-  const String partition = DeviceNamespace::BsdNameOfNode(String(loop.path() + "p1"), String(folder));
-  ASSERT_FALSE(partition.empty());
+  // The partition's record as the main window would have made it.
+  const String partition = stick.partition();
   gDriveFunctions::gDrives = std::make_shared<gTypeValueArray>();
   auto record = std::make_shared<gTypeValueClass>(partition);
   record->SetProperty("Size", "8388608");
@@ -146,15 +136,15 @@ TEST(ResultsScreens, TheResultsOfARealScanWithTheirFoldersOpen) {
   auto list = scan->ListBox1();
   String bitmaps, png;
   for (int row = 0; row < list->ListCount(); ++row) {
-    if (list->Cell(row, 3) == "129") bitmaps = list->Cell(row, 0);
-    if (list->Cell(row, 3) == "5") png = list->Cell(row, 0);
+    if (list->Cell(row, ResultsList::kCountColumn) == "129") bitmaps = list->Cell(row, ResultsList::kDescriptionColumn);
+    if (list->Cell(row, ResultsList::kCountColumn) == "5") png = list->Cell(row, ResultsList::kDescriptionColumn);
   }
   ASSERT_FALSE(bitmaps.empty());
   ASSERT_FALSE(png.empty());
   list->SetExpanded(scan->TypeRow(bitmaps), true);
   const int ranges = scan->TypeRow(bitmaps) + 1;
-  ASSERT_EQ(list->Cell(ranges, 3), "1-100");
-  EXPECT_EQ(list->Cell(ranges + 1, 3), "101-129");
+  ASSERT_EQ(list->Cell(ranges, ResultsList::kCountColumn), "1-100");
+  EXPECT_EQ(list->Cell(ranges + 1, ResultsList::kCountColumn), "101-129");
   list->SetExpanded(ranges, true);
   list->SetExpanded(scan->TypeRow(png), true);
   list->SetListIndex(ranges + 2);
@@ -167,7 +157,6 @@ TEST(ResultsScreens, TheResultsOfARealScanWithTheirFoldersOpen) {
   EXPECT_TRUE(shot.save(ArtifactsDir() + "/results-list.png"));
 
   scan->Close();
-  space.Stop();
   gCDBuild = false;
   logfilestream = FolderItem();
   TestHooks::Reset();

@@ -6,8 +6,8 @@
 
 #include "core/StringRoutines.h"
 #include "platform/DevicePaths.h"
-#include "salvage/SavedResultsFormat.h"
-#include "tests/salvage/SavedResultsFixture.h"
+#include "results/SavedResultsFormat.h"
+#include "tests/results/SavedResultsFixture.h"
 #include "scan/TallowmereWindow.h"
 #include "tests/scan/ScanWindowSupport.h"
 #include "tests/support/FileBytes.h"
@@ -89,7 +89,7 @@ TEST_F(SavedResultsWindow, OneFileIsSavedAsTheFixtureAfterTheDeviceRecordAndRead
   auto other = Open("disk7s2");
   Import(*other, file("fixture.dat"));
   EXPECT_EQ(FilesOf(*other), (std::vector<File>{{"jpg", "JPEG", 66051, 12345, ThisDevice("disk7s2")}}));
-  EXPECT_EQ(other->ListBox1()->Cell(0, 0), "JPEG");
+  EXPECT_EQ(other->ListBox1()->Cell(0, ResultsList::kDescriptionColumn), "JPEG");
   EXPECT_EQ(other->Get<StaticText>("StaticText1")->Text(), "Number of files found: 1");
   EXPECT_TRUE(dialogs_.messages.empty());
 }

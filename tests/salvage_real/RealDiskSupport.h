@@ -18,6 +18,7 @@
 #include "tests/scan/ScanWindowSupport.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LoopDevice.h"
+#include "tests/support/RunProcesses.h"
 #include "tests/support/RuntimeFolder.h"
 #include "tests/support/TempFolder.h"
 
@@ -75,17 +76,14 @@ struct DeletedFile {
 inline void EndOurSiblings(const std::string& runtimeFolder) {
   for (const char* name : {"Peekwell", "Titlewright"}) {
     const std::string exe = std::string(std::getenv("LQ_RESOURCES_DIR")) + "/" + name;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-      const std::string pid = entry.path().filename().string();
-      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::error_code error;
-      if (std::filesystem::read_symlink(entry.path() / "exe", error).string() != exe) continue;
-      const std::string environment = testsupport::ReadFile(entry.path().string() + "/environ");
+    for (int pid : testsupport::AllProcesses()) {
+      if (testsupport::ExecutableOf(pid) != exe) continue;
+      const std::string environment = testsupport::ProcText(pid, "environ");
       if (environment.find("XDG_RUNTIME_DIR=" + runtimeFolder + '\0') == std::string::npos &&
           environment.find("XDG_RUNTIME_DIR=" + runtimeFolder.substr(0, runtimeFolder.size() - 1) + '\0') ==
               std::string::npos)
         continue;
-      ::kill(std::stoi(pid), SIGTERM);
+      ::kill(pid, SIGTERM);
     }
   }
 }

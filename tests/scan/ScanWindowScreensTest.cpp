@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "FatStick.h"
 #include "ScanWindowSupport.h"
 #include "core/GlobalState.h"
 #include "devices/DriveFunctions.h"
@@ -22,7 +23,7 @@
 #include "scan/TallowmereWindow.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/QtApplication.h"
-#include "tests/support/LoopDevice.h"
+#include "tests/support/LoopDisk.h"
 #include "tests/support/TempFolder.h"
 #include "ui/main/CanvasButton.h"
 #include "ui/main/Window1.h"
@@ -30,11 +31,6 @@
 namespace {
 
 using namespace gKestrelmoorGlobals1;
-
-int Shell(const std::string& commandLine) {
-  FILE* pipe = popen(("(" + commandLine + ") >/dev/null 2>&1").c_str(), "r");
-  return pipe ? pclose(pipe) : -1;
-}
 
 TallowmereWindow* OpenScanWindow() {
   for (Window* window : Window::OpenWindows())
@@ -46,30 +42,18 @@ TEST(ScanWindowScreens, OpenedFromTheMainWindowForAFatPartitionOfALoopDevice) {
   testsupport::EnsureTestApplication();
   if (!OnX11()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
   if (qEnvironmentVariableIsEmpty("LQ_HOSTTOOLS_DIR")) GTEST_SKIP() << "LQ_HOSTTOOLS_DIR is not set: run through ctest";
-  if (geteuid() != 0) GTEST_SKIP() << "attaching a loop device needs root";
-  for (const char* program : {"sfdisk", "mkfs.fat"})
-    if (Shell(std::string("command -v ") + program) != 0) GTEST_SKIP() << program << " is not installed";
+  const std::string unavailable = testsupport::LoopDiskUnavailable({"sfdisk", "mkfs.fat"});
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
 
   // 16 MiB with a DOS label and one 8 MiB FAT16 partition from 1 MiB.
   testsupport::TempFolder temp("lq-scan-screens");
   scantest::SiblingStandIns siblings(temp.path());
-  const std::string image = temp / "stick.img", fat = temp / "fat.img";
-  ASSERT_EQ(Shell("set -e; truncate -s 16M '" + image + "'; printf 'label: dos\\n1M,8M,6\\n' | sfdisk -q '" + image +
-                  "'; mkfs.fat -F 16 -s 1 -n SCANME -C '" + fat + "' 8192; dd if='" + fat + "' of='" + image +
-                  "' bs=1M seek=1 conv=notrunc status=none"),
-            0);
-  testsupport::LoopDevice loop(image);
-  if (!loop.attached()) GTEST_SKIP() << "no loop device: " << loop.error();
-  ASSERT_TRUE(loop.WaitForPartition(1));
-
-  // The device directory over the kernel's devices, as the application keeps it.
-  const std::string folder = temp / "dev/";
-  Settings::Override("DeviceDirectory", String(folder));
-  DeviceNamespace space{String(folder)};
-  space.Start();
-  space.Refresh();
-  const String partition = DeviceNamespace::BsdNameOfNode(String(loop.path() + "p1"), String(folder));
-  ASSERT_FALSE(partition.empty());
+  const std::string fat = temp / "fat.img";
+  ASSERT_TRUE(testsupport::MakeFat16(fat, "SCANME"));
+  scantest::FatStick stick(temp, fat);
+  if (!stick.unavailable().empty()) GTEST_SKIP() << stick.unavailable();
+  ASSERT_TRUE(stick.failure().empty()) << stick.failure();
+  const String partition = stick.partition();
 
   // A fake sudo that knows the run's password, as a user's sudo would.
   const std::string sudo = temp / "sudo";
@@ -127,7 +111,6 @@ TEST(ScanWindowScreens, OpenedFromTheMainWindowForAFatPartitionOfALoopDevice) {
   main->Close();
   WaitFor([&] { return !main->Shell1.IsRunning(); }, 5000);
   gKestrelmoorGlobals1::gDoQuit = false;
-  space.Stop();
   Window1::SetQuitHandler(nullptr);
   TestHooks::Reset();
   Settings::ClearOverrides();

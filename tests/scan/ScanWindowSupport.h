@@ -22,6 +22,7 @@
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/QtApplication.h"
+#include "tests/support/RunProcesses.h"
 #include "tests/support/RuntimeFolder.h"
 #include "tests/support/TempFolder.h"
 
@@ -43,25 +44,8 @@ struct OwnFolders {
 };
 inline OwnFolders ownFolders;
 
-// Processes whose command line is exactly these words.
-inline std::vector<int> ProcessesRunning(const std::vector<std::string>& words) {
-  std::string wanted;
-  for (const auto& word : words) wanted += word + '\0';
-  std::vector<int> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    // A process may end while it is read: that reads as nothing.
-    if (testsupport::ReadFile(entry.path() / "cmdline") == wanted) found.push_back(std::stoi(name));
-  }
-  return found;
-}
-
-inline bool Alive(int pid) {
-  const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
+using testsupport::Alive;
+using testsupport::ProcessesRunning;
 
 inline bool HostToolsBuilt() {
   const char* dir = std::getenv("LQ_HOSTTOOLS_DIR");

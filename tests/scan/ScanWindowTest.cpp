@@ -38,7 +38,7 @@ TEST_F(ScanWindow, AFatPartitionOffersBothAreasAndTheWindowStartsAsDesigned) {
   EXPECT_FALSE(window->Get<PushButton>("PushButton1")->Enabled());
   EXPECT_EQ(TallowmereFunctions::gPrefs_SalvageFilter, "00010");
   EXPECT_EQ(window->Get<StaticText>("StaticText1")->Text(), "Number of files found: 0");
-  EXPECT_EQ(window->ListBox1()->Heading(4), "Offset");
+  EXPECT_EQ(window->ListBox1()->Heading(ResultsList::kOffsetColumn), "Offset");
   // Opening starts both siblings, so that a preview later shows at once.
   EXPECT_EQ(siblings_->Launches(), (std::vector<std::string>{"Peekwell", "Titlewright"}));
 }
@@ -72,19 +72,20 @@ TEST_F(ScanWindow, TypeRowsCountTheirFilesAndTheCountTextFollows) {
   ASSERT_EQ(list->ListCount(), 3);
   const int jpeg = window->TypeRow("jpeg image");
   ASSERT_GE(jpeg, 0);
-  EXPECT_TRUE(list->Cell(jpeg, 0).equalsExactly("Jpeg Image"));  // as the first file wrote it
-  EXPECT_EQ(list->Cell(jpeg, 3), "2");
+  EXPECT_TRUE(
+      list->Cell(jpeg, ResultsList::kDescriptionColumn).equalsExactly("Jpeg Image"));  // as the first file wrote it
+  EXPECT_EQ(list->Cell(jpeg, ResultsList::kCountColumn), "2");
   EXPECT_TRUE(list->RowIsFolder(jpeg));
-  EXPECT_EQ(list->Cell(window->TypeRow("PDF"), 3), "1232");
-  EXPECT_EQ(list->Cell(window->TypeRow("PNG Image"), 3), "1");
-  EXPECT_EQ(list->Cell(window->TypeRow("PDF"), 1), "");
-  EXPECT_TRUE(list->CellBold(window->TypeRow("PDF"), 1));
+  EXPECT_EQ(list->Cell(window->TypeRow("PDF"), ResultsList::kCountColumn), "1232");
+  EXPECT_EQ(list->Cell(window->TypeRow("PNG Image"), ResultsList::kCountColumn), "1");
+  EXPECT_EQ(list->Cell(window->TypeRow("PDF"), ResultsList::kSizeColumn), "");
+  EXPECT_TRUE(list->CellBold(window->TypeRow("PDF"), ResultsList::kSizeColumn));
   EXPECT_EQ(window->Get<StaticText>("StaticText1")->Text(), "Number of files found: 1,235");
 
   window->Process_FoundFile("pdf", "PDF", 1, 1, "/dev/x");
   window->Process_FoundFile("pdf", "PDF", 2, 1, "/dev/x");
   window->ShowFileCounts();
-  EXPECT_EQ(list->Cell(window->TypeRow("PDF"), 3), "1234");
+  EXPECT_EQ(list->Cell(window->TypeRow("PDF"), ResultsList::kCountColumn), "1234");
   EXPECT_EQ(window->Get<StaticText>("StaticText1")->Text(), "Number of files found: 1,237");
 }
 
@@ -120,7 +121,7 @@ TEST_F(ScanWindow, TheResetEmptiesRecordsRowsAndCount) {
   window->Process_FoundFile("jpg", "JPEG", 1, 1, "/dev/x");  // a new first row after the reset
   window->ShowFileCounts();
   EXPECT_EQ(window->ListBox1()->ListCount(), 1);
-  EXPECT_EQ(window->ListBox1()->Cell(0, 3), "1");
+  EXPECT_EQ(window->ListBox1()->Cell(0, ResultsList::kCountColumn), "1");
 }
 
 TEST_F(ScanWindow, ClosingStopsEveryShellAndLeavesNothingRunning) {

@@ -319,46 +319,63 @@ TEST_F(ShellProtocolTest, TheEndOfSudosPromptLineIsNotTakenForTheCommandsLine) {
   EXPECT_EQ(CountCalls("answer:right"), 4);
 }
 
-// A password short enough to lie inside the markers: the markers still work
-// and reach the owner, while a tool's line that holds it does not.
-TEST_F(ShellProtocolTest, PasswordInsideTheMarkersKeepsTheQueueGoing) {
-  QFile secret(state_.filePath("secret"));
-  ASSERT_TRUE(secret.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  secret.write("NE");
-  secret.close();
-  gRootPass = "NE";
-  Owner owner;
-  owner.shell.commandslist = {"sudo echo ONE-LINE;sudo -k", "sudo echo plain;sudo -k"};
-  owner.shell.Initialise();
-  ASSERT_TRUE(owner.WaitForLine("ALLDONE"));
-  EXPECT_TRUE(owner.Has("plain"));
-  EXPECT_TRUE(owner.Has("PROCESSEDAUTHENTICATION"));
-  EXPECT_FALSE(owner.Has("ONE-LINE"));
-  EXPECT_EQ(CountCalls("answer:right"), 3);
-  owner.shell.KillYourself("Scan Shell");
-}
-
-// Only a line that may echo a password the shell wrote is withheld. Once sudo
-// has taken it in (its command's output has begun), a tool line that holds the
-// password's letters by chance (a short password inside a device path) is the
-// tool's own and goes on; right after a write such a line may be the echo.
-TEST_F(ShellProtocolTest, ToolLinesHoldingThePasswordsLettersAfterTheAnswerAreHandedOn) {
-  QFile secret(state_.filePath("secret"));
-  ASSERT_TRUE(secret.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  secret.write("oop");
-  secret.close();
-  gRootPass = "oop";
-  Owner owner;
-  owner.shell.commandslist = {"sudo echo started;echo found,/dev/loop0p2;sudo -k", "sudo echo oops-at-once;sudo -k"};
-  owner.shell.Initialise();
-  ASSERT_TRUE(owner.WaitForLine("ALLDONE"));
-  EXPECT_TRUE(owner.Has("started"));
-  EXPECT_TRUE(owner.Has("found,/dev/loop0p2"));
-  EXPECT_FALSE(owner.Has("oops-at-once"));
-  // The log never shows it.
-  EXPECT_EQ(LogText().findExact("/dev/loop0p2"), 0);
-  EXPECT_GT(LogText().findExact("/dev/l********0p2"), 0);
-  owner.shell.KillYourself("Scan Shell");
+// A short password that turns up inside other lines. One inside the markers:
+// the markers still work and reach the owner, while a tool's line that holds
+// it does not. Only a line that may echo a password the shell wrote is
+// withheld: once sudo has taken it in (its command's output has begun), a
+// tool line that holds the password's letters by chance (a short password
+// inside a device path) is the tool's own and goes on; right after a write
+// such a line may be the echo. The log never shows it.
+TEST_F(ShellProtocolTest, ShortPasswordsInsideOtherLinesWithholdOnlyWhatMayBeAnEcho) {
+  struct Case {
+    const char* password;
+    std::vector<String> commands;
+    std::vector<String> handedOn;
+    String withheld;
+    int rightAnswers;         // -1: not counted
+    const char* loggedAs;     // how a line holding it shows in the log, or nullptr
+    const char* neverLogged;  // or nullptr
+  } cases[] = {
+      {"NE",
+       {"sudo echo ONE-LINE;sudo -k", "sudo echo plain;sudo -k"},
+       {"plain", "PROCESSEDAUTHENTICATION"},
+       "ONE-LINE",
+       3,
+       nullptr,
+       nullptr},
+      {"oop",
+       {"sudo echo started;echo found,/dev/loop0p2;sudo -k", "sudo echo oops-at-once;sudo -k"},
+       {"started", "found,/dev/loop0p2"},
+       "oops-at-once",
+       -1,
+       "/dev/l********0p2",
+       "/dev/loop0p2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password);
+    QFile secret(state_.filePath("secret"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    secret.write(c.password);
+    secret.close();
+    gRootPass = c.password;
+    const int answersBefore = CountCalls("answer:right");
+    Owner owner;
+    owner.shell.commandslist = c.commands;
+    owner.shell.Initialise();
+    ASSERT_TRUE(owner.WaitForLine("ALLDONE"));
+    for (const String& line : c.handedOn) EXPECT_TRUE(owner.Has(line)) << line;
+    EXPECT_FALSE(owner.Has(c.withheld));
+    if (c.rightAnswers >= 0) {
+      EXPECT_EQ(CountCalls("answer:right") - answersBefore, c.rightAnswers);
+    }
+    if (c.neverLogged) {
+      EXPECT_EQ(LogText().findExact(c.neverLogged), 0);
+    }
+    if (c.loggedAs) {
+      EXPECT_GT(LogText().findExact(c.loggedAs), 0);
+    }
+    owner.shell.KillYourself("Scan Shell");
+  }
 }
 
 // Another shell's dialog is open while a sudo of this shell asks; that sudo

@@ -10,6 +10,7 @@
 #include "core/GlobalState.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/gui/Window.h"
+#include "tests/support/RunProcesses.h"
 
 using namespace gKestrelmoorGlobals1;
 
@@ -139,14 +140,9 @@ void ShellFixture::ExpectConfidential(const std::vector<String>& lines) const {
   for (const String& line : EveryLine()) {
     EXPECT_FALSE(line.toQByteArray().contains(password)) << "a shell handed its owner a line holding it";
   }
-  QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-  while (processes.hasNext()) {
-    const QString dir = processes.next();
-    bool number = false;
-    dir.section('/', -1).toInt(&number);
-    if (!number) continue;
-    EXPECT_FALSE(ReadWhole(dir + "/cmdline").contains(password)) << dir.toStdString() << " command line";
-    EXPECT_FALSE(ReadWhole(dir + "/environ").contains(password)) << dir.toStdString() << " environment";
+  for (int pid : testsupport::AllProcesses()) {
+    EXPECT_EQ(testsupport::ProcText(pid, "cmdline").find(kPassword), std::string::npos) << pid << " command line";
+    EXPECT_EQ(testsupport::ProcText(pid, "environ").find(kPassword), std::string::npos) << pid << " environment";
   }
   for (const QString& root : {home_.path(), state_.path()}) {
     QDirIterator files(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -163,18 +159,11 @@ std::vector<int> Descendants(int pid) {
   bool grew = true;
   while (grew) {
     grew = false;
-    QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-    while (processes.hasNext()) {
-      const QString dir = processes.next();
-      bool number = false;
-      const int child = dir.section('/', -1).toInt(&number);
-      if (!number || std::find(found.begin(), found.end(), child) != found.end()) continue;
-      const QByteArray stat = ReadWhole(dir + "/stat");
-      const qsizetype close = stat.lastIndexOf(')');
-      if (close < 0) continue;
-      const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-      if (fields.size() < 2 || fields[0] == "Z") continue;
-      if (std::find(found.begin(), found.end(), fields[1].toInt()) != found.end()) {
+    for (int child : testsupport::AllProcesses()) {
+      if (std::find(found.begin(), found.end(), child) != found.end()) continue;
+      const auto stat = testsupport::StatOf(child);
+      if (!stat || stat->state == 'Z') continue;
+      if (std::find(found.begin(), found.end(), stat->parent) != found.end()) {
         found.push_back(child);
         grew = true;
       }
@@ -184,37 +173,16 @@ std::vector<int> Descendants(int pid) {
 }
 
 bool ProcessRunning(const QString& text) {
-  QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-  while (processes.hasNext()) {
-    const QString dir = processes.next();
-    bool number = false;
-    dir.section('/', -1).toInt(&number);
-    if (!number) continue;
-    const QByteArray stat = ReadWhole(dir + "/stat");
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close >= 0 && stat.mid(close + 2, 1) == "Z") continue;
-    QByteArray cmdline = ReadWhole(dir + "/cmdline");
-    cmdline.replace('\0', ' ');
-    if (cmdline.contains(text.toUtf8())) return true;
-  }
+  for (int pid : testsupport::AllProcesses())
+    if (testsupport::CommandLineOf(pid).find(text.toStdString()) != std::string::npos && testsupport::Alive(pid))
+      return true;
   return false;
 }
 
 bool ProgramRunning(const QStringList& arguments) {
-  QByteArray wanted;
-  for (const QString& argument : arguments) wanted += argument.toUtf8() + '\0';
-  QDirIterator processes("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
-  while (processes.hasNext()) {
-    const QString dir = processes.next();
-    bool number = false;
-    dir.section('/', -1).toInt(&number);
-    if (number && ProcessAlive(dir.section('/', -1).toInt()) && ReadWhole(dir + "/cmdline") == wanted) return true;
-  }
-  return false;
+  std::vector<std::string> words;
+  for (const QString& argument : arguments) words.push_back(argument.toStdString());
+  return !testsupport::ProcessesRunning(words).empty();
 }
 
-bool ProcessAlive(int pid) {
-  const QByteArray stat = ReadWhole(QString("/proc/%1/stat").arg(pid));
-  const qsizetype close = stat.lastIndexOf(')');
-  return close >= 0 && stat.mid(close + 2, 1) != "Z";
-}
+bool ProcessAlive(int pid) { return testsupport::Alive(pid); }

@@ -60,11 +60,14 @@ LoopDevice::LoopDevice(const std::string& image, bool readOnly, bool aroundCache
   ::close(file);
 }
 
-LoopDevice::~LoopDevice() {
+LoopDevice::~LoopDevice() { Detach(); }
+
+void LoopDevice::Detach() {
   if (fd_ < 0) return;
   // With autoclear the kernel detaches it once nothing holds it any more.
   ::ioctl(fd_, LOOP_CLR_FD, 0);
   ::close(fd_);
+  fd_ = -1;
 }
 
 bool LoopDevice::WaitForPartition(int n) const {

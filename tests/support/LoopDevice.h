@@ -25,6 +25,8 @@ class LoopDevice {
   // Waits (up to about five seconds) for the partition's device node,
   // adding the partitions with partx where the kernel does not.
   bool WaitForPartition(int n) const;
+  // Lets the device go now: the kernel detaches it once nothing else holds it.
+  void Detach();
 
  private:
   int fd_ = -1;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 namespace testsupport {
@@ -26,20 +27,23 @@ std::string ProcText(int pid, const char* what) {
   return text;
 }
 
-namespace {
-
-// State and parent from /proc/<pid>/stat; the name in parentheses may hold
-// blanks, so the fields are read after its closing one.
-bool StatOf(int pid, char* state, int* parent) {
+std::optional<ProcessStat> StatOf(int pid) {
+  // The name in parentheses may hold blanks and parentheses, so the fields
+  // are read after the last closing one.
   const std::string stat = ProcText(pid, "stat");
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos || close + 4 >= stat.size()) return false;
-  *state = stat[close + 2];
-  *parent = std::atoi(stat.c_str() + close + 4);
-  return true;
+  const size_t open = stat.find('('), close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  ProcessStat result;
+  result.name = stat.substr(open + 1, close - open - 1);
+  std::istringstream fields(stat.substr(close + 1));
+  if (!(fields >> result.state >> result.parent >> result.group >> result.session)) return std::nullopt;
+  return result;
 }
 
-}  // namespace
+bool Alive(int pid) {
+  const std::optional<ProcessStat> stat = StatOf(pid);
+  return stat && stat->state != 'Z';
+}
 
 std::vector<int> AllProcesses() {
   std::vector<int> pids;
@@ -54,11 +58,20 @@ std::vector<int> AllProcesses() {
 std::vector<int> ChildrenOf(int pid) {
   std::vector<int> children;
   for (int candidate : AllProcesses()) {
-    char state = 0;
-    int parent = 0;
-    if (StatOf(candidate, &state, &parent) && parent == pid && state != 'Z') children.push_back(candidate);
+    const std::optional<ProcessStat> stat = StatOf(candidate);
+    if (stat && stat->parent == pid && stat->state != 'Z') children.push_back(candidate);
   }
   return children;
+}
+
+std::vector<int> ProcessesRunning(const std::vector<std::string>& words) {
+  std::string wanted;
+  for (const std::string& word : words) wanted += word + '\0';
+  std::vector<int> found;
+  // A process may end while it is read: that reads as nothing.
+  for (int pid : AllProcesses())
+    if (ProcText(pid, "cmdline") == wanted && Alive(pid)) found.push_back(pid);
+  return found;
 }
 
 std::string CommandLineOf(int pid) {
@@ -69,18 +82,18 @@ std::string CommandLineOf(int pid) {
   return line;
 }
 
-std::string ProgramOf(int pid) {
+std::string ExecutableOf(int pid) {
   std::error_code error;
-  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).filename().string();
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
 }
+
+std::string ProgramOf(int pid) { return std::filesystem::path(ExecutableOf(pid)).filename().string(); }
 
 void EndProcess(int pid) {
   ::kill(pid, SIGTERM);
   for (int i = 0; i < 50; ++i) {
     if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-    char state = 0;
-    int parent = 0;
-    if (!StatOf(pid, &state, &parent) || state == 'Z') break;
+    if (!Alive(pid)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ::kill(pid, SIGKILL);

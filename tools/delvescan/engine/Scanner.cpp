@@ -236,18 +236,19 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
   };
 
   uint64_t off = rq.start;
-  // Progress also while a format check reads far ahead of the loop.
+  // Progress at most every 400 ms, from the loop and also while a format
+  // check reads far ahead of it.
+  auto reportProgress = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - clock < std::chrono::milliseconds(400)) return;
+    clock = now;
+    listener.progress(off - rq.start);
+  };
   struct Ticker {
     ByteSource& source;
     ~Ticker() { source.onRead = nullptr; }
   } ticker{source};
-  source.onRead = [&] {
-    auto now = std::chrono::steady_clock::now();
-    if (now - clock >= std::chrono::milliseconds(400)) {
-      clock = now;
-      listener.progress(off - rq.start);
-    }
-  };
+  source.onRead = reportProgress;
   while (off < end) {
     // Whole blocks inside a file already found hold no other start: leave
     // them unread (a large video costs its headers, not its length).
@@ -303,11 +304,7 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
       }
     }
     off = blockEnd;
-    auto now = std::chrono::steady_clock::now();
-    if (now - clock >= std::chrono::milliseconds(400)) {
-      clock = now;
-      listener.progress(off - rq.start);
-    }
+    reportProgress();
   }
 }
 

@@ -41,6 +41,23 @@ class LineListener : public ScanListener {
   const std::string& source_;
 };
 
+// Reports each unreadable block of a source as it is met, counted over the
+// whole run, and adds the source's count to the run's once the work on it
+// ends, however it ends.
+class BadBlockReport {
+ public:
+  BadBlockReport(DeviceSource& source, uint64_t& runCount) : source_(source), runCount_(runCount) {
+    source.onBadBlock = [before = runCount](uint64_t n) { Say("Delvemark,BadBlock," + std::to_string(before + n)); };
+  }
+  ~BadBlockReport() { runCount_ += source_.badBlocks(); }
+  BadBlockReport(const BadBlockReport&) = delete;
+  BadBlockReport& operator=(const BadBlockReport&) = delete;
+
+ private:
+  DeviceSource& source_;
+  uint64_t& runCount_;
+};
+
 }  // namespace
 
 std::string FoundLine(uint64_t start, uint64_t length, const Label& label, bool exactEnd, const std::string& source) {
@@ -130,8 +147,7 @@ void Session::scan(const Arguments& a) {
   DeviceSource source(a.source, a.blockSize.value_or(512));
   if (!source.sized() && !a.length && !a.deviceSize)
     throw DeviceError("the size of " + a.source + " cannot be read: a length (-l) or device size (-t) is needed");
-  uint64_t badBase = badBlocks_;
-  source.onBadBlock = [badBase](uint64_t n) { Say("Delvemark,BadBlock," + std::to_string(badBase + n)); };
+  BadBlockReport badBlocks(source, badBlocks_);
   ScanRequest rq;
   rq.start = a.offset.value_or(0);
   rq.deviceEnd = a.deviceSize.value_or(source.size());
@@ -141,13 +157,7 @@ void Session::scan(const Arguments& a) {
   if (rq.blockSize == 0) rq.blockSize = 512;
   rq.byteByByte = a.byteByByte();
   LineListener listener(scanned_, a.source);
-  try {
-    scanner.scan(source, rq, listener);
-  } catch (...) {
-    badBlocks_ += source.badBlocks();
-    throw;
-  }
-  badBlocks_ += source.badBlocks();
+  scanner.scan(source, rq, listener);
   // Progress counts what was really read: a range past the device's end, or
   // a device that ended early, is not scanned there.
   const uint64_t reach = std::min(source.endedAt(), source.size());
@@ -191,8 +201,7 @@ void Session::extract(const Arguments& a) {
   }
   const uint64_t length = *a.length;
   DeviceSource source(a.source, a.blockSize.value_or(512));
-  uint64_t badBase = badBlocks_;
-  source.onBadBlock = [badBase](uint64_t n) { Say("Delvemark,BadBlock," + std::to_string(badBase + n)); };
+  BadBlockReport badBlocks(source, badBlocks_);
   const uint64_t end = std::min(a.deviceSize.value_or(source.size()), source.size());
   const uint64_t available = start < end ? std::min(length, end - start) : 0;
 
@@ -212,14 +221,12 @@ void Session::extract(const Arguments& a) {
     if (got == 0) break;
     if (!toolio::WriteAll(std::string_view(buf.data(), got), out)) {
       ::close(out);
-      badBlocks_ += source.badBlocks();
       Say("Delvemark,0,Error,cannot write " + a.outputPath + ": " + std::strerror(errno));
       return;
     }
     copied += got;
   }
   ::close(out);
-  badBlocks_ += source.badBlocks();
   // A copy cut short is not the file the scan found: an error, as the
   // extraction tool reports it, with what exists left in the file.
   if (copied < length) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/StringRoutines.h"
-#include "salvage/SavedResultsFormat.h"
-#include "tests/salvage/SavedResultsFixture.h"
+#include "results/SavedResultsFormat.h"
+#include "tests/results/SavedResultsFixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // suggests.
 #include <gtest/gtest.h>
 
-#include "salvage/SavedResultsChecks.h"
+#include "results/SavedResultsChecks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "salvage/SavedResultsTexts.h"
+#include "results/SavedResultsTexts.h"
 
 #include "core/LanguageStrings.h"
 #include "core/StringRoutines.h"

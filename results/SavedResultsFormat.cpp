@@ -1,4 +1,4 @@
-#include "salvage/SavedResultsFormat.h"
+#include "results/SavedResultsFormat.h"
 
 #include "base/ByteOrder.h"
 #include "core/StringRoutines.h"

@@ -1,4 +1,4 @@
-#include "salvage/SavedResultsChecks.h"
+#include "results/SavedResultsChecks.h"
 
 #include <QLocale>
 

@@ -2,7 +2,7 @@
 // texts and sort values.
 #include <gtest/gtest.h>
 
-#include "salvage/ResultsListRows.h"
+#include "results/ResultsListRows.h"
 
 namespace {
 
@@ -42,12 +42,20 @@ TEST(ResultsListRows, FileRowTexts) {
     const char* caption;
   } cases[] = {{"jpg", "File.jpg"}, {"none", "File"}, {"NONE", "File"}, {"", "File"}, {"tar.gz", "File.tar.gz"}};
   for (const Case& c : cases)
-    EXPECT_TRUE(FileRow(c.extension, 1, 0, 0).caption.equalsExactly(c.caption)) << c.extension;
+    EXPECT_TRUE(FileRow({c.extension, 1, 0, 0})[kDescriptionColumn].equalsExactly(c.caption)) << c.extension;
 
-  const FileRowTexts row = FileRow("pdf", 900, 1ull << 40, 12);
-  EXPECT_TRUE(row.size.equalsExactly("900 Bytes"));
-  EXPECT_TRUE(row.index.equalsExactly("12"));
-  EXPECT_TRUE(row.offset.equalsExactly("1099511627776"));
+  const std::vector<String> row = FileRow({"pdf", 900, 1ull << 40, 12});
+  ASSERT_EQ(row.size(), size_t{kColumnCount});
+  EXPECT_TRUE(row[kSizeColumn].equalsExactly("900 Bytes"));
+  EXPECT_TRUE(row[kIndexColumn].equalsExactly("12"));
+  EXPECT_TRUE(row[kCountColumn].empty());
+  EXPECT_TRUE(row[kOffsetColumn].equalsExactly("1099511627776"));
+}
+
+// The design's heading line and widths come from the table, in its order.
+TEST(ResultsListRows, HeadingsAndWidthsFollowTheColumns) {
+  EXPECT_TRUE(HeadingLine().equalsExactly("Description\tSize\tIndex\tCount\tOffset"));
+  EXPECT_TRUE(ColumnWidths().equalsExactly("40%,20%,10%,15%,15%"));
 }
 
 TEST(ResultsListRows, ColumnsSortByTheirNumbersAndEqualValuesTie) {

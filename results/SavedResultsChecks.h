@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/String.h"
-#include "salvage/SavedResultsFormat.h"
+#include "results/SavedResultsFormat.h"
 
 // What an import asks of a results file before its files join a window, and
 // the name a save suggests.

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/String.h"
-#include "salvage/SavedResultsFormat.h"
+#include "results/SavedResultsFormat.h"
 
 // The messages of saving and importing results, looked up for the user's
 // language under "SavedResultsTexts.<name>" like every other text.
