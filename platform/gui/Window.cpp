@@ -72,7 +72,10 @@ void Window::ApplyFlags() {
       break;
   }
   flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-  if (design_.closeBox) flags |= Qt::WindowCloseButtonHint;
+  // X11 window managers read a window's functions from these hints, and a
+  // window that names none of them is given every function, minimise and
+  // maximise included; they offer a dialog's close in any case.
+  if (design_.closeBox || IsDialogFrame()) flags |= Qt::WindowCloseButtonHint;
   // A dialog belongs to the window it is shown over: minimised or
   // maximised on its own it would only hide that window's question.
   if (design_.minimizeBox && !IsDialogFrame()) flags |= Qt::WindowMinimizeButtonHint;
@@ -86,6 +89,9 @@ void Window::ApplySizeLimits() {
     content_->setMaximumSize(std::min(design_.maxWidth, QWIDGETSIZE_MAX), std::min(design_.maxHeight, QWIDGETSIZE_MAX));
   } else {
     content_->setFixedSize(content_->size());
+    // A dialog of one size tells the window manager so, which then offers no
+    // maximise box and no resize handle for it. Dialogs carry no menu bar.
+    if (IsDialogFrame()) setFixedSize(content_->size());
   }
 }
 
@@ -103,6 +109,10 @@ int Window::MenuBarHeight() const { return qMenuBar_ ? qMenuBar_->sizeHint().hei
 void Window::SetSize(int width, int height) {
   content_->setMinimumSize(0, 0);
   content_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  if (IsDialogFrame()) {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
   content_->resize(width, height);
   // Hidden widgets get their resize events only when shown; the controls
   // take their places at once all the same.
