@@ -19,6 +19,8 @@ ui/progress
 salvage results
 formats
 scan
+ui/formats
+ui/scan
 ui/main
 app
 '

@@ -25,7 +25,7 @@
 #include "platform/DeviceNamespace.h"
 #include "platform/Settings.h"
 #include "platform/gui/TestHooks.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/RunProcesses.h"
 #include "tests/support/TempFolder.h"

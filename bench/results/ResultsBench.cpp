@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "platform/gui/TestHooks.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/TempFolder.h"
 #include "ui/progress/ProgressWindow.h"

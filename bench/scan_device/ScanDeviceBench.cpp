@@ -28,7 +28,7 @@
 #include "platform/Settings.h"
 #include "platform/gui/TestHooks.h"
 #include "scan/ScanArguments.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 #include "tests/support/LoopDevice.h"
 #include "tools/delvescan/samples/Samples.h"
 

@@ -30,7 +30,7 @@
 #include "platform/gui/TestHooks.h"
 #include "scan/FoundFiles.h"
 #include "scan/ScanOutput.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 
 namespace {
 

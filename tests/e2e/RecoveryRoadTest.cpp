@@ -30,7 +30,7 @@
 
 #include "core/FileSystem.h"
 #include "core/GlobalState.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 #include "platform/gui/TestHooks.h"
 #include "tests/e2e/RecoveryImage.h"
 #include "tests/e2e/RoadSteps.h"

@@ -34,7 +34,7 @@
 #include "platform/Settings.h"
 #include "platform/gui/TestHooks.h"
 #include "salvage/ExtractionDialogue.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 #include "shell/AuthenticateWindow.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/EventLoopWait.h"

@@ -20,7 +20,7 @@
 
 #include "core/GlobalState.h"
 #include "platform/gui/TestHooks.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 #include "tests/e2e/RecoveryImage.h"
 #include "tests/e2e/RoadSteps.h"
 #include "tests/support/EventLoopWait.h"

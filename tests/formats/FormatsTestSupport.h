@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/TallowmereFormatsWindow.h"
+#include "ui/formats/TallowmereFormatsWindow.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempFolder.h"

@@ -12,7 +12,7 @@
 #include "core/LanguageStrings.h"
 #include "core/Pictures.h"
 #include "formats/CustomFormatNames.h"
-#include "formats/FormatsManager.h"
+#include "ui/formats/FormatsManager.h"
 #include "platform/gui/TestHooks.h"
 #include "salvage/CustomFormatFile.h"
 #include "tests/formats/FormatsTestSupport.h"

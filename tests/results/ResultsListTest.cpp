@@ -4,7 +4,7 @@
 #include <QFile>
 
 #include "core/StringRoutines.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 #include "tests/scan/ScanWindowSupport.h"
 
 using namespace scantest;

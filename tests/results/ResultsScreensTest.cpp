@@ -20,7 +20,7 @@
 #include "platform/Settings.h"
 #include "platform/gui/TestHooks.h"
 #include "results/SavedResultsFormat.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 #include "tests/scan/FatStick.h"
 #include "tests/scan/ScanWindowSupport.h"
 #include "tests/support/EventLoopWait.h"

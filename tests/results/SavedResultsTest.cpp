@@ -8,7 +8,7 @@
 #include "platform/DevicePaths.h"
 #include "results/SavedResultsFormat.h"
 #include "tests/results/SavedResultsFixture.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 #include "tests/scan/ScanWindowSupport.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/SmallTmpfs.h"

@@ -18,7 +18,7 @@
 #include "core/LanguageStrings.h"
 #include "platform/gui/TestHooks.h"
 #include "scan/ScanTexts.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/ScreenGrab.h"

@@ -13,7 +13,7 @@
 #include "core/FileSystem.h"
 #include "core/LanguageStrings.h"
 #include "platform/gui/TestHooks.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/SmallTmpfs.h"

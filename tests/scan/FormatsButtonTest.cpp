@@ -9,7 +9,7 @@
 #include "ScanWindowSupport.h"
 #include "core/GlobalState.h"
 #include "core/LanguageStrings.h"
-#include "formats/TallowmereFormatsWindow.h"
+#include "ui/formats/TallowmereFormatsWindow.h"
 
 using namespace scantest;
 

@@ -18,7 +18,7 @@
 #include "platform/Settings.h"
 #include "platform/gui/TestHooks.h"
 #include "salvage/CustomFormatFile.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/QtApplication.h"

@@ -1,6 +1,6 @@
 #include "ui/main/ScanWindowOpener.h"
 
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The scan window's design: its frame and every visible control.
 #include "core/LanguageStrings.h"
 #include "results/ResultsListRows.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 
 namespace L = gKestrelmoorLanguageStrings;
 

@@ -1,7 +1,7 @@
 // The manager's window, its life cycle, the category cells and the scanner's
 // list of formats. The custom-format list and Save are in
 // FormatsWindowCustomList.cpp, learning in FormatsWindowLearning.cpp.
-#include "formats/TallowmereFormatsWindow.h"
+#include "ui/formats/TallowmereFormatsWindow.h"
 
 #include "core/App.h"
 #include "core/DialogWindow.h"

@@ -16,7 +16,7 @@
 #include "salvage/PathsForTools.h"
 #include "salvage/SalvageTexts.h"
 #include "salvage/SiblingHandOff.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 #include "ui/progress/ProgressWindow.h"
 
 namespace L = gKestrelmoorLanguageStrings;

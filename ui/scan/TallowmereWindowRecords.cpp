@@ -6,7 +6,7 @@
 #include "core/StringRoutines.h"
 #include "salvage/CustomFormatFile.h"
 #include "results/ResultsListRows.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 
 bool TallowmereWindow::Process_ValidType(const String& type) const {
   const std::vector<String>& formats = TallowmereFunctions::salvageformats;

@@ -14,7 +14,7 @@
 #include "salvage/SalvageTexts.h"
 #include "salvage/SiblingHandOff.h"
 #include "scan/ScanOutput.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 
 namespace L = gKestrelmoorLanguageStrings;
 using namespace gKestrelmoorGlobals1;

@@ -1,6 +1,6 @@
 // The scan window's life cycle: construction from a device, opening,
 // closing, keys and menus.
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 
 #include "core/App.h"
 #include "core/DialogWindow.h"

@@ -4,8 +4,8 @@
 #include "core/ThreadRun.h"
 #include "formats/CustomFormatNames.h"
 #include "formats/FormatSelection.h"
-#include "formats/SelectedRows.h"
-#include "formats/TallowmereFormatsWindow.h"
+#include "ui/formats/SelectedRows.h"
+#include "ui/formats/TallowmereFormatsWindow.h"
 #include "salvage/CustomFormatFile.h"
 
 namespace L = gKestrelmoorLanguageStrings;

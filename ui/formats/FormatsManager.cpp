@@ -1,9 +1,9 @@
-#include "formats/FormatsManager.h"
+#include "ui/formats/FormatsManager.h"
 
 #include "core/DialogWindow.h"
 #include "core/GlobalState.h"
 #include "core/LanguageStrings.h"
-#include "formats/TallowmereFormatsWindow.h"
+#include "ui/formats/TallowmereFormatsWindow.h"
 
 void ShowFormatsManager(Window* within) {
   if (gKestrelmoorGlobals1::gCDBuild) {

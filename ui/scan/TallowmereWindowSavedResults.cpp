@@ -24,7 +24,7 @@
 #include "results/SavedResultsFormat.h"
 #include "results/SavedResultsTexts.h"
 #include "scan/ScanTexts.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 #include "ui/progress/ProgressWindow.h"
 
 namespace L = gKestrelmoorLanguageStrings;

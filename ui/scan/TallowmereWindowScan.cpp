@@ -18,7 +18,7 @@
 #include "scan/ScanTexts.h"
 #include "salvage/CustomFormatFile.h"
 #include "salvage/PathsForTools.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 #include "ui/progress/ProgressWindow.h"
 
 namespace L = gKestrelmoorLanguageStrings;

@@ -8,7 +8,7 @@
 #include "core/LogModule.h"
 #include "core/StringRoutines.h"
 #include "results/ResultsListRows.h"
-#include "scan/TallowmereWindow.h"
+#include "ui/scan/TallowmereWindow.h"
 
 using namespace ResultsList;
 
