@@ -51,22 +51,11 @@ class FailingDiskWindow : public ::testing::Test {
     space_ = std::make_unique<DeviceNamespace>(String(devices_));
     space_->Start();
 
-    using namespace gKestrelmoorGlobals1;
-    const std::string resources = std::getenv("LQ_RESOURCES_DIR");
-    gCDBuild = true;
-    gSudo = gSudoKill = "";
-    gCLIRoot = Str_EscapeChars(String(resources)) + "/";
-    ShellModule::gCLIPath = String(resources + "/");
-    gLogToScreen = false;
-    logfilestream = FolderItem(String(temp_.path() + "log.txt"));
-    gDriveFunctions::gDrives = std::make_shared<gTypeValueArray>();
-    TallowmereFunctions::salvageformats.clear();
+    realdisk::UseBuiltToolsLoggingTo(temp_.path());
   }
 
   void TearDown() override {
-    if (HasFailure())
-      std::cerr << "The log of the run:\n"
-                << String(testsupport::ReadFile(temp_.path() + "log.txt")).replaceAllExact("\r", "\n") << "\n";
+    if (HasFailure()) realdisk::PrintTheLogIn(temp_.path());
     if (disk_) disk_->Release();
     for (Window* window : Window::OpenWindows()) window->Close();
     loop_.reset();

@@ -11,6 +11,7 @@
 
 #include "core/GlobalState.h"
 #include "core/StringRoutines.h"
+#include "salvage/CustomFormatFile.h"
 #include "devices/DriveFunctions.h"
 #include "platform/DeviceNamespace.h"
 #include "platform/Settings.h"
@@ -28,6 +29,28 @@
 // as root, in boot-disc mode). Everything mounted here is unmounted, and the
 // loop device detaches itself, also when a test fails.
 namespace realdisk {
+
+// The build's own tools in boot-disc mode (no sudo), the application's log
+// in the given folder, and no devices or custom formats left from a test
+// before.
+inline void UseBuiltToolsLoggingTo(const std::string& folder) {
+  using namespace gKestrelmoorGlobals1;
+  const std::string resources = std::getenv("LQ_RESOURCES_DIR");
+  gCDBuild = true;
+  gSudo = gSudoKill = "";
+  gCLIRoot = Str_EscapeChars(String(resources)) + "/";
+  ShellModule::gCLIPath = String(resources + "/");
+  gLogToScreen = false;
+  logfilestream = FolderItem(String(folder + "log.txt"));
+  gDriveFunctions::gDrives = std::make_shared<gTypeValueArray>();
+  TallowmereFunctions::salvageformats.clear();
+}
+
+// The application's log of a failed test, on its output.
+inline void PrintTheLogIn(const std::string& folder) {
+  std::cerr << "The log of the run:\n"
+            << String(testsupport::ReadFile(folder + "log.txt")).replaceAllExact("\r", "\n") << "\n";
+}
 
 inline int Shell(const std::string& commandLine) {
   FILE* pipe = popen(("(" + commandLine + ") >/dev/null 2>&1").c_str(), "r");

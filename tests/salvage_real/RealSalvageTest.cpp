@@ -64,22 +64,11 @@ class RealSalvage : public ::testing::Test {
     space_->Start();
     space_->Refresh();
 
-    using namespace gKestrelmoorGlobals1;
-    const std::string resources = std::getenv("LQ_RESOURCES_DIR");
-    gCDBuild = true;
-    gSudo = gSudoKill = "";
-    gCLIRoot = Str_EscapeChars(String(resources)) + "/";
-    ShellModule::gCLIPath = String(resources + "/");
-    gLogToScreen = false;
-    logfilestream = FolderItem(String(temp_.path() + "log.txt"));
-    gDriveFunctions::gDrives = std::make_shared<gTypeValueArray>();
-    TallowmereFunctions::salvageformats.clear();
+    realdisk::UseBuiltToolsLoggingTo(temp_.path());
   }
 
   void TearDown() override {
-    if (HasFailure())
-      std::cerr << "The log of the run:\n"
-                << String(testsupport::ReadFile(temp_.path() + "log.txt")).replaceAllExact("\r", "\n") << "\n";
+    if (HasFailure()) realdisk::PrintTheLogIn(temp_.path());
     for (Window* window : Window::OpenWindows()) window->Close();
     if (space_) space_->Stop();
     TestHooks::Reset();
