@@ -95,6 +95,13 @@ TEST_P(StopDuringRead, TheWindowAnswersAtOnceAndTheToolIsStillEnded) {
   const int tool = ProcessesRunning(Reader())[0];
   const int shell = Shell().PID();
   ASSERT_GT(shell, 0);
+  if (GetParam().task == Task::Salvage) {
+    // The file the tool is reading for is begun, not finished: the row
+    // captioned "Completed" counts it.
+    window_->sUpdate();
+    window_->salvageProgress_->mShowNow();
+    EXPECT_EQ(window_->salvageProgress_->cProgressInfoPane()->cData(5)->Text(), "1");
+  }
 
   // Looked at on the first turn of the event loop after the stop.
   bool turned = false, toolThen = false;

@@ -216,7 +216,8 @@ void TallowmereWindow::Timer_RanOutOfSpace_Action() {
 
 void TallowmereWindow::sUpdate() {
   if (!salvageProgress_ || !salvage_) return;
-  salvageProgress_->mUpdate(salvage_->BytesDone(), Str_Num(uint64_t{salvage_->Salvaged()}, "#"),
+  // "Completed" counts the output files begun, the one being written included.
+  salvageProgress_->mUpdate(salvage_->BytesDone(), Str_Num(uint64_t{salvage_->Begun()}, "#"),
                             Str_Num(uint64_t{files_.Count()}, ",#"), String());
 }
 
