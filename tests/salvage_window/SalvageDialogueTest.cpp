@@ -2,6 +2,9 @@
 // with a scripted tool: the answers to each question, the files made before
 // the tool is given them, and every way a salvage ends.
 #include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "SalvageWindowSupport.h"
 #include "core/FileSystem.h"
@@ -17,7 +20,12 @@ namespace L = gKestrelmoorLanguageStrings;
 using scantest::Alive;
 using scantest::ProcessesRunning;
 
-const std::vector<std::string> kHangingTool = {"sleep", "3592"};
+// The hanging tool's sleep, told apart from those of tests run side by side.
+const std::vector<std::string> kHangingTool = [] {
+  const std::string seconds = "3592." + std::to_string(getpid());
+  setenv("FAKE_HANG_SECONDS", seconds.c_str(), 1);
+  return std::vector<std::string>{"sleep", seconds};
+}();
 
 class SalvageDialogue : public salvagetest::SalvageWindowFixture {
  protected:
