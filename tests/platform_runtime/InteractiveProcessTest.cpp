@@ -60,9 +60,9 @@ struct Recorder {
 
 TEST(InteractiveProcess, ChildSeesATerminalAndCompletesOnceWithItsExitCode) {
   Recorder r;
+  // No look at the running child here: on a slow machine it can be done
+  // before Execute returns.
   ASSERT_TRUE(r.process.Execute("test -t 0 && test -t 1 && echo TTY || echo NOTTY; echo second; exit 4"));
-  EXPECT_TRUE(r.process.IsRunning());
-  EXPECT_GT(r.process.PID(), 0);
   ASSERT_TRUE(WaitFor([&] { return r.completedEvents > 0; }));
   Spin(20);
   EXPECT_EQ(r.output, "TTY\rsecond\r");
