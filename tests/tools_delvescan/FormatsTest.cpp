@@ -361,9 +361,10 @@ TEST(Formats, RtfBracesCountWhereverTheyFall) {
   }
 }
 
-// The Ogg page checksum and the FLAC frame checksum step eight bytes at a
-// time: each equals the checksum taken bit by bit, at every length and from
-// any starting value.
+// The Ogg page checksum (eight bytes a step, or sixty-four by carry-less
+// multiplication) and the FLAC frame checksum (eight bytes a step): each
+// equals the checksum taken bit by bit, at every length, from any starting
+// value, at any alignment.
 TEST(Formats, ChecksumsByEightBytesAreTheBitwiseOnes) {
   auto bitwise = [](const std::string& bytes, uint32_t crc, int width, uint32_t poly) {
     const uint32_t top = 1u << (width - 1), mask = width == 32 ? ~0u : (1u << width) - 1;
@@ -374,10 +375,16 @@ TEST(Formats, ChecksumsByEightBytesAreTheBitwiseOnes) {
     return crc;
   };
   samples::Rng rng(3);
-  for (size_t n = 0; n < 70; ++n) {
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n < 300; ++n) lengths.push_back(n);
+  for (size_t n : {4095u, 65536u, 65817u}) lengths.push_back(n);
+  for (size_t n : lengths) {
     const std::string bytes = samples::Noise(n, rng);
     const uint32_t from = n % 2 ? static_cast<uint32_t>(rng()) : 0;
     EXPECT_EQ(OggCrc(bytes.data(), n, from), bitwise(bytes, from, 32, 0x04C11DB7u)) << n << " bytes";
+    if (n > 0) {
+      EXPECT_EQ(OggCrc(bytes.data() + 1, n - 1, from), bitwise(bytes.substr(1), from, 32, 0x04C11DB7u)) << n;
+    }
     const auto from16 = static_cast<uint16_t>(from);
     EXPECT_EQ(Crc16(bytes.data(), n, from16), bitwise(bytes, from16, 16, 0x8005u)) << n << " bytes";
   }

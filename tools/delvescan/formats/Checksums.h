@@ -71,8 +71,8 @@ inline uint32_t Crc32(const void* data, size_t n, uint32_t crc = 0) {
   return ~crc;
 }
 
-// poly 0x04C11DB7, not reflected
-inline uint32_t OggCrc(const void* data, size_t n, uint32_t crc = 0) {
+// poly 0x04C11DB7, not reflected; eight bytes a step.
+inline uint32_t OggCrcByTable(const void* data, size_t n, uint32_t crc = 0) {
   const auto* p = static_cast<const uint8_t*>(data);
   const auto& t = crc_tables::kOggBy8;
   size_t i = 0;
@@ -85,6 +85,11 @@ inline uint32_t OggCrc(const void* data, size_t n, uint32_t crc = 0) {
   for (; i < n; ++i) crc = (crc << 8) ^ crc_tables::kOgg[((crc >> 24) ^ p[i]) & 0xFF];
   return crc;
 }
+
+// The same checksum (Ogg pages: every byte of a stream passes through it),
+// sixty-four bytes a step by carry-less multiplication where the processor
+// has it.
+uint32_t OggCrc(const void* data, size_t n, uint32_t crc = 0);
 
 // poly 0x07 (FLAC frame header)
 inline uint8_t Crc8(const void* data, size_t n, uint8_t crc = 0) {
