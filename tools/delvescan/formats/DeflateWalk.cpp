@@ -10,6 +10,17 @@ namespace {
 constexpr unsigned kMaxBits = 15;
 constexpr unsigned kRootBits = 10;  // codes this long or shorter take one look-up
 
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                        33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr uint8_t kLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
 // A canonical Huffman code: a table of the codes up to kRootBits long, indexed
 // by the next bits of the stream, and the counts that decode a longer one.
 struct HuffmanCode {
@@ -17,11 +28,12 @@ struct HuffmanCode {
   std::array<uint32_t, 1u << kRootBits> root{};
   std::array<uint16_t, kMaxBits + 1> count{};
   std::array<uint16_t, 288> symbol{};
-  // For a literal/length code: how many literals the next kRootBits bits
-  // begin with (above the low 8 bits) and the bits they take (low 8 bits); 0
-  // when the next symbol is no literal. The walk counts literals, it never
-  // needs their values.
-  std::array<uint16_t, 1u << kRootBits> literals{};
+  // What the next kRootBits bits begin with, ready for the walk: the bits
+  // to drop (low 8 bits), the extra bits that follow (next 8), a value (next
+  // 14) and what it is (top 2, a Step). The walk counts literals, it never
+  // needs their values, so a run of literals is one step.
+  enum Step : uint32_t { kLongCode = 0, kLiterals = 1, kLength = 2, kEndOfBlock = 3 };
+  std::array<uint32_t, 1u << kRootBits> steps{};
 
   // False unless the lengths make a complete code: every inflater takes one,
   // while an incomplete or over-full set is treated differently by each.
@@ -55,17 +67,41 @@ struct HuffmanCode {
     return true;
   }
 
-  void countLiterals() {
-    for (uint32_t i = 0; i < literals.size(); ++i) {
+  static uint32_t StepOf(Step kind, unsigned bits, unsigned extra, unsigned value) {
+    return kind << 30 | value << 16 | extra << 8 | bits;
+  }
+
+  // Steps of a literal/length code.
+  void prepareLiteralSteps() {
+    for (uint32_t i = 0; i < steps.size(); ++i) {
       unsigned used = 0, n = 0;
       for (;;) {
-        const uint32_t entry = root[(i >> used) & (literals.size() - 1)];
+        const uint32_t entry = root[(i >> used) & (steps.size() - 1)];
         const unsigned len = entry >> 16;
         if (len == 0 || used + len > kRootBits || (entry & 0xFFFF) >= 256) break;
         used += len;
         ++n;
       }
-      literals[i] = static_cast<uint16_t>(n << 8 | used);
+      const uint32_t entry = root[i];
+      const unsigned symbol = entry & 0xFFFF, len = entry >> 16;
+      if (n > 0)
+        steps[i] = StepOf(kLiterals, used, 0, n);
+      else if (len == 0 || symbol > 285)
+        steps[i] = kLongCode;  // also the two symbols no stream may use: left to the careful way
+      else if (symbol == 256)
+        steps[i] = StepOf(kEndOfBlock, len, 0, 0);
+      else
+        steps[i] = StepOf(kLength, len, kLengthExtra[symbol - 257], kLengthBase[symbol - 257]);
+    }
+  }
+
+  // Steps of a distance code: its base in the top 16 bits; 0 for a long code
+  // or a symbol no stream may use.
+  void prepareDistanceSteps() {
+    for (uint32_t i = 0; i < steps.size(); ++i) {
+      const uint32_t entry = root[i];
+      const unsigned symbol = entry & 0xFFFF, len = entry >> 16;
+      steps[i] = len == 0 || symbol >= 30 ? 0 : kDistanceBase[symbol] << 16 | kDistanceExtra[symbol] << 8 | len;
     }
   }
 };
@@ -79,22 +115,12 @@ struct FixedCodes {
     std::fill(lengths + 256, lengths + 280, 7);
     std::fill(lengths + 280, lengths + 288, 8);
     literal.build(lengths, 288);
-    literal.countLiterals();
+    literal.prepareLiteralSteps();
     std::fill(lengths, lengths + 32, 5);
     distance.build(lengths, 32);
+    distance.prepareDistanceSteps();
   }
 };
-
-constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
-                                        33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
-                                        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr uint8_t kLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 // The stream's bits, first bit lowest. Bits above `bits` in `hold` are either
 // zero or the stream's next bits, so topping up is an OR of the same values.
@@ -207,15 +233,57 @@ class BitReader {
   return -1;  // not reached with a complete code
 }
 
+// A distance code longer than the table, or one whose bits are not all in hand.
+[[gnu::noinline]] bool ReadDistanceCarefully(BitReader& in, const HuffmanCode& distance, uint64_t& dist) {
+  const int symbol = Decode(in, distance);
+  if (symbol < 0 || symbol >= 30 || !in.need(kDistanceExtra[symbol])) return false;
+  dist = kDistanceBase[symbol] + (in.hold & ((1u << kDistanceExtra[symbol]) - 1));
+  in.drop(kDistanceExtra[symbol]);
+  return true;
+}
+
+// The distance after a length: one look-up where its bits are in hand.
+[[gnu::always_inline]] inline bool ReadDistance(BitReader& in, const HuffmanCode& distance, uint64_t& dist) {
+  const uint32_t step = distance.steps[in.hold & ((1u << kRootBits) - 1)];
+  const uint32_t len = step & 0xFF, extra = (step >> 8) & 0xFF;
+  if (step == 0 || len + extra > in.bits) return ReadDistanceCarefully(in, distance, dist);
+  in.drop(len);
+  dist = (step >> 16) + (in.hold & ((1u << extra) - 1));
+  in.drop(extra);
+  return true;
+}
+
 // One block of codes up to its end-of-block symbol.
 bool WalkCodes(BitReader& in, const HuffmanCode& literal, const HuffmanCode& distance, uint64_t& produced) {
   for (;;) {
     if (in.bits < 48) in.topUp();
-    if (const uint16_t run = literal.literals[in.hold & ((1u << kRootBits) - 1)]; run != 0 && (run & 0xFF) <= in.bits) {
-      in.drop(run & 0xFF);
-      produced += run >> 8;
-      continue;
+    // With 48 bits in hand a symbol, its extra bits, a distance and its
+    // extra bits are all there: one look-up each, no checks.
+    if (in.bits >= 48) {
+      constexpr uint32_t kMask = (1u << kRootBits) - 1;
+      const uint32_t step = literal.steps[in.hold & kMask];
+      const uint32_t kind = step >> 30, value = (step >> 16) & 0x3FFF, extra = (step >> 8) & 0xFF;
+      if (kind == HuffmanCode::kLiterals) {
+        in.drop(step & 0xFF);
+        produced += value;
+        continue;
+      }
+      if (kind == HuffmanCode::kEndOfBlock) {
+        in.drop(step & 0xFF);
+        return true;
+      }
+      if (kind == HuffmanCode::kLength) {
+        in.drop(step & 0xFF);
+        const uint64_t length = value + (in.hold & ((1u << extra) - 1));
+        in.drop(extra);
+        uint64_t dist;
+        if (!ReadDistance(in, distance, dist)) return false;
+        if (dist > produced) return false;
+        produced += length;
+        continue;
+      }
     }
+    // Near the end of the input, or a code longer than the table: symbol by symbol.
     const int symbol = Decode(in, literal);
     if (symbol < 0) return false;
     if (symbol < 256) {
@@ -228,10 +296,8 @@ bool WalkCodes(BitReader& in, const HuffmanCode& literal, const HuffmanCode& dis
     if (!in.need(kLengthExtra[l])) return false;
     const uint64_t length = kLengthBase[l] + (in.hold & ((1u << kLengthExtra[l]) - 1));
     in.drop(kLengthExtra[l]);
-    const int d = Decode(in, distance);
-    if (d < 0 || d >= 30 || !in.need(kDistanceExtra[d])) return false;
-    const uint64_t dist = kDistanceBase[d] + (in.hold & ((1u << kDistanceExtra[d]) - 1));
-    in.drop(kDistanceExtra[d]);
+    uint64_t dist;
+    if (!ReadDistance(in, distance, dist)) return false;
     if (dist > produced) return false;
     produced += length;
   }
@@ -283,7 +349,8 @@ bool WalkDynamicBlock(BitReader& in, uint64_t& produced) {
   if (all[256] == 0) return false;  // no end-of-block code
   HuffmanCode literal, distance;
   if (!literal.build(all, nLiteral) || !distance.build(all + nLiteral, nDistance)) return false;
-  literal.countLiterals();
+  literal.prepareLiteralSteps();
+  distance.prepareDistanceSteps();
   return WalkCodes(in, literal, distance, produced);
 }
 
