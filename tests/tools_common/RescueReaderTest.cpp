@@ -87,6 +87,7 @@ TEST(RescueReader, ADeviceThatStopsAnsweringIsLostNotABadArea) {
   }
   EXPECT_EQ(reader.lost().rfind("/dev/sdz stopped answering", 0), 0u) << reader.lost();
   EXPECT_LT(disk.failed, 64u) << "a sector that read before tells a dead device from a bad area";
+  EXPECT_EQ(reader.unreadableBlocks(), 0u) << "the reads of a dead device are no bad blocks";
   EXPECT_EQ(reader.read(0, got.data(), got.size()), 0u) << "nothing more is read";
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/common/SpanSet.h"
 
@@ -13,14 +15,16 @@
 // read on a dying disk can cost seconds and wears it further, so the number
 // of failed reads is what is kept small:
 //
-// - Healthy areas are read through the page cache in the caller's sizes.
-// - After a media error, reads go around the page cache (a second descriptor
-//   opened with O_DIRECT, aligned to the device's logical block size), in
-//   small chunks, until a stretch has read clean again: a bad sector then
-//   costs its own bytes, not the cached page around it.
+// - Reads go around the page cache (a second descriptor opened with
+//   O_DIRECT, aligned to the device's logical block size) wherever the
+//   system allows it: the kernel's read-ahead would meet bad sectors ahead of
+//   the reader and its retry of a failed page would fail again, and a bad
+//   sector costs its own bytes, not the cached page around it. Healthy areas
+//   are read in the caller's sizes; after a media error, in small chunks
+//   until a stretch has read clean again.
 // - A chunk that fails is searched for its bad sector forward one sector at a
 //   time (good sectors are read once, the bad one fails once), and what lies
-//   behind the bad sector is read in one piece again.
+//   behind the run of bad sectors is read in pieces again.
 // - A long run of bad sectors is skipped with growing steps; when a read
 //   past it succeeds, the tool comes back to the run's end from there.
 // - Sectors already known to be unreadable are never read again.
@@ -29,7 +33,9 @@
 // that means the device is gone (ENODEV, ENXIO, ENOMEDIUM), a size that
 // shrank, a sector that read before and no longer does, or a run of
 // unreadable sectors longer than deadRunBytes makes lost() say what
-// happened, and nothing more is read.
+// happened, and nothing more is read. Bad sectors count only once the device
+// has answered after them, so the failed reads of a dead device are not
+// counted as bad blocks.
 namespace toolio {
 
 class RescueReader {
@@ -80,9 +86,9 @@ class RescueReader {
   using ReadCall = std::function<ssize_t(int fd, void* buf, size_t count, off_t offset)>;
   void setReadCall(ReadCall call) { call_ = std::move(call); }
 
-  // Reads go around the page cache in chunks of this size after an error,
-  // for this many bytes after the last one.
-  static constexpr uint64_t kChunkBytes = 64 << 10;
+  // Reads are made in chunks of this size after an error, for this many
+  // bytes after the last one: a failed chunk is searched sector by sector.
+  static constexpr uint64_t kChunkBytes = 32 << 10;
   static constexpr uint64_t kCarefulBytes = 8 << 20;
   // Consecutive bad bytes read one sector at a time before skipping starts.
   static constexpr uint64_t kSkipAfterBytes = 64 << 10;
@@ -96,14 +102,18 @@ class RescueReader {
   };
 
   Result call(bool direct, void* buf, size_t count, uint64_t off);
-  size_t bulk(uint64_t pos, uint64_t stop, uint8_t* dst);
-  size_t careful(uint64_t pos, uint64_t stop, uint8_t* dst);
+  // One read of up to `limit` bytes from pos, around the page cache where
+  // the system allows it.
+  size_t piece(uint64_t pos, uint64_t stop, uint8_t* dst, uint64_t limit);
+  // One sector of a piece that failed, read on its own.
+  size_t searchSector(uint64_t pos, uint64_t stop, uint8_t* dst);
   size_t skip(uint64_t pos, uint64_t stop, uint8_t* dst);
   void comeBack();
   // Reads one sector at s into the aligned buffer at `into`; records it
   // when bad. Read, Failed, Ended or Lost.
   Outcome sector(uint64_t s, uint8_t* into);
   void markBad(uint64_t from, uint64_t to);
+  void confirmHeld();
   void sourceEnds(uint64_t at);
   bool stillAnswers();
   void lose(std::string what);
@@ -122,6 +132,7 @@ class RescueReader {
 
   SpanSet unreadable_;
   SpanSet unreadableUnits_;
+  std::vector<std::pair<uint64_t, uint64_t>> held_;  // bad, not yet counted
   uint64_t unreadableBlocks_ = 0;
   uint64_t bytesRead_ = 0;
   uint64_t failedReads_ = 0;
