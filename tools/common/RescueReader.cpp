@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tools/common/PageCache.h"
 #include "tools/common/SourceFile.h"
 
 namespace toolio {
@@ -190,7 +191,8 @@ size_t RescueReader::searchSector(uint64_t pos, uint64_t stop, uint8_t* dst) {
 }
 
 size_t RescueReader::piece(uint64_t pos, uint64_t stop, uint8_t* dst, uint64_t limit) {
-  const bool direct = directFd() != fd_;
+  // What the page cache holds already is taken from there: no device read.
+  const bool direct = directFd() != fd_ && !(pos >= carefulUntil_ && InPageCache(fd_, pos, stop));
   const uint64_t a = direct ? AlignDown(pos, sector_) : pos;
   uint64_t b = std::min(a + limit, stop);
   if (direct) b = AlignUp(b, sector_);
@@ -200,7 +202,7 @@ size_t RescueReader::piece(uint64_t pos, uint64_t stop, uint8_t* dst, uint64_t l
       !direct || (a == pos && b <= stop && reinterpret_cast<uintptr_t>(dst) % std::max<uint64_t>(sector_, 512) == 0);
   if (!straight) b = std::min(b, a + kChunkBytes);
   uint8_t* into = straight ? dst : buffer_;
-  Result r = call(true, into, static_cast<size_t>(b - a), a);
+  Result r = call(direct, into, static_cast<size_t>(b - a), a);
   switch (r.outcome) {
     case Outcome::Read: {
       const uint64_t readTo = a + r.bytes;

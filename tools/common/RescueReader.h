@@ -19,7 +19,8 @@
 //   O_DIRECT, aligned to the device's logical block size) wherever the
 //   system allows it: the kernel's read-ahead would meet bad sectors ahead of
 //   the reader and its retry of a failed page would fail again, and a bad
-//   sector costs its own bytes, not the cached page around it. Healthy areas
+//   sector costs its own bytes, not the cached page around it. What the page
+//   cache holds already is taken from there. Healthy areas
 //   are read in the caller's sizes; after a media error, in small chunks
 //   until a stretch has read clean again.
 // - A chunk that fails is searched for its bad sector forward one sector at a
