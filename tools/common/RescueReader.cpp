@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +40,7 @@ RescueReader::RescueReader(int fd, std::string name, std::optional<uint64_t> siz
   if (::fstat(fd_, &st) == 0 && S_ISBLK(st.st_mode) && ::ioctl(fd_, BLKSSZGET, &logical) == 0 && logical > 0)
     sector_ = static_cast<uint64_t>(logical);
   void* p = nullptr;
-  if (::posix_memalign(&p, std::max<uint64_t>(PageBytes(), sector_), std::max(kChunkBytes, sector_)) != 0)
+  if (::posix_memalign(&p, std::max<uint64_t>(PageBytes(), sector_), std::max(kBufferBytes, sector_)) != 0)
     throw std::bad_alloc();
   buffer_ = static_cast<uint8_t*>(p);
 }
@@ -67,11 +68,14 @@ void RescueReader::lose(std::string what) {
 RescueReader::Result RescueReader::call(bool direct, void* buf, size_t count, uint64_t off) {
   int fd = direct ? directFd() : fd_;
   for (;;) {
+    const auto began = std::chrono::steady_clock::now();
     ssize_t r =
         call_ ? call_(fd, buf, count, static_cast<off_t>(off)) : ::pread(fd, buf, count, static_cast<off_t>(off));
     if (r < 0 && errno == EINTR) continue;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     if (r > 0) {
       bytesRead_ += static_cast<uint64_t>(r);
+      if (count == sector_) sectorCost_.add(seconds);
       return {Outcome::Read, static_cast<size_t>(r)};
     }
     if (r == 0) return {Outcome::Ended, 0};
@@ -84,6 +88,7 @@ RescueReader::Result RescueReader::call(bool direct, void* buf, size_t count, ui
       continue;
     }
     ++failedReads_;
+    failureCost_.add(seconds);
     if (IsMediaError(error)) {
       carefulUntil_ = std::max(carefulUntil_, off + count + kCarefulBytes);
       return {Outcome::Failed, 0};
@@ -154,6 +159,7 @@ RescueReader::Outcome RescueReader::sector(uint64_t s, uint8_t* into) {
   }
   if (r.outcome != Outcome::Failed) return r.outcome;
   markBad(s, s + sector_);
+  badWithin_ = 0;
   // The sector behind a bad one is read on its own as well: bad sectors come in runs.
   searchUntil_ = std::max(searchUntil_, s + 2 * sector_);
   if (inRun_ && runTo_ == s) {
@@ -171,6 +177,27 @@ RescueReader::Outcome RescueReader::sector(uint64_t s, uint8_t* into) {
     stillAnswers();  // at 16, 32, 64, ... bad sectors in a row: one good read each while the device answers
   }
   return Outcome::Failed;
+}
+
+void RescueReader::Cost::add(double seconds) {
+  mean = samples ? mean + (seconds - mean) / static_cast<double>(std::min<uint64_t>(samples + 1, 64)) : seconds;
+  ++samples;
+}
+
+// A failed read is worth saving while it costs more than a few good ones:
+// then a failed piece is searched sector by sector, each bad sector failing
+// once. A source that fails as fast as it reads is searched by halves, in
+// far fewer reads.
+bool RescueReader::byHalves() const {
+  switch (settings_.search) {
+    case Search::BySector:
+      return false;
+    case Search::ByHalves:
+      return true;
+    case Search::ByCost:
+      break;
+  }
+  return failureCost_.samples > 0 && sectorCost_.samples >= 8 && failureCost_.mean <= 4 * sectorCost_.mean;
 }
 
 size_t RescueReader::searchSector(uint64_t pos, uint64_t stop, uint8_t* dst) {
@@ -200,7 +227,7 @@ size_t RescueReader::piece(uint64_t pos, uint64_t stop, uint8_t* dst, uint64_t l
   // caller's buffer when it is, else through ours.
   const bool straight =
       !direct || (a == pos && b <= stop && reinterpret_cast<uintptr_t>(dst) % std::max<uint64_t>(sector_, 512) == 0);
-  if (!straight) b = std::min(b, a + kChunkBytes);
+  if (!straight) b = std::min(b, a + kBufferBytes);
   uint8_t* into = straight ? dst : buffer_;
   Result r = call(direct, into, static_cast<size_t>(b - a), a);
   switch (r.outcome) {
@@ -227,6 +254,7 @@ size_t RescueReader::piece(uint64_t pos, uint64_t stop, uint8_t* dst, uint64_t l
       // Around the page cache the bad sector may lie anywhere in the piece;
       // through it, the kernel has already read up to the first bad page.
       searchUntil_ = direct ? b : AlignUp(pos + 1, PageBytes());
+      badWithin_ = searchUntil_;
       return 0;
     case Outcome::Ended:
       sourceEnds(pos);
@@ -310,10 +338,13 @@ size_t RescueReader::read(uint64_t off, void* out, size_t n) {
     size_t got;
     if (inRun_ && runTo_ - runFrom_ >= kSkipAfterBytes)
       got = skip(pos, stop, dst + (pos - off));
+    else if (pos < searchUntil_ && byHalves() && badWithin_ > AlignDown(pos, sector_) + 2 * sector_)
+      got = piece(pos, std::min(stop, badWithin_), dst + (pos - off),
+                  std::max(sector_, AlignDown((badWithin_ - AlignDown(pos, sector_)) / 2, sector_)));
     else if (pos < searchUntil_)
       got = searchSector(pos, stop, dst + (pos - off));
     else
-      got = piece(pos, stop, dst + (pos - off), pos < carefulUntil_ ? kChunkBytes : stop - pos);
+      got = piece(pos, stop, dst + (pos - off), pos < carefulUntil_ && !byHalves() ? kChunkBytes : stop - pos);
     if (got == 0 && pendingTo_ > pos) pos = pendingTo_;  // past a skipped stretch
     pos += got;
   }

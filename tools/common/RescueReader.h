@@ -24,8 +24,9 @@
 //   are read in the caller's sizes; after a media error, in small chunks
 //   until a stretch has read clean again.
 // - A chunk that fails is searched for its bad sector forward one sector at a
-//   time (good sectors are read once, the bad one fails once), and what lies
-//   behind the run of bad sectors is read in pieces again.
+//   time (good sectors are read once, the bad one fails once), or by halves
+//   where failed reads cost no more than good ones, and what lies behind the
+//   run of bad sectors is read in pieces again.
 // - A long run of bad sectors is skipped with growing steps; when a read
 //   past it succeeds, the tool comes back to the run's end from there.
 // - Sectors already known to be unreadable are never read again.
@@ -41,7 +42,12 @@ namespace toolio {
 
 class RescueReader {
  public:
+  // How a piece that failed is searched for its bad sectors: one sector at a
+  // time (each bad sector fails once), by halves (fewer reads, more of them
+  // failing), or by what a failed read costs against a good one.
+  enum class Search { ByCost, BySector, ByHalves };
   struct Settings {
+    Search search = Search::ByCost;
     // Unreadable bytes in a row after which the device counts as gone.
     uint64_t deadRunBytes = 64ull << 20;
   };
@@ -113,6 +119,7 @@ class RescueReader {
   // Reads one sector at s into the aligned buffer at `into`; records it
   // when bad. Read, Failed, Ended or Lost.
   Outcome sector(uint64_t s, uint8_t* into);
+  bool byHalves() const;
   void markBad(uint64_t from, uint64_t to);
   void confirmHeld();
   void sourceEnds(uint64_t at);
@@ -128,7 +135,10 @@ class RescueReader {
   uint64_t countUnit_;
   Settings settings_;
   uint64_t sector_ = 512;
-  uint8_t* buffer_ = nullptr;  // aligned, kChunkBytes
+  // Reads that cannot go straight into the caller's buffer go through this
+  // one, aligned for reads around the page cache.
+  static constexpr uint64_t kBufferBytes = 256 << 10;
+  uint8_t* buffer_ = nullptr;
   ReadCall call_;
 
   SpanSet unreadable_;
@@ -138,8 +148,17 @@ class RescueReader {
   uint64_t bytesRead_ = 0;
   uint64_t failedReads_ = 0;
   uint64_t carefulUntil_ = 0;
-  uint64_t searchUntil_ = 0;  // read one sector at a time up to here
-  bool ended_ = false;        // the source ended in the current read
+  uint64_t searchUntil_ = 0;  // search a failed piece up to here
+  uint64_t badWithin_ = 0;    // a bad sector lies in front of here, not yet found
+  // Seconds a failed read and a good one-sector read take, on average.
+  struct Cost {
+    double mean = 0;
+    uint64_t samples = 0;
+    void add(double seconds);
+  };
+  Cost failureCost_;
+  Cost sectorCost_;
+  bool ended_ = false;  // the source ended in the current read
   // The current run of bad sectors: its first byte and the byte after its
   // last; skipping while its length is at least kSkipAfterBytes.
   bool inRun_ = false;
