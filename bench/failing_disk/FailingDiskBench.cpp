@@ -1,7 +1,8 @@
 // The scanner on a failing disk (the FUSE failing disk of the tests), on the
 // disk's file and through a read-only loop device over it:
 //   - failed reads per bad sector, for isolated bad sectors anywhere in a
-//     block and for runs of 64 (a failed read costs seconds on a real disk);
+//     block (failed reads costing 20 ms, as on a failing disk, and nothing)
+//     and for runs of 64 (a failed read costs seconds on a real disk);
 //   - the time of a scan with 1 % of the sectors bad in scattered runs against
 //     the clean disk, with failed reads that cost nothing and with 20 ms each.
 // bench_failing_disk [work folder] [MiB]
@@ -137,14 +138,19 @@ int main(int argc, char** argv) {
 
   for (bool viaLoop : {false, true}) {
     std::printf("\n%s\n", viaLoop ? "through a read-only loop device (direct I/O to the file)" : "on the FUSE file");
-    {
+    // A failed read that costs nothing is not worth saving: the scanner then
+    // searches by halves, in fewer reads of which more fail. At 20 ms a
+    // failed read costs what it does on a failing disk.
+    for (unsigned delay : {20u, 0u}) {
       Device d;
-      if (Open(d, image, {"--bad=" + List(isolated)}, viaLoop)) {
+      if (Open(d, image, {"--bad=" + List(isolated), "--fail-delay-ms=" + std::to_string(delay)}, viaLoop)) {
         Run r = Scan(*d.disk, d.path, size);
         std::printf(
-            "  isolated bad sectors: %zu, counted %llu, failed reads %llu = %.2f per bad sector (target <= 2)\n",
-            isolated.size(), static_cast<unsigned long long>(r.badBlocks),
-            static_cast<unsigned long long>(r.failedReads), double(r.failedReads) / isolated.size());
+            "  isolated bad sectors, %u ms per failed read: %zu, counted %llu, failed reads %llu = %.2f per bad "
+            "sector%s, reads %llu\n",
+            delay, isolated.size(), static_cast<unsigned long long>(r.badBlocks),
+            static_cast<unsigned long long>(r.failedReads), double(r.failedReads) / isolated.size(),
+            delay ? " (target <= 2)" : "", static_cast<unsigned long long>(r.reads));
       }
     }
     {

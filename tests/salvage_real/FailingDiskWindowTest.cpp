@@ -274,6 +274,7 @@ TEST_F(FailingDiskWindow, ADiskThatDiesMidScanEndsTheScanAsIncomplete) {
   EXPECT_TRUE(messages_[0].startsWith(ScanTexts::ScanIncomplete(String()))) << messages_[0];
   EXPECT_FALSE(messages_[0].startsWith(L::kCaption_Completed())) << messages_[0];
   EXPECT_TRUE(messages_[0].contains("stopped answering")) << messages_[0];
+  EXPECT_EQ(window->BadBlocks(), 0) << "the dead disk's failed reads are no bad blocks met";
 }
 
 }  // namespace

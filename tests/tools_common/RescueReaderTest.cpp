@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -25,6 +27,7 @@ struct FailingFile {
   std::set<uint64_t> bad;  // sectors
   bool dead = false;
   uint64_t failed = 0;
+  uint64_t reads = 0;
   explicit FailingFile(size_t size) : bytes(size, '\0') {
     std::mt19937 rng(5);
     for (auto& c : bytes) c = static_cast<char>(rng() | 1);
@@ -36,6 +39,7 @@ struct FailingFile {
   ~FailingFile() { ::close(fd); }
   toolio::RescueReader::ReadCall call() {
     return [this](int f, void* buf, size_t n, off_t off) -> ssize_t {
+      ++reads;
       auto first = bad.lower_bound(uint64_t(off) / kSector);
       if (dead || (first != bad.end() && *first * kSector < uint64_t(off) + n)) {
         ++failed;
@@ -73,6 +77,37 @@ TEST(RescueReader, BadSectorsCostFewFailedReadsAndAreCountedExactly) {
   EXPECT_EQ(disk.failed, before);
 }
 
+// Sector by sector each isolated bad sector fails once besides the read that
+// met it; by halves the search takes far fewer reads. Both count exactly.
+TEST(RescueReader, AFailedPieceIsSearchedBySectorOrByHalves) {
+  using Search = toolio::RescueReader::Search;
+  for (Search search : {Search::BySector, Search::ByHalves}) {
+    SCOPED_TRACE(search == Search::BySector ? "by sector" : "by halves");
+    FailingFile disk(8 << 20);
+    const std::set<uint64_t> isolated{100, 2047, 4096, 7000, 9999, 15000};
+    disk.bad = isolated;
+    for (uint64_t s = 12000; s < 12033; ++s) disk.bad.insert(s);
+    toolio::RescueReader::Settings settings;
+    settings.search = search;
+    toolio::RescueReader reader(disk.fd, "disk", disk.bytes.size(), kSector, settings);
+    reader.setReadCall(disk.call());
+    // Aligned blocks, as the scanner reads: each goes straight into its place.
+    std::unique_ptr<char, decltype(&std::free)> got(static_cast<char*>(std::aligned_alloc(4096, disk.bytes.size())),
+                                                    &std::free);
+    for (uint64_t at = 0; at < disk.bytes.size(); at += 256 << 10)
+      ASSERT_EQ(reader.read(at, got.get() + at, 256 << 10), size_t(256 << 10));
+    std::string want = disk.bytes;
+    for (uint64_t s : disk.bad) want.replace(s * kSector, kSector, kSector, '\0');
+    EXPECT_TRUE(std::string(got.get(), disk.bytes.size()) == want);
+    EXPECT_EQ(reader.unreadableBlocks(), disk.bad.size());
+    const uint64_t spots = isolated.size() + 1;
+    if (search == Search::BySector)
+      EXPECT_LE(disk.failed, 2 * spots + 33) << "failed reads";
+    else
+      EXPECT_LE(disk.reads, 32 + spots * (2 * 10 + 2) + 33) << "reads";
+  }
+}
+
 TEST(RescueReader, ADeviceThatStopsAnsweringIsLostNotABadArea) {
   FailingFile disk(96 << 20);
   toolio::RescueReader reader(disk.fd, "/dev/sdz", disk.bytes.size(), kSector);
@@ -87,6 +122,7 @@ TEST(RescueReader, ADeviceThatStopsAnsweringIsLostNotABadArea) {
   }
   EXPECT_EQ(reader.lost().rfind("/dev/sdz stopped answering", 0), 0u) << reader.lost();
   EXPECT_LT(disk.failed, 64u) << "a sector that read before tells a dead device from a bad area";
+  EXPECT_EQ(reader.unreadableBlocks(), 0u) << "the reads of a dead device are no bad blocks";
   EXPECT_EQ(reader.read(0, got.data(), got.size()), 0u) << "nothing more is read";
 }
 

@@ -260,7 +260,7 @@ TEST(FailingDisk, ADiskThatDiesEndsTheWorkWithAFatalError) {
     ASSERT_EQ(r.fatal.size(), 1u) << ::testing::PrintToString(r.lines);
     EXPECT_LT(seconds, 10.0);
     EXPECT_NE(r.fatal[0].find("stopped answering"), std::string::npos) << r.fatal[0];
-    EXPECT_LT(r.badBlocks, 1000u) << "the dead disk is not counted as bad blocks";
+    EXPECT_EQ(r.badBlocks, 0u) << "the dead disk is not counted as bad blocks";
   }
 }
 

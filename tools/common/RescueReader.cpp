@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
+#include "tools/common/PageCache.h"
 #include "tools/common/SourceFile.h"
 
 namespace toolio {
@@ -38,7 +40,7 @@ RescueReader::RescueReader(int fd, std::string name, std::optional<uint64_t> siz
   if (::fstat(fd_, &st) == 0 && S_ISBLK(st.st_mode) && ::ioctl(fd_, BLKSSZGET, &logical) == 0 && logical > 0)
     sector_ = static_cast<uint64_t>(logical);
   void* p = nullptr;
-  if (::posix_memalign(&p, std::max<uint64_t>(PageBytes(), sector_), std::max(kChunkBytes, sector_)) != 0)
+  if (::posix_memalign(&p, std::max<uint64_t>(PageBytes(), sector_), std::max(kBufferBytes, sector_)) != 0)
     throw std::bad_alloc();
   buffer_ = static_cast<uint8_t*>(p);
 }
@@ -60,16 +62,20 @@ int RescueReader::directFd() {
 
 void RescueReader::lose(std::string what) {
   if (lost_.empty()) lost_ = std::move(what);
+  held_.clear();
 }
 
 RescueReader::Result RescueReader::call(bool direct, void* buf, size_t count, uint64_t off) {
   int fd = direct ? directFd() : fd_;
   for (;;) {
+    const auto began = std::chrono::steady_clock::now();
     ssize_t r =
         call_ ? call_(fd, buf, count, static_cast<off_t>(off)) : ::pread(fd, buf, count, static_cast<off_t>(off));
     if (r < 0 && errno == EINTR) continue;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     if (r > 0) {
       bytesRead_ += static_cast<uint64_t>(r);
+      if (count == sector_) sectorCost_.add(seconds);
       return {Outcome::Read, static_cast<size_t>(r)};
     }
     if (r == 0) return {Outcome::Ended, 0};
@@ -82,6 +88,7 @@ RescueReader::Result RescueReader::call(bool direct, void* buf, size_t count, ui
       continue;
     }
     ++failedReads_;
+    failureCost_.add(seconds);
     if (IsMediaError(error)) {
       carefulUntil_ = std::max(carefulUntil_, off + count + kCarefulBytes);
       return {Outcome::Failed, 0};
@@ -97,7 +104,15 @@ void RescueReader::markBad(uint64_t from, uint64_t to) {
   if (size_) to = std::min(to, std::max(from, *size_));
   if (from >= to) return;
   unreadable_.add(from, to);
-  uint64_t fresh = unreadableUnits_.add(from / countUnit_, (to - 1) / countUnit_ + 1);
+  held_.emplace_back(from, to);
+}
+
+// Bad sectors count once the device has answered after them: a device that
+// stops answering fails every read, and those failures are no bad blocks.
+void RescueReader::confirmHeld() {
+  uint64_t fresh = 0;
+  for (const auto& [from, to] : held_) fresh += unreadableUnits_.add(from / countUnit_, (to - 1) / countUnit_ + 1);
+  held_.clear();
   if (fresh) {
     unreadableBlocks_ += fresh;
     if (onUnreadable) onUnreadable(unreadableBlocks_);
@@ -120,7 +135,10 @@ void RescueReader::sourceEnds(uint64_t at) {
 bool RescueReader::stillAnswers() {
   if (!lastGood_ || *lastGood_ >= runFrom_) return true;
   Result r = call(true, buffer_, sector_, *lastGood_);
-  if (r.outcome == Outcome::Read) return true;
+  if (r.outcome == Outcome::Read) {
+    confirmHeld();
+    return true;
+  }
   if (r.outcome == Outcome::Failed)
     lose(name_ + " stopped answering: byte " + std::to_string(*lastGood_) +
          ", which read before, no longer reads, and nothing from byte " + std::to_string(runFrom_) + " on reads");
@@ -131,12 +149,17 @@ bool RescueReader::stillAnswers() {
 RescueReader::Outcome RescueReader::sector(uint64_t s, uint8_t* into) {
   Result r = call(true, into, sector_, s);
   if (r.outcome == Outcome::Read) {
+    // The good sector behind a run of bad ones ends the search: what follows
+    // is read in pieces again.
+    if (inRun_) searchUntil_ = std::min(searchUntil_, s + sector_);
     lastGood_ = s;
     inRun_ = false;
+    confirmHeld();
     return Outcome::Read;
   }
   if (r.outcome != Outcome::Failed) return r.outcome;
   markBad(s, s + sector_);
+  badWithin_ = 0;
   // The sector behind a bad one is read on its own as well: bad sectors come in runs.
   searchUntil_ = std::max(searchUntil_, s + 2 * sector_);
   if (inRun_ && runTo_ == s) {
@@ -156,50 +179,57 @@ RescueReader::Outcome RescueReader::sector(uint64_t s, uint8_t* into) {
   return Outcome::Failed;
 }
 
-size_t RescueReader::bulk(uint64_t pos, uint64_t stop, uint8_t* dst) {
-  Result r = call(false, dst, static_cast<size_t>(stop - pos), pos);
-  switch (r.outcome) {
-    case Outcome::Read:
-      lastGood_ = AlignDown(pos + r.bytes - 1, sector_);
-      inRun_ = false;
-      // A short read stops in front of a page the cache could not fill:
-      // that page is searched sector by sector, without the cache.
-      if (r.bytes < stop - pos) {
-        carefulUntil_ = std::max(carefulUntil_, pos + r.bytes + kCarefulBytes);
-        searchUntil_ = AlignUp(pos + r.bytes + 1, PageBytes());
-      }
-      return r.bytes;
-    case Outcome::Failed:
-      searchUntil_ = AlignUp(pos + 1, PageBytes());
-      return 0;
+void RescueReader::Cost::add(double seconds) {
+  mean = samples ? mean + (seconds - mean) / static_cast<double>(std::min<uint64_t>(samples + 1, 64)) : seconds;
+  ++samples;
+}
+
+// A failed read is worth saving while it costs more than a few good ones:
+// then a failed piece is searched sector by sector, each bad sector failing
+// once. A source that fails as fast as it reads is searched by halves, in
+// far fewer reads.
+bool RescueReader::byHalves() const {
+  switch (settings_.search) {
+    case Search::BySector:
+      return false;
+    case Search::ByHalves:
+      return true;
+    case Search::ByCost:
+      break;
+  }
+  return failureCost_.samples > 0 && sectorCost_.samples >= 8 && failureCost_.mean <= 4 * sectorCost_.mean;
+}
+
+size_t RescueReader::searchSector(uint64_t pos, uint64_t stop, uint8_t* dst) {
+  const uint64_t a = AlignDown(pos, sector_);
+  switch (sector(a, buffer_)) {
+    case Outcome::Read: {
+      // A partial sector at the end of the source counts as read.
+      size_t take = static_cast<size_t>(std::min(a + sector_, stop) - pos);
+      std::memcpy(dst, buffer_ + (pos - a), take);
+      return take;
+    }
     case Outcome::Ended:
       sourceEnds(pos);
       return 0;
-    case Outcome::Lost:
-      return 0;
+    default:
+      return 0;  // a bad sector is now known and delivered as zeros
   }
-  return 0;
 }
 
-size_t RescueReader::careful(uint64_t pos, uint64_t stop, uint8_t* dst) {
-  const uint64_t a = AlignDown(pos, sector_);
-  if (pos < searchUntil_) {
-    switch (sector(a, buffer_)) {
-      case Outcome::Read: {
-        // A partial sector at the end of the source counts as read.
-        size_t take = static_cast<size_t>(std::min(a + sector_, stop) - pos);
-        std::memcpy(dst, buffer_ + (pos - a), take);
-        return take;
-      }
-      case Outcome::Ended:
-        sourceEnds(pos);
-        return 0;
-      default:
-        return 0;  // a bad sector is now known and delivered as zeros
-    }
-  }
-  const uint64_t b = std::min(a + kChunkBytes, AlignUp(stop, sector_));
-  Result r = call(true, buffer_, static_cast<size_t>(b - a), a);
+size_t RescueReader::piece(uint64_t pos, uint64_t stop, uint8_t* dst, uint64_t limit) {
+  // What the page cache holds already is taken from there: no device read.
+  const bool direct = directFd() != fd_ && !(pos >= carefulUntil_ && InPageCache(fd_, pos, stop));
+  const uint64_t a = direct ? AlignDown(pos, sector_) : pos;
+  uint64_t b = std::min(a + limit, stop);
+  if (direct) b = AlignUp(b, sector_);
+  // Around the page cache the read must be aligned: straight into the
+  // caller's buffer when it is, else through ours.
+  const bool straight =
+      !direct || (a == pos && b <= stop && reinterpret_cast<uintptr_t>(dst) % std::max<uint64_t>(sector_, 512) == 0);
+  if (!straight) b = std::min(b, a + kBufferBytes);
+  uint8_t* into = straight ? dst : buffer_;
+  Result r = call(direct, into, static_cast<size_t>(b - a), a);
   switch (r.outcome) {
     case Outcome::Read: {
       const uint64_t readTo = a + r.bytes;
@@ -209,12 +239,22 @@ size_t RescueReader::careful(uint64_t pos, uint64_t stop, uint8_t* dst) {
       }
       lastGood_ = AlignDown(readTo - 1, sector_);
       inRun_ = false;
-      size_t take = static_cast<size_t>(std::min(readTo, stop) - pos);
-      std::memcpy(dst, buffer_ + (pos - a), take);
+      confirmHeld();
+      // A short read through the page cache stops in front of a page it
+      // could not fill: that page is searched sector by sector.
+      if (!direct && readTo < b) {
+        carefulUntil_ = std::max(carefulUntil_, readTo + kCarefulBytes);
+        searchUntil_ = AlignUp(readTo + 1, PageBytes());
+      }
+      const size_t take = static_cast<size_t>(std::min(readTo, stop) - pos);
+      if (!straight) std::memcpy(dst, buffer_ + (pos - a), take);
       return take;
     }
     case Outcome::Failed:
-      searchUntil_ = b;
+      // Around the page cache the bad sector may lie anywhere in the piece;
+      // through it, the kernel has already read up to the first bad page.
+      searchUntil_ = direct ? b : AlignUp(pos + 1, PageBytes());
+      badWithin_ = searchUntil_;
       return 0;
     case Outcome::Ended:
       sourceEnds(pos);
@@ -298,10 +338,13 @@ size_t RescueReader::read(uint64_t off, void* out, size_t n) {
     size_t got;
     if (inRun_ && runTo_ - runFrom_ >= kSkipAfterBytes)
       got = skip(pos, stop, dst + (pos - off));
-    else if (pos < carefulUntil_)
-      got = careful(pos, stop, dst + (pos - off));
+    else if (pos < searchUntil_ && byHalves() && badWithin_ > AlignDown(pos, sector_) + 2 * sector_)
+      got = piece(pos, std::min(stop, badWithin_), dst + (pos - off),
+                  std::max(sector_, AlignDown((badWithin_ - AlignDown(pos, sector_)) / 2, sector_)));
+    else if (pos < searchUntil_)
+      got = searchSector(pos, stop, dst + (pos - off));
     else
-      got = bulk(pos, stop, dst + (pos - off));
+      got = piece(pos, stop, dst + (pos - off), pos < carefulUntil_ && !byHalves() ? kChunkBytes : stop - pos);
     if (got == 0 && pendingTo_ > pos) pos = pendingTo_;  // past a skipped stretch
     pos += got;
   }
@@ -310,6 +353,7 @@ size_t RescueReader::read(uint64_t off, void* out, size_t n) {
   if (pendingTo_ > pendingFrom_ && lost_.empty()) comeBack();
   if (pendingTo_ > pendingFrom_) markBad(pendingFrom_, pendingTo_);
   pendingFrom_ = pendingTo_ = 0;
+  if (lost_.empty()) confirmHeld();
   // A device that stopped answering delivers up to where its last run began.
   if (!lost_.empty() && inRun_ && runFrom_ >= off) pos = std::min(pos, runFrom_);
   return static_cast<size_t>(pos - off);

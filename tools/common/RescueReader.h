@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/common/SpanSet.h"
 
@@ -13,14 +15,18 @@
 // read on a dying disk can cost seconds and wears it further, so the number
 // of failed reads is what is kept small:
 //
-// - Healthy areas are read through the page cache in the caller's sizes.
-// - After a media error, reads go around the page cache (a second descriptor
-//   opened with O_DIRECT, aligned to the device's logical block size), in
-//   small chunks, until a stretch has read clean again: a bad sector then
-//   costs its own bytes, not the cached page around it.
+// - Reads go around the page cache (a second descriptor opened with
+//   O_DIRECT, aligned to the device's logical block size) wherever the
+//   system allows it: the kernel's read-ahead would meet bad sectors ahead of
+//   the reader and its retry of a failed page would fail again, and a bad
+//   sector costs its own bytes, not the cached page around it. What the page
+//   cache holds already is taken from there. Healthy areas
+//   are read in the caller's sizes; after a media error, in small chunks
+//   until a stretch has read clean again.
 // - A chunk that fails is searched for its bad sector forward one sector at a
-//   time (good sectors are read once, the bad one fails once), and what lies
-//   behind the bad sector is read in one piece again.
+//   time (good sectors are read once, the bad one fails once), or by halves
+//   where failed reads cost no more than good ones, and what lies behind the
+//   run of bad sectors is read in pieces again.
 // - A long run of bad sectors is skipped with growing steps; when a read
 //   past it succeeds, the tool comes back to the run's end from there.
 // - Sectors already known to be unreadable are never read again.
@@ -29,12 +35,19 @@
 // that means the device is gone (ENODEV, ENXIO, ENOMEDIUM), a size that
 // shrank, a sector that read before and no longer does, or a run of
 // unreadable sectors longer than deadRunBytes makes lost() say what
-// happened, and nothing more is read.
+// happened, and nothing more is read. Bad sectors count only once the device
+// has answered after them, so the failed reads of a dead device are not
+// counted as bad blocks.
 namespace toolio {
 
 class RescueReader {
  public:
+  // How a piece that failed is searched for its bad sectors: one sector at a
+  // time (each bad sector fails once), by halves (fewer reads, more of them
+  // failing), or by what a failed read costs against a good one.
+  enum class Search { ByCost, BySector, ByHalves };
   struct Settings {
+    Search search = Search::ByCost;
     // Unreadable bytes in a row after which the device counts as gone.
     uint64_t deadRunBytes = 64ull << 20;
   };
@@ -80,9 +93,9 @@ class RescueReader {
   using ReadCall = std::function<ssize_t(int fd, void* buf, size_t count, off_t offset)>;
   void setReadCall(ReadCall call) { call_ = std::move(call); }
 
-  // Reads go around the page cache in chunks of this size after an error,
-  // for this many bytes after the last one.
-  static constexpr uint64_t kChunkBytes = 64 << 10;
+  // Reads are made in chunks of this size after an error, for this many
+  // bytes after the last one: a failed chunk is searched sector by sector.
+  static constexpr uint64_t kChunkBytes = 32 << 10;
   static constexpr uint64_t kCarefulBytes = 8 << 20;
   // Consecutive bad bytes read one sector at a time before skipping starts.
   static constexpr uint64_t kSkipAfterBytes = 64 << 10;
@@ -96,14 +109,19 @@ class RescueReader {
   };
 
   Result call(bool direct, void* buf, size_t count, uint64_t off);
-  size_t bulk(uint64_t pos, uint64_t stop, uint8_t* dst);
-  size_t careful(uint64_t pos, uint64_t stop, uint8_t* dst);
+  // One read of up to `limit` bytes from pos, around the page cache where
+  // the system allows it.
+  size_t piece(uint64_t pos, uint64_t stop, uint8_t* dst, uint64_t limit);
+  // One sector of a piece that failed, read on its own.
+  size_t searchSector(uint64_t pos, uint64_t stop, uint8_t* dst);
   size_t skip(uint64_t pos, uint64_t stop, uint8_t* dst);
   void comeBack();
   // Reads one sector at s into the aligned buffer at `into`; records it
   // when bad. Read, Failed, Ended or Lost.
   Outcome sector(uint64_t s, uint8_t* into);
+  bool byHalves() const;
   void markBad(uint64_t from, uint64_t to);
+  void confirmHeld();
   void sourceEnds(uint64_t at);
   bool stillAnswers();
   void lose(std::string what);
@@ -117,17 +135,30 @@ class RescueReader {
   uint64_t countUnit_;
   Settings settings_;
   uint64_t sector_ = 512;
-  uint8_t* buffer_ = nullptr;  // aligned, kChunkBytes
+  // Reads that cannot go straight into the caller's buffer go through this
+  // one, aligned for reads around the page cache.
+  static constexpr uint64_t kBufferBytes = 256 << 10;
+  uint8_t* buffer_ = nullptr;
   ReadCall call_;
 
   SpanSet unreadable_;
   SpanSet unreadableUnits_;
+  std::vector<std::pair<uint64_t, uint64_t>> held_;  // bad, not yet counted
   uint64_t unreadableBlocks_ = 0;
   uint64_t bytesRead_ = 0;
   uint64_t failedReads_ = 0;
   uint64_t carefulUntil_ = 0;
-  uint64_t searchUntil_ = 0;  // read one sector at a time up to here
-  bool ended_ = false;        // the source ended in the current read
+  uint64_t searchUntil_ = 0;  // search a failed piece up to here
+  uint64_t badWithin_ = 0;    // a bad sector lies in front of here, not yet found
+  // Seconds a failed read and a good one-sector read take, on average.
+  struct Cost {
+    double mean = 0;
+    uint64_t samples = 0;
+    void add(double seconds);
+  };
+  Cost failureCost_;
+  Cost sectorCost_;
+  bool ended_ = false;  // the source ended in the current read
   // The current run of bad sectors: its first byte and the byte after its
   // last; skipping while its length is at least kSkipAfterBytes.
   bool inRun_ = false;
