@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <mntent.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <sys/ioctl.h>
@@ -544,18 +545,37 @@ bool FolderItem::Launch(bool /*activate*/) const {
 
 namespace {
 
+bool isUnder(const std::string& folder, const std::string& path) {
+  return path == folder ||
+         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+}
+
+// The mounted volumes, read from the kernel's mount table alone. Nothing is
+// asked of the mounts themselves: one that stalls (a hung network share, a
+// disk that has stopped answering) would hold the caller as long as it stalls.
+// A volume lies on a device or an image (its source is a path), or is a tmpfs.
 std::vector<FolderItem> mountedVolumes() {
-  static const char* const kPseudo[] = {"proc",        "sysfs",     "cgroup",     "cgroup2", "devpts",
-                                        "securityfs",  "debugfs",   "tracefs",    "pstore",  "bpf",
-                                        "mqueue",      "hugetlbfs", "configfs",   "fusectl", "autofs",
-                                        "binfmt_misc", "efivarfs",  "rpc_pipefs", "nsfs",    "devtmpfs"};
+  static const char* const kPseudo[] = {"proc",     "sysfs",    "cgroup", "cgroup2",     "devpts",   "securityfs",
+                                        "debugfs",  "tracefs",  "pstore", "bpf",         "mqueue",   "hugetlbfs",
+                                        "configfs", "fusectl",  "autofs", "binfmt_misc", "efivarfs", "rpc_pipefs",
+                                        "nsfs",     "devtmpfs", "rootfs"};
+  static const char* const kSystemFolders[] = {"/dev", "/proc", "/sys", "/var/run", "/var/lock"};
   std::vector<std::string> roots;
-  for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
-    if (!storage.isValid()) continue;
-    std::string type = storage.fileSystemType().toStdString();
-    if (std::find(std::begin(kPseudo), std::end(kPseudo), type) != std::end(kPseudo)) continue;
-    roots.push_back(storage.rootPath().toLocal8Bit().toStdString());
+  if (FILE* table = ::setmntent("/proc/self/mounts", "re")) {
+    mntent entry{};
+    char buffer[8192];
+    while (::getmntent_r(table, &entry, buffer, sizeof buffer)) {
+      const std::string type = entry.mnt_type, source = entry.mnt_fsname, root = entry.mnt_dir;
+      if (std::find(std::begin(kPseudo), std::end(kPseudo), type) != std::end(kPseudo)) continue;
+      if (std::any_of(std::begin(kSystemFolders), std::end(kSystemFolders),
+                      [&](const char* folder) { return isUnder(folder, root); }))
+        continue;
+      if (type != "tmpfs" && source.rfind('/', 0) != 0) continue;
+      roots.push_back(root);
+    }
+    ::endmntent(table);
   }
+  if (roots.empty()) roots.push_back("/");
   std::sort(roots.begin(), roots.end(), [](const std::string& a, const std::string& b) {
     if ((a == "/") != (b == "/")) return a == "/";
     return a < b;

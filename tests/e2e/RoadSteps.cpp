@@ -63,6 +63,8 @@ constexpr int kSiblingMs = 120000;  // a sibling application takes its file and 
 constexpr int kSalvageMs = 900000;
 constexpr int kSalvageStallMs = 300000;
 constexpr int kImportMs = 120000;
+constexpr int kRenameMs = 900000;       // the renamer reads every salvaged file's metadata
+constexpr int kRenameStallMs = 300000;  // ... naming one more file at least this often
 constexpr int kLogLinesShown = 80;
 
 std::string& LogFile() {
@@ -412,17 +414,20 @@ void SalvageAll(TallowmereWindow& window, const std::string& folder, const std::
 
   // sha256 -> the salvaged file's name, once the renaming has ended.
   std::map<std::string, std::string> salvaged;
+  uint64_t named = 0;
   auto renamed = [&] {
     salvaged.clear();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(made))
       if (entry.is_regular_file()) salvaged[Sha256OfFile(entry.path().string())] = entry.path().filename().string();
-    return std::all_of(deleted.begin(), deleted.end(), [&](const ManifestFile& file) {
+    named = std::count_if(deleted.begin(), deleted.end(), [&](const ManifestFile& file) {
       const auto found = salvaged.find(file.sha256);
       return found != salvaged.end() &&
              (file.nameHint.empty() || found->second.find(file.nameHint) != std::string::npos);
     });
+    return named == deleted.size();
   };
-  WaitForStep("renaming", renamed, kSiblingMs);
+  WaitForStep(
+      "renaming", renamed, kRenameMs, [&] { return named; }, kRenameStallMs);
   ScreenShot(shot);
   for (const ManifestFile& file : deleted) {
     const auto found = salvaged.find(file.sha256);

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "RealFiles.h"
 #include "tests/support/QtApplication.h"
@@ -168,9 +170,18 @@ TEST_F(Renamer, AFileThatHangsTheLibraryKeepsItsNameAndTheRunGoesOn) {
   const RenameSummary summary = renamer.Run(root_ / "out");
   EXPECT_EQ(summary.renamed, 1);
   EXPECT_EQ(namesIn(root_ / "out"), (std::set<std::string>{"a.heic", "2020-01-02 03.04.05 Cam.jpg"}));
-  ASSERT_EQ(summary.problems.size(), 1u);
-  EXPECT_EQ(summary.problems[0],
-            "a.heic: its contents could not be read within the time and memory allowed; the name is kept");
+  const std::vector<std::string> boundBroken{
+      "a.heic: its contents could not be read within the time and memory allowed; the name is kept"};
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator refuses the library's giant allocation at once
+  // (its build runs the work without a memory limit), so the file may simply
+  // hold no title.
+  if (!summary.problems.empty()) {
+    EXPECT_EQ(summary.problems, boundBroken);
+  }
+#else
+  EXPECT_EQ(summary.problems, boundBroken);
+#endif
 }
 
 }  // namespace

@@ -33,6 +33,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -58,6 +60,7 @@ struct Disk {
   std::atomic<uint64_t> reads{0};
   std::atomic<uint64_t> failed{0};
   std::string holdPath;  // reads wait while this file exists
+  pid_t parent = 0;      // the test that started the disk
 };
 
 Disk disk;
@@ -87,7 +90,9 @@ void WaitWhileHeld() {
   if (disk.holdPath.empty() || !Exists(disk.holdPath)) return;
   const std::string held = disk.holdPath + ".held";
   ::close(::open(held.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-  while (Exists(disk.holdPath)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // A test that died holding the disk can never release it: without its
+  // parent the hold ends, or every reader of the mount would wait for good.
+  while (Exists(disk.holdPath) && ::getppid() == disk.parent) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ::unlink(held.c_str());
 }
 
@@ -230,6 +235,10 @@ int main(int argc, char** argv) {
         argv[0]);
     return 2;
   }
+  // The disk goes when the test that started it goes, killed or not: its
+  // mount left behind would answer nobody.
+  disk.parent = ::getppid();
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   disk.image = ::open(argv[1], O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (disk.image < 0 || ::fstat(disk.image, &st) != 0) {
