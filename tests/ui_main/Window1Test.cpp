@@ -159,6 +159,7 @@ TEST_F(MainWindowTest, ThePopupWidensToShowALongDeviceNameWhole) {
   auto centred = [&] { return 2 * Popup(window).Left() + Popup(window).Width() - group->Width(); };
   Fill(TwoDisks());
   builder.Complete();
+  Spin(200);
   EXPECT_EQ(Popup(window).Width(), 270) << "as designed while every row fits";
   EXPECT_NEAR(centred(), 0, 1);
 
@@ -168,6 +169,7 @@ TEST_F(MainWindowTest, ThePopupWidensToShowALongDeviceNameWhole) {
   const int row = static_cast<int>(window.drive2.size()) - 1;
   ASSERT_EQ(window.drive2.at(row), "disk2386");
   Popup(window).SetListIndex(row);
+  Spin(200);  // nothing changes its size behind the window's back
   const int needed = QFontMetrics(Popup(window).font()).horizontalAdvance(Popup(window).itemText(row));
   EXPECT_GT(Popup(window).Width(), needed) << "the chosen row shows whole";
   EXPECT_LE(Popup(window).Width(), group->Width());

@@ -49,10 +49,9 @@ void Window1::Setup_Pops() {
 void Window1::FitDevicePopup() {
   auto popup = Get<PopupMenu>("PopupMenu1", 2);
   auto group = Get<GroupBox>("GroupBox1", 2);
-  popup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   const int designed = 270;
   const int room = group->Width() - 20;
-  const int width = std::clamp(popup->sizeHint().width(), designed, std::max(designed, room));
+  const int width = std::clamp(popup->WidthForRows(), designed, std::max(designed, room));
   popup->SetWidth(width);
   popup->SetLeft((group->Width() - width) / 2);  // the group box holds it
 }
