@@ -6,9 +6,7 @@
 #include <cstdlib>
 
 #include "hosttools/Environment.h"
-#include "hosttools/KernelPartitions.h"
 #include "hosttools/Namespace.h"
-#include "platform/Background.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -32,8 +30,6 @@ DeviceNamespace& DeviceNamespace::Instance() {
 
 DeviceNamespace::DeviceNamespace(const String& folder, const String& sysRoot, const String& devRoot)
     : folder_(folder),
-      sysRoot_(sysRoot.bytes()),
-      devRoot_(devRoot.bytes()),
       sync_(std::make_unique<hosttools::NamespaceSync>(folder.bytes(), sysRoot.bytes(), devRoot.bytes())) {
   timer_.setInterval(1000);
   connect(&timer_, &QTimer::timeout, this, [this] { Refresh(); });
@@ -54,24 +50,9 @@ void DeviceNamespace::Stop() { timer_.stop(); }
 
 bool DeviceNamespace::Refresh() {
   if (isSystemDev(folder_)) return false;
-  AddMissingPartitions();
   bool changed = sync_->Sync();
   if (changed) emit Changed();
   return changed;
-}
-
-void DeviceNamespace::AddMissingPartitions() {
-  for (const hosttools::KernelBlockDevice& disk :
-       hosttools::DisksWithoutPartitions(sysRoot_, hosttools::ScanKernelDevices(sysRoot_))) {
-    if (!tablesRead_.insert(disk.identity).second) continue;
-    // A failing disk may take long to give its first sectors.
-    const std::string node = devRoot_ + "/" + disk.name;
-    AskInBackground<int>(
-        *this, [node] { return hosttools::AddTablePartitions(node); },
-        [this](int added) {
-          if (added > 0) Refresh();
-        });
-  }
 }
 
 String DeviceNamespace::BsdNameOfNode(const String& devicePath, const String& folder) {

@@ -3,8 +3,6 @@
 #include <QObject>
 #include <QTimer>
 #include <memory>
-#include <set>
-#include <string>
 
 #include "platform/String.h"
 
@@ -22,11 +20,6 @@ class NamespaceSync;
 // goes without a device being added or removed, which only shows as a size
 // change. Devices therefore show up in the folder within a second, well inside
 // the three-second period of the device-change poller.
-//
-// A disk the kernel shows without partitions has its partition table read
-// once, off the event loop, and the partitions it lists added to the kernel
-// where the application may (see hosttools/KernelPartitions.h); they come
-// into the folder at the refresh after.
 class DeviceNamespace : public QObject {
   Q_OBJECT
 
@@ -62,11 +55,7 @@ class DeviceNamespace : public QObject {
   void Changed();
 
  private:
-  void AddMissingPartitions();
-
   String folder_;
-  std::string sysRoot_, devRoot_;
   std::unique_ptr<hosttools::NamespaceSync> sync_;
-  std::set<std::string> tablesRead_;  // the disks looked at, by identity
   QTimer timer_;
 };

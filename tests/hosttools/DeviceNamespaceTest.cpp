@@ -5,16 +5,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 #include "FakeSysfs.h"
 #include "Support.h"
 #include "hosttools/Environment.h"
-#include "hosttools/Namespace.h"
 #include "platform/DeviceNamespace.h"
-#include "tests/support/LoopDisk.h"
 
 using namespace hosttest;
 
@@ -36,13 +32,6 @@ class DeviceNamespaceTest : public ::testing::Test {
     clock.start();
     while (!done() && clock.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return done();
-  }
-
-  // The node of a namespace entry for that partition number of the disk node, or "".
-  std::string entryFor(const std::string& diskNode, int partition) {
-    for (const hosttools::NamespaceEntry& entry : hosttools::ReadNamespace(folder_))
-      if (entry.target == diskNode + "p" + std::to_string(partition)) return entry.bsdName;
-    return "";
   }
 
   TempFolder temp_;
@@ -75,36 +64,6 @@ TEST_F(DeviceNamespaceTest, FollowsTheKernelFromTheEventLoop) {
   sys_.Remove("sda");
   EXPECT_TRUE(space.Refresh()) << "an explicit refresh still works when stopped";
   EXPECT_FALSE(std::filesystem::is_symlink(folder_ + "disk1"));
-}
-
-// An image attached as a user would (losetup -rfP) shows its partitions, also
-// under a kernel that reads no partition table itself and so made none.
-TEST_F(DeviceNamespaceTest, PartitionsOfAnImageAttachedWithPartitionScanShow) {
-  const std::string unavailable = testsupport::LoopDiskUnavailable({"sfdisk", "mkfs.fat", "losetup"});
-  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
-  const std::string image = temp_.path() + "disk.img", fat = temp_.path() + "fat.img";
-  ASSERT_TRUE(testsupport::MakeFat16(fat, "LQPARTS") && testsupport::WriteDosDisk(image, fat, true));
-  std::string node;
-  if (FILE* losetup = popen(("losetup -rfP --show '" + image + "' 2>/dev/null").c_str(), "r")) {
-    char line[256] = {};
-    if (fgets(line, sizeof line, losetup)) node = line;
-    pclose(losetup);
-  }
-  while (!node.empty() && (node.back() == '\n' || node.back() == ' ')) node.pop_back();
-  ASSERT_FALSE(node.empty()) << "losetup attached nothing";
-  struct Detach {
-    std::string node;
-    ~Detach() { std::system(("losetup -d '" + node + "' 2>/dev/null").c_str()); }
-  } detach{node};
-
-  DeviceNamespace space{String(folder_)};
-  space.Start();
-  ASSERT_TRUE(space.IsRunning());
-  EXPECT_TRUE(waitFor([&] { return !entryFor(node, 1).empty() && !entryFor(node, 2).empty(); }, 60000))
-      << "both partitions of " << node << " are in the folder";
-  const std::string first = entryFor(node, 1);
-  EXPECT_EQ(first.substr(first.find('s', 4)), "s1") << first;
-  space.Stop();
 }
 
 TEST_F(DeviceNamespaceTest, LeavesAFixtureFolderAlone) {
