@@ -46,7 +46,7 @@ struct InProgress {
 gDriveBuildDriveListClass::~gDriveBuildDriveListClass() { Kill(); }
 
 String gDriveBuildDriveListClass::RunCommand(const String& commandLine) {
-  return ShellCommand::Run(commandLine).output;
+  return ShellCommand::RunGivingWay(commandLine).output;
 }
 
 void gDriveBuildDriveListClass::ShowNoDevicesMessage() {

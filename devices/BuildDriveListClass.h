@@ -15,8 +15,9 @@
 // devices that have gone or that the filters refuse removed one by one.
 //
 // Its command lines run through the host tools with the device directory in
-// place of /dev, each as a synchronous child on this thread. The events run
-// synchronously on this thread too, so their handlers may touch widgets.
+// place of /dev, each on a worker while this thread waits and gives way, so
+// the windows keep answering during a slow listing. The events run on this
+// thread, so their handlers may touch widgets.
 class gDriveBuildDriveListClass : public Thread {
  public:
   gDriveBuildDriveListClass() = default;
@@ -51,7 +52,8 @@ class gDriveBuildDriveListClass : public Thread {
  protected:
   void Event_Run() override;
 
-  // A synchronous command line and its whole output (line ends as CR).
+  // A command line and its whole output (line ends as CR); this thread gives
+  // way until it has ended.
   virtual String RunCommand(const String& commandLine);
   // Shows the "no suitable devices" message; the run then ends.
   virtual void ShowNoDevicesMessage();

@@ -125,7 +125,7 @@ String gDrive_IORegName(const String& bsdName) {
   // directory can never become part of the command.
   String line = String("ioreg -c IOMedia | grep \\\"BSD\\ Name\\\"\\ \\=\\ \\\"") +
                 gKestrelmoorGlobals1::Str_EscapeChars(bsdName) + "\\\" -B 20 | grep \\|\\ { -B 1 | grep \\<class";
-  String output = ShellCommand::Run(line).output;
+  String output = ShellCommand::RunGivingWay(line).output;
   if (output.findExact("+-o ") == 0) return String();
   return output.nthField("+-o ", 2).nthField("<class ", 1).trim();
 }
@@ -135,7 +135,7 @@ namespace {
 String serialFrom(const String& registryClass, const String& model, const String& key) {
   String line = "ioreg -c " + registryClass + " | grep -A10 -B10 -e " + gKestrelmoorGlobals1::Str_EscapeChars(model) +
                 " | grep " + gKestrelmoorGlobals1::Str_EscapeChars(key);
-  return ShellCommand::Run(line).output.nthField("\"", 4).trim();
+  return ShellCommand::RunGivingWay(line).output.nthField("\"", 4).trim();
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ void StoreVolumeIcon(gTypeValueClass& record, const FolderItem& volume) {
 }
 
 void StoreVolumeUsage(gTypeValueClass& record, const FolderItem& volume) {
-  String output = ShellCommand::Run("df " + gKestrelmoorGlobals1::FS_FolderItemToEscapedUnixPath(volume)).output;
+  String output =
+      ShellCommand::RunGivingWay("df " + gKestrelmoorGlobals1::FS_FolderItemToEscapedUnixPath(volume)).output;
   String line = output.nthField(String::FromChar(13), 2);
   while (line.findExact("  ") > 0) {
     line = line.replaceAllExact("  ", " ");

@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Background.h"
 #include "platform/ChildProcess.h"
+#include "platform/Thread.h"
 
 namespace {
 
@@ -154,6 +156,13 @@ ShellCommand::Outcome ShellCommand::Run(const String& commandLine, int timeoutMs
   outcome.output = String::FromBytes(lineEnds.Convert(raw));
   outcome.exitCode = ShellStyleExitCode(status);
   return outcome;
+}
+
+ShellCommand::Outcome ShellCommand::RunGivingWay(const String& commandLine, int timeoutMs) {
+  if (!Thread::Current()) return Run(commandLine, timeoutMs);
+  // The environment is read here, on the event loop's thread, never on the worker.
+  return AwaitInBackground<Outcome>(
+      [commandLine, timeoutMs, environment = ChildEnvironment()] { return Run(commandLine, timeoutMs, environment); });
 }
 
 void ShellCommand::Execute(const String& commandLine) {

@@ -33,6 +33,10 @@ class ShellCommand {
   // taken now: for a command run off the event loop's thread, which must not
   // read the application's environment while it may change.
   static Outcome Run(const String& commandLine, int timeoutMs, const std::vector<std::string>& environment);
+  // Run, for a caller on a cooperative thread (Thread.h): the command runs on
+  // a worker while that thread gives way, so the windows keep answering
+  // however long the tools take. Elsewhere it is Run.
+  static Outcome RunGivingWay(const String& commandLine, int timeoutMs = kTimeoutMs);
 
   // The same, in the framework's shape: Execute, then Result and ErrorCode.
   ShellCommand() = default;

@@ -1,7 +1,11 @@
 #include "platform/gui/Controls.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <algorithm>
 
 #include "platform/gui/DesignHost.h"
 #include "platform/gui/Window.h"
@@ -254,6 +258,19 @@ String PopupMenu::List(int row) const {
 void PopupMenu::SetListIndex(int row) { setCurrentIndex(row >= 0 && row < count() ? row : -1); }
 
 String PopupMenu::Text() const { return List(currentIndex()); }
+
+int PopupMenu::WidthForRows() const {
+  // Measured here rather than through the size policy that adjusts to the
+  // contents, which also resizes the popup on its own a moment later.
+  const QFontMetrics metrics(font());
+  int text = 0;
+  for (int row = 0; row < count(); ++row) text = std::max(text, metrics.horizontalAdvance(itemText(row)));
+  QStyleOptionComboBox option;
+  option.initFrom(this);
+  option.editable = false;
+  option.frame = hasFrame();
+  return style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text, metrics.height()), this).width();
+}
 
 void PopupMenu::ApplyDesign(const ControlDesign& design) {
   Control::ApplyDesign(design);

@@ -170,6 +170,8 @@ class PopupMenu : public ControlOf<PopupMenu, QComboBox> {
   int ListIndex() const { return currentIndex(); }  // -1: nothing chosen
   void SetListIndex(int row);
   String Text() const;  // the chosen row's text
+  // The width at which the closed popup shows any of its rows whole.
+  int WidthForRows() const;
 
  protected:
   void ApplyDesign(const ControlDesign& design) override;

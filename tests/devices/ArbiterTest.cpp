@@ -18,6 +18,12 @@ class Arbiter : public FixtureTest {
     gDriveFunctions::gDriveOldDeviceCount = 0;
   }
 
+  // One tick and the comparison its listing brings.
+  static void Tick(gDriveArbiter& arbiter) {
+    arbiter.Event_Action();
+    ASSERT_TRUE(WaitFor([&] { return !arbiter.Looking(); }, kBuildLimitMs));
+  }
+
   int mountCalls() const {
     int count = 0;
     std::stringstream lines(Calls());
@@ -36,7 +42,7 @@ TEST_F(Arbiter, InTheBackgroundATickOnlyResetsThePeriodAndPolls) {
   arbiter.BuildDriveList = [&] { ++builds; };
   arbiter.Poll = [&] { ++polls; };
   arbiter.SetPeriod(1);
-  arbiter.Event_Action();
+  Tick(arbiter);
   EXPECT_EQ(builds, 0);
   EXPECT_EQ(polls, 1);
   EXPECT_EQ(arbiter.Period(), 3000);
@@ -46,11 +52,11 @@ TEST_F(Arbiter, InTheBackgroundATickOnlyResetsThePeriodAndPolls) {
   // The same while a build runs, with the application in front.
   gKestrelmoorGlobals1::gApplication_IsFront = true;
   gDriveFunctions::gDriveBuildDriveListInProgress = true;
-  arbiter.Event_Action();
+  Tick(arbiter);
   EXPECT_EQ(builds, 0);
   EXPECT_EQ(mountCalls(), 0);
   gDriveFunctions::gDriveBuildDriveListInProgress = false;
-  arbiter.Event_Action();
+  Tick(arbiter);
   EXPECT_EQ(builds, 1) << "carried out by the first tick that compares";
 }
 
@@ -67,21 +73,21 @@ TEST_F(Arbiter, ChangedDevicesOrMountsAskForOneBuild) {
   };
 
   gDriveFunctions::gDriveOldDriveCount = -1;
-  arbiter.Event_Action();
+  Tick(arbiter);
   EXPECT_EQ(builds, 1);
   // Ten raw nodes give eleven fields; three mount lines and the empty field
   // after the last line end give four.
   EXPECT_EQ(gDriveFunctions::gDriveOldDeviceCount, 11);
   EXPECT_EQ(devicesAtBuild, 11);
   EXPECT_EQ(gDriveFunctions::gDriveOldDriveCount, 4);
-  arbiter.Event_Action();
+  Tick(arbiter);
   EXPECT_EQ(builds, 1) << "nothing changed";
 
   // One disk swapped for another: the same counts, another listing.
   hosttools::FixtureWriter swapped = StandardMachine(false);
   swapped.Add("disk4", {{"model", "Card"}, {"size", "64000000"}});
   Use(swapped);
-  arbiter.Event_Action();
+  Tick(arbiter);
   EXPECT_EQ(gDriveFunctions::gDriveOldDeviceCount, 11);
   EXPECT_EQ(builds, 2);
 
@@ -89,10 +95,10 @@ TEST_F(Arbiter, ChangedDevicesOrMountsAskForOneBuild) {
   hosttools::FixtureWriter mounted = StandardMachine(false);
   mounted.Add("disk4", {{"model", "Card"}, {"size", "64000000"}, {"fs", "vfat"}, {"mount", "/Volumes/CARD"}});
   Use(mounted);
-  arbiter.Event_Action();
+  Tick(arbiter);
   EXPECT_EQ(gDriveFunctions::gDriveOldDriveCount, 5);
   EXPECT_EQ(builds, 3);
-  arbiter.Event_Action();
+  Tick(arbiter);
   EXPECT_EQ(builds, 3);
 }
 

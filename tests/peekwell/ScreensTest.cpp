@@ -1,6 +1,8 @@
 // The preview window on a real X server, one screenshot a kind of file.
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include "PreviewFixtures.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/QtApplication.h"
@@ -57,6 +59,9 @@ TEST(PeekwellScreens, ALargePictureFittedToTheWindow) {
   ASSERT_FALSE(picture.isNull());
   const QString shot = ArtifactsDir() + QStringLiteral("/peekwell-large-picture.png");
   EXPECT_TRUE(picture.save(shot)) << shot.toStdString();
+  // Where it opened: the whole screen, with the window manager's frame.
+  const QImage screen = window.screen()->grabWindow(0).toImage();
+  EXPECT_TRUE(screen.save(ArtifactsDir() + QStringLiteral("/peekwell-large-picture-screen.png")));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 
 #include "PreviewFixtures.h"
 #include "tests/support/QtApplication.h"
@@ -60,6 +62,30 @@ TEST(PeekwellWindow, ALargePictureIsFittedAndShownOneToOneOnRequest) {
   EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" bytes"))) << window.windowTitle().toStdString();
   EXPECT_TRUE(window.ShownPictureSize().isEmpty());
   QLocale::setDefault(QLocale::c());
+}
+
+// It opens in the middle of the screen, within it, not in a corner; once the
+// user has moved it, it stays where it was put.
+TEST(PeekwellWindow, OpensCentredOnTheScreenAndThenStaysWherePut) {
+  testsupport::EnsureTestApplication();
+  testsupport::TempFolder folder("lq peekwell place");
+  const std::string text = folder / "note.txt";
+  fx::Write(text, fx::Utf8Text());
+  const QString file = QString::fromStdString(text);
+
+  PreviewWindow window;
+  window.Show(LoadPreview(file), file);
+  ASSERT_NE(window.screen(), nullptr);
+  const QRect area = window.screen()->availableGeometry();
+  const QRect placed = window.geometry();
+  EXPECT_TRUE(area.contains(placed)) << "on the screen whole";
+  EXPECT_LE((placed.center() - area.center()).manhattanLength(), 4) << "in its middle";
+
+  const QPoint moved = area.topLeft() + QPoint(10, 10);
+  window.move(moved);
+  window.hide();
+  window.Show(LoadPreview(file), file);
+  EXPECT_EQ(window.pos(), moved);
 }
 
 }  // namespace

@@ -12,8 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
+#include "platform/Thread.h"
+#include "tests/support/EventLoopWait.h"
 #include "tests/support/RunProcesses.h"
 #include "tests/support/TempFolder.h"
 
@@ -103,6 +108,59 @@ TEST(ShellCommand, CommandThatNeverEndsIsStoppedAtItsTimeOut) {
   ShellCommand::Outcome quick = ShellCommand::Run("sleep 0.1; echo done", 5000);
   EXPECT_FALSE(quick.timedOut);
   EXPECT_EQ(quick.output.bytes(), "done\r");
+}
+
+// A command that ends once the test lets it (bounded, so a failing test
+// never leaves it behind).
+std::string commandWaitingFor(const std::string& flag) {
+  return "for i in $(seq 6000); do [ -e '" + flag + "' ] && break; sleep 0.01; done; echo done";
+}
+
+// Run from a cooperative thread, a slow command holds only that thread: the
+// event loop runs on meanwhile and the answer reaches the thread whole.
+TEST(ShellCommand, GivingWayLetsTheEventLoopRunWhileTheCommandRuns) {
+  testsupport::TempFolder temp{"lq-giving-way"};
+  const std::string flag = temp / "go";
+  ShellCommand::Outcome outcome;
+  bool answered = false;
+  Thread thread([&] {
+    outcome = ShellCommand::RunGivingWay(commandWaitingFor(flag));
+    answered = true;
+  });
+  thread.Run();
+  ASSERT_TRUE(WaitFor([&] { return thread.State() == Thread::kSuspended; }))
+      << "the thread waits suspended, with the event loop turning";
+  EXPECT_FALSE(answered);
+  std::ofstream(flag).put('x');
+  ASSERT_TRUE(WaitFor([&] { return answered; }));
+  EXPECT_EQ(outcome.output.bytes(), "done\r");
+  EXPECT_EQ(outcome.exitCode, 0);
+}
+
+// A thread killed while its command runs ends at once; the answer that comes
+// later finds nobody and is dropped.
+TEST(ShellCommand, GivingWayThreadKilledWhileWaitingEndsAtOnce) {
+  testsupport::TempFolder temp{"lq-giving-way"};
+  const std::string flag = temp / "go";
+  bool unwound = false, answered = false;
+  struct Witness {
+    bool* unwound;
+    ~Witness() { *unwound = true; }
+  };
+  Thread thread([&] {
+    Witness witness{&unwound};
+    ShellCommand::RunGivingWay(commandWaitingFor(flag));
+    answered = true;
+  });
+  thread.Run();
+  ASSERT_TRUE(WaitFor([&] { return thread.State() == Thread::kSuspended; }));
+  thread.Kill();
+  EXPECT_EQ(thread.State(), Thread::kNotRunning);
+  EXPECT_TRUE(unwound);
+  std::ofstream(flag).put('x');
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kEventWaitMs));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(answered);
 }
 
 class ChildEnvironmentTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "ScanWindowSupport.h"
 #include "core/FileSystem.h"
@@ -41,6 +42,27 @@ TEST_F(ScanWindow, AFatPartitionOffersBothAreasAndTheWindowStartsAsDesigned) {
   EXPECT_EQ(window->ListBox1()->Heading(ResultsList::kOffsetColumn), "Offset");
   // Opening starts both siblings, so that a preview later shows at once.
   EXPECT_EQ(siblings_->Launches(), (std::vector<std::string>{"Peekwell", "Titlewright"}));
+}
+
+// With the formats button hidden the two boxes of choices fill the column
+// beside the instructions, down to the buttons' foot, each choice inside its
+// box, and no band is left empty where the button would have been.
+TEST_F(ScanWindow, TheBoxesOfChoicesShareTheColumnWithoutAnEmptyBand) {
+  auto window = Open("disk7s1");
+  ASSERT_TRUE(window->IsOpen());
+  auto options = window->Get<GroupBox>("GroupBox2");
+  auto speed = window->Get<GroupBox>("GroupBox1");
+  auto start = window->Get<PushButton>("PushButton3");
+  EXPECT_EQ(speed->Top() + speed->Height(), start->Top() + start->Height()) << "down to the buttons' foot";
+  EXPECT_LT(options->Top() + options->Height(), speed->Top());
+  EXPECT_NEAR(options->Height(), speed->Height(), 1);
+  for (auto [box, name] : {std::pair{options, "RadioButton1"}, std::pair{speed, "RadioButton2"}}) {
+    auto first = window->Get<RadioButton>(name, 0), second = window->Get<RadioButton>(name, 1);
+    const int above = first->Top(), below = box->Height() - (second->Top() + second->Height());
+    EXPECT_GE(above, 20) << name << ": under the caption";
+    EXPECT_GE(below, 5) << name;
+    EXPECT_LE(above - below, 20) << name << ": no band above the choices";
+  }
 }
 
 TEST_F(ScanWindow, AnotherFileSystemIsScannedWhole) {

@@ -37,4 +37,12 @@ TEST_F(MainWindowTest, PhotographedAfterABuild) {
   EXPECT_FALSE(open.isNull());
   EXPECT_TRUE(open.save(ArtifactsDir() + "/main-window-popup.png"));
   popup->hidePopup();
+
+  // A device with a long name, chosen: the closed popup widens to show it whole.
+  gDriveFunctions::gDrives->AddItem(Drive(
+      "disk2386", {{"Whole", "Yes"}, {"Size", "402653184"}, {"Drive Title", "harbour-survey-2026.img (/dev/loop12)"}}));
+  window.gDriveBuildDriveListClass1.Complete();
+  popup->SetListIndex(popup->ListCount() - 1);
+  Spin(400);
+  EXPECT_TRUE(window.grab().save(ArtifactsDir() + "/main-window-long-name.png"));
 }

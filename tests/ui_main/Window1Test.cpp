@@ -3,6 +3,7 @@
 // button, the other buttons and closing.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QTest>
 
 #include "DriveRecords.h"
@@ -147,6 +148,36 @@ TEST_F(MainWindowTest, BuildEventsDriveTheStatusLineProgressBarAndPopup) {
   EXPECT_EQ(Popup(window).ListIndex(), 0);
   EXPECT_EQ(window.drive2.size(), static_cast<size_t>(Popup(window).ListCount()));
   EXPECT_TRUE(window.drive0.empty() && window.drive1.empty());
+}
+
+// Closed, the popup shows a long device name whole: it widens to its longest
+// row within its group box, centred, and narrows again to its design.
+TEST_F(MainWindowTest, ThePopupWidensToShowALongDeviceNameWhole) {
+  Window1& window = Open();
+  auto& builder = window.gDriveBuildDriveListClass1;
+  auto group = window.Get<GroupBox>("GroupBox1", 2);
+  auto centred = [&] { return 2 * Popup(window).Left() + Popup(window).Width() - group->Width(); };
+  Fill(TwoDisks());
+  builder.Complete();
+  Spin(200);
+  EXPECT_EQ(Popup(window).Width(), 270) << "as designed while every row fits";
+  EXPECT_NEAR(centred(), 0, 1);
+
+  gDriveFunctions::gDrives->AddItem(Drive(
+      "disk2386", {{"Whole", "Yes"}, {"Size", "402653184"}, {"Drive Title", "harbour-survey-2026.img (/dev/loop12)"}}));
+  builder.Complete();
+  const int row = static_cast<int>(window.drive2.size()) - 1;
+  ASSERT_EQ(window.drive2.at(row), "disk2386");
+  Popup(window).SetListIndex(row);
+  Spin(200);  // nothing changes its size behind the window's back
+  const int needed = QFontMetrics(Popup(window).font()).horizontalAdvance(Popup(window).itemText(row));
+  EXPECT_GT(Popup(window).Width(), needed) << "the chosen row shows whole";
+  EXPECT_LE(Popup(window).Width(), group->Width());
+  EXPECT_NEAR(centred(), 0, 1);
+
+  gDriveFunctions::gDrives->RemoveItem("disk2386");
+  builder.Complete();
+  EXPECT_EQ(Popup(window).Width(), 270);
 }
 
 TEST_F(MainWindowTest, ExploreOpensAScanWindowOnlyForAListedDevice) {

@@ -1,5 +1,6 @@
 #include "tools/peekwell/PreviewWindow.h"
 
+#include <QCursor>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -98,10 +99,29 @@ void PreviewWindow::Show(const PreviewContent& content, const QString& path) {
   if (content.kind != Kind::Picture && content.kind != Kind::PdfPage) original_ = QPixmap();
   actualSize_->setChecked(false);
   actualSize_->setVisible(!original_.isNull());
-  if (!isVisible()) show();
+  if (!isVisible()) {
+    if (!placed_) placeOverTheUser();
+    show();
+  }
   showPicture();
   raise();
   activateWindow();
+}
+
+// The window belongs to the scan window the user previews from, which lives
+// in another process: it opens centred on the screen under the pointer (the
+// user has just clicked there), fitted to that screen, and then keeps
+// whatever place the user gives it.
+void PreviewWindow::placeOverTheUser() {
+  placed_ = true;
+  QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  resize(size().boundedTo(area.size() * 9 / 10));
+  QRect frame(QPoint(), size());
+  frame.moveCenter(area.center());
+  move(frame.topLeft());
 }
 
 void PreviewWindow::SetActualSize(bool actual) { actualSize_->setChecked(actual); }

@@ -35,6 +35,7 @@ class PreviewWindow : public QWidget {
 
  private:
   void showPicture();
+  void placeOverTheUser();
 
   PreviewContent::Kind kind_ = PreviewContent::Kind::Nothing;
   QLabel* header_;
@@ -47,4 +48,5 @@ class PreviewWindow : public QWidget {
   QPlainTextEdit* text_;
   QPlainTextEdit* hex_;
   QLabel* empty_;
+  bool placed_ = false;
 };

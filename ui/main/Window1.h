@@ -70,6 +70,7 @@ class Window1 : public Window {
   // line and progress bar at rest, the popup rebuilt from the device list.
   void UpdateData();
   void Setup_Pops();
+  void FitDevicePopup();
 
   // The picture buttons and their labels.
   void InitialiseButton(int32_t index);

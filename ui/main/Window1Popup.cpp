@@ -1,4 +1,6 @@
 // The device popup: refilled from the device list after every build.
+#include <algorithm>
+
 #include "core/LanguageStrings.h"
 #include "devices/DriveFunctions.h"
 #include "platform/Thread.h"
@@ -37,5 +39,19 @@ void Window1::Setup_Pops() {
   }
   drive2 = std::move(names);
   popup->SetListIndex(selected);
+  FitDevicePopup();
   Thread::Yield();
+}
+
+// Closed, the popup shows the chosen row whole, however long a device's name
+// is: as wide as its longest row, never narrower than designed nor wider than
+// its group box, and centred as designed.
+void Window1::FitDevicePopup() {
+  auto popup = Get<PopupMenu>("PopupMenu1", 2);
+  auto group = Get<GroupBox>("GroupBox1", 2);
+  const int designed = 270;
+  const int room = group->Width() - 20;
+  const int width = std::clamp(popup->WidthForRows(), designed, std::max(designed, room));
+  popup->SetWidth(width);
+  popup->SetLeft((group->Width() - width) / 2);  // the group box holds it
 }

@@ -135,6 +135,7 @@ void TallowmereWindow::PushButton2_Open(PushButton& button) {
   // The format manager is not offered from a scan window: scans look for
   // every format.
   button.SetVisible(false);
+  ShareTheChoicesColumn();
 }
 
 void TallowmereWindow::Timer1_Action() {

@@ -51,6 +51,8 @@ class TallowmereWindow : public Window {
 
   static WindowDesign Design();
   static std::vector<ControlDesign> Controls();
+  // Closes the gap the hidden formats button leaves (TallowmereWindowDesign.cpp).
+  void ShareTheChoicesColumn();
 
   // The only way in: takes the device's facts and shows the window. A device
   // that is gone from the device list gets a message and no window (false).

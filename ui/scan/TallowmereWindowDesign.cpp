@@ -175,3 +175,30 @@ std::vector<ControlDesign> TallowmereWindow::Controls() {
              .caption = L::kText_FilesFound()}),
   };
 }
+
+// Without the formats button the Options box would keep an empty band where
+// the button sat. The Options and Speed boxes share the column beside the
+// instructions instead, as high as it is, each with its two choices in the
+// middle of its body.
+void TallowmereWindow::ShareTheChoicesColumn() {
+  auto options = Get<GroupBox>("GroupBox2");
+  auto speed = Get<GroupBox>("GroupBox1");
+  if (!options || !speed) return;
+  const int top = options->Top();
+  const int bottom = speed->Top() + speed->Height();
+  const int gap = speed->Top() - (options->Top() + options->Height());
+  const int height = (bottom - top - gap) / 2;
+  options->SetHeight(height);
+  speed->SetBounds(speed->Left(), top + height + gap, speed->Width(), bottom - (top + height + gap));
+
+  // As in the designed Speed box: the caption takes the top 20 pixels, a
+  // choice is 20 high, and the bottom edge keeps 5 clear.
+  constexpr int kCaption = 20, kChoice = 20, kEdge = 5;
+  auto centre = [&](GroupBox& box, const char* name) {
+    const int first = kCaption + (box.Height() - kCaption - kEdge - 2 * kChoice) / 2;
+    for (int index : {0, 1})
+      if (auto choice = Get<RadioButton>(name, index)) choice->SetTop(first + index * kChoice);
+  };
+  centre(*options, "RadioButton1");
+  centre(*speed, "RadioButton2");
+}
