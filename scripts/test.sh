@@ -18,7 +18,16 @@ fi
 build=${LQ_BUILD_DIR:-$root/build}
 cd "$build"
 # Screenshot tests need an X server; one virtual display serves the whole run.
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$(nproc)" "$@"
+on_display() {
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  else
+    "$@"
+  fi
+}
+if [ "${LQ_SANITIZE:-0}" = 1 ]; then
+  on_display ctest --output-on-failure -j"$(nproc)" "$@" ||
+    on_display "$root/scripts/rerun-tracer-crashes.sh" --output-on-failure "$@"
+  exit
 fi
-exec ctest --output-on-failure -j"$(nproc)" "$@"
+on_display ctest --output-on-failure -j"$(nproc)" "$@"
