@@ -23,6 +23,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/TerminalLine.h"
+#include "platform/TerminalReader.h"
 
 namespace {
 
@@ -38,9 +39,9 @@ constexpr size_t kLongestInputLine = 4095;
 // input line begun.
 bool endsInputLine(char c) { return c == '\n' || c == 3; }
 
-// The most output taken in at one call of the read notifier: about a
+// The most output handed to the owner at one turn of the event loop: a few
 // thousand tool lines, a few milliseconds of the owner's handling.
-constexpr size_t kReadBatch = 64 * 1024;
+constexpr size_t kReadBatch = 256 * 1024;
 
 // How long after the child has ended its last output may still be on its
 // way through the terminal.
@@ -87,7 +88,7 @@ struct InteractiveProcess::Impl {
   std::unique_ptr<QTimer> settle;
   std::unique_ptr<QTimer> announce;  // output taken in while writing
   std::string buffer;
-  LineEndConverter lineEnds;
+  std::unique_ptr<TerminalReader> reader;
   size_t lineWritten = 0;  // bytes of the input line begun and not yet ended
   std::string writeTrouble;
   // Expires with the object: event code checks it after calling out, since
@@ -114,6 +115,9 @@ struct InteractiveProcess::Impl {
     DropLater(exitPoll);
     DropLater(settle);
     DropLater(announce);
+    // What the reader holds stays for ReadAll, as what was read before does.
+    if (reader) reader->Take(buffer, SIZE_MAX, false);
+    reader.reset();
     if (pidFd >= 0) close(pidFd);
     pidFd = -1;
   }
@@ -163,7 +167,6 @@ bool InteractiveProcess::Start(const std::string& path, const std::vector<std::s
                                const std::vector<std::string>& extraEnv) {
   Close();
   impl_->buffer.clear();
-  impl_->lineEnds = LineEndConverter();
   impl_->lineWritten = 0;
   exitCode_ = -1;
 
@@ -244,10 +247,13 @@ bool InteractiveProcess::Start(const std::string& path, const std::vector<std::s
   impl_->slaveClosed = false;
   impl_->completed = false;
   impl_->pidFd = OpenProcessDescriptor(pid);
+  // Without an event loop nothing would take what a reader thread holds:
+  // output is then read when asked for (Poll).
+  impl_->reader = std::make_unique<TerminalReader>(master, QCoreApplication::instance() != nullptr);
 
   if (QCoreApplication::instance()) {
     std::weak_ptr<int> alive = impl_->alive;
-    impl_->readNotifier = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Read);
+    impl_->readNotifier = std::make_unique<QSocketNotifier>(impl_->reader->WakeDescriptor(), QSocketNotifier::Read);
     QObject::connect(impl_->readNotifier.get(), &QSocketNotifier::activated, [this, alive] {
       if (!alive.expired()) TakeOutput(true);
     });
@@ -267,31 +273,17 @@ bool InteractiveProcess::Start(const std::string& path, const std::vector<std::s
   return true;
 }
 
-void InteractiveProcess::TakeOutput(bool announce) {
-  if (impl_->master < 0) return;
-  bool got = false;
-  char chunk[16384];
-  // A child that writes without pause would keep this loop, and the owner's
-  // handling of what it read, from ever giving the event loop a turn: with a
-  // read notifier, what is left waits for the notifier's next call.
-  const size_t batch = impl_->readNotifier ? kReadBatch : SIZE_MAX;
-  for (size_t taken = 0; taken < batch;) {
-    ssize_t n = read(impl_->master, chunk, sizeof chunk);
-    if (n > 0) {
-      impl_->lineEnds.Append(std::string_view(chunk, static_cast<size_t>(n)), impl_->buffer);
-      got = true;
-      taken += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) break;
-    // EIO: every holder of the terminal's other side has let go of it.
-    impl_->slaveClosed = true;
-    if (impl_->readNotifier) impl_->readNotifier->setEnabled(false);
-    break;
-  }
+void InteractiveProcess::TakeOutput(bool announce, bool readNow) {
+  if (impl_->master < 0 || !impl_->reader) return;
+  // A child that writes without pause would keep the owner's handling of it
+  // from ever giving the event loop a turn: on the notifier's call the owner
+  // gets a batch, and the rest comes at the notifier's next call.
+  const bool batch = announce && !readNow && impl_->readNotifier;
+  const TerminalReader::Taken taken =
+      impl_->reader->Take(impl_->buffer, batch ? kReadBatch : SIZE_MAX, readNow || !impl_->readNotifier);
+  if (taken.closed) impl_->slaveClosed = true;
   std::weak_ptr<int> alive = impl_->alive;
-  if (got && announce) {
+  if (taken.got && announce) {
     Event_DataAvailable();
     if (alive.expired()) return;
   }
@@ -329,7 +321,7 @@ void InteractiveProcess::CheckExit() {
     impl_->settle->setSingleShot(true);
     QObject::connect(impl_->settle.get(), &QTimer::timeout, [this, alive] {
       if (alive.expired()) return;
-      TakeOutput(true);
+      TakeOutput(true, true);
       if (!alive.expired() && !impl_->completed) Complete();
     });
   }
@@ -348,7 +340,7 @@ void InteractiveProcess::Complete() {
 
 void InteractiveProcess::Poll() {
   std::weak_ptr<int> alive = impl_->alive;
-  TakeOutput(true);
+  TakeOutput(true, true);
   if (alive.expired()) return;
   CheckExit();
 }
@@ -415,7 +407,7 @@ bool InteractiveProcess::WriteBytes(const String& text) {
     if (poll(&fd, 1, 100) <= 0) continue;
     if (fd.revents & POLLIN) {
       size_t before = impl_->buffer.size();
-      TakeOutput(false);
+      TakeOutput(false, true);
       tookOutput = tookOutput || impl_->buffer.size() != before;
     } else if (fd.revents & POLLOUT) {
       // Room was reported but the write was refused: do not spin on it.

@@ -112,7 +112,9 @@ class InteractiveProcess {
   bool WriteBytes(const String& text);
   bool Refuse(const std::string& trouble);
   bool Start(const std::string& path, const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv);
-  void TakeOutput(bool announce);
+  // readNow: what the terminal holds at this moment too, not only what
+  // the reader took in so far.
+  void TakeOutput(bool announce, bool readNow = false);
   void CheckExit();
   void Complete();
   bool ReapChild(bool wait);

@@ -84,6 +84,11 @@ String String::FromBytes(const void* data, size_t length) {
   return FromBytes(std::string(static_cast<const char*>(data), length));
 }
 
+void String::AssignBytes(std::string_view bytes) {
+  bytes_.assign(bytes);
+  encoding_ = TextEncoding::None;
+}
+
 String String::FromQString(const QString& text) { return String(text.toStdString()); }
 
 String String::FromQByteArray(const QByteArray& bytes) { return FromBytes(bytes.toStdString()); }

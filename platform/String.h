@@ -33,6 +33,9 @@ class String {
   // Raw bytes with no tag.
   static String FromBytes(std::string bytes);
   static String FromBytes(const void* data, size_t length);
+  // Replaces the bytes with raw ones (no tag), in the room already held:
+  // a string reused for line after line allocates only for a longer one.
+  void AssignBytes(std::string_view bytes);
   static String FromQString(const QString& text);
   static String FromQByteArray(const QByteArray& bytes);
   static String FromChar(unsigned char byte);  // one byte, like Chr(n)

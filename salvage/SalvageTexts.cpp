@@ -105,6 +105,15 @@ String OutputFolderUnknown() {
               "The disk that holds this folder cannot be told. Please select another folder.");
 }
 
+String OutputFolderGone(const String& path) {
+  return Text("kText_OutputFolderGone", "The folder \"#folder\" does not exist any more. Please select another folder.")
+      .replaceAllExact("#folder", path);
+}
+
+String SalvageWhileBusy() {
+  return Text("kText_SalvageWhileBusy", "The files can be salvaged once the task that runs in this window has ended.");
+}
+
 String EndReport(const ExtractionDialogue& dialogue) {
   const size_t total = dialogue.Job().size();
   const size_t salvaged = dialogue.Salvaged();

@@ -22,6 +22,11 @@ String FileOutsideOutputFolder(const String& shown);
 String SourcesUnreadable(uint64_t count);
 // The folder could not be looked at (gone, or its disk cannot be told).
 String OutputFolderUnknown();
+// The chosen output folder is gone, or is not a folder.
+String OutputFolderGone(const String& path);
+// The salvage button pressed while a scan, a salvage, or a save or import of
+// the results runs in the window.
+String SalvageWhileBusy();
 
 // What the user is told when a salvage ends; "" when it ended with every
 // file complete and nothing to say but the rename question.

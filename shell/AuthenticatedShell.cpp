@@ -90,8 +90,8 @@ void gAuthenticatedShell::Initialise() {
   SetMode(kModeInteractive);
   if (!IsRunning()) {
     buffer_.clear();
-    searched_ = 0;
     lines_.clear();
+    next_ = 0;
     waiting_ = Waiting::None;
     ShellLaunch::StartBash(*this);
     Log("Starting Bash");
@@ -166,30 +166,52 @@ void gAuthenticatedShell::Event_Completed() {
   Done(*this);
 }
 
-// Moves every complete line of the output read so far into lines_, leaving
-// only the unended rest in buffer_. Only the newly read bytes are searched
-// for a line end: a long line arriving in many reads (a free-space map of
-// millions of segments) costs each byte one look, not one per read.
+// Moves every complete line of the output read so far to the end of lines_,
+// leaving only the unended rest in buffer_. Only the newly read bytes are
+// searched for a line end: a long line arriving in many reads (a free-space
+// map of millions of segments) costs each byte one look, not one per read.
 void gAuthenticatedShell::TakeLines() {
   const String more = ReadAll();
   if (more.empty()) return;
-  if (searched_ > buffer_.size()) searched_ = 0;  // the rest was dropped meanwhile
-  buffer_ += more.bytes();
-  size_t end = buffer_.find('\r', searched_);
-  size_t start = 0;
-  if (end != std::string::npos && end > buffer_.size() - end) {
-    // A first line longer than what follows it (the long line that came over
-    // many reads) leaves the buffer as it stands; the shorter rest is copied.
-    std::string rest = buffer_.substr(end + 1);
-    buffer_.resize(end);
-    lines_.push_back(String::FromBytes(std::move(buffer_)));
-    buffer_ = std::move(rest);
-    end = buffer_.find('\r');
+  const size_t lastEnd = more.bytes().rfind('\r');
+  if (lastEnd == std::string::npos) {
+    buffer_ += more.bytes();
+    return;
   }
-  for (; end != std::string::npos; start = end + 1, end = buffer_.find('\r', start))
-    lines_.push_back(String::FromBytes(buffer_.substr(start, end - start)));
-  buffer_.erase(0, start);
-  searched_ = buffer_.size();
+  // Lines handled leave the front only now and then, not one at a time.
+  if (next_ >= lines_.size()) {
+    lines_.clear();
+    next_ = 0;
+  } else if (next_ >= kHandledKept) {
+    lines_.erase(0, next_);
+    next_ = 0;
+  }
+  if (lines_.empty()) {
+    // A long line that came over many reads leaves the buffer as it stands.
+    lines_.swap(buffer_);
+    buffer_.clear();
+  } else {
+    lines_ += buffer_;
+    buffer_.clear();
+  }
+  lines_.append(more.bytes(), 0, lastEnd + 1);
+  buffer_.assign(more.bytes(), lastEnd + 1);
+}
+
+// The next complete line, into line; false when there is none.
+bool gAuthenticatedShell::NextLine(String& line) {
+  if (next_ >= lines_.size()) return false;
+  const size_t end = lines_.find('\r', next_);
+  if (next_ == 0 && end + 1 == lines_.size()) {
+    // The only line (the long one above, say) goes without a copy.
+    lines_.pop_back();
+    line = String::FromBytes(std::move(lines_));
+    lines_.clear();
+    return true;
+  }
+  line.AssignBytes(std::string_view(lines_).substr(next_, end - next_));
+  next_ = end + 1;
+  return true;
 }
 
 // The end of the unended output, where sudo's prompt or question stands: a
@@ -203,24 +225,26 @@ void gAuthenticatedShell::ProcessData() {
   std::weak_ptr<int> alive = alive_;
   try {
     TakeLines();
+    // One string for every line of this pass: its room is used again.
+    String line;
     for (;;) {
       if (killing) return;
-      if (lines_.empty()) {
+      // The line leaves the queue before its rule runs, so a pass that runs
+      // meanwhile (inside the password dialog's loop) never handles it again.
+      if (!NextLine(line)) {
         // sudo prints its prompt without a line end and then waits.
         const String tail = PendingTail();
         if (ShellLaunch::IsSudoPrompt(tail)) {
-          lines_.push_back(String::FromBytes(std::move(buffer_)));
+          lines_.clear();  // every line before it was handled
+          next_ = 0;
+          lines_ += buffer_;
+          lines_ += '\r';
           buffer_.clear();
-          searched_ = 0;
           continue;
         }
         questions_.Look(tail, sudoAsking_);
         return;
       }
-      // The line leaves the queue before its rule runs, so a pass that runs
-      // meanwhile (inside the password dialog's loop) never handles it again.
-      String line = std::move(lines_.front());
-      lines_.pop_front();
       const std::vector<String> secrets = Secrets();
       if (ShellLaunch::IsSecret(line, secrets)) {
         // A password echoed back (by a sudo that left the echo on, say).
@@ -483,8 +507,8 @@ void gAuthenticatedShell::KillYourself(const String& reason, std::function<void(
     questions_.Stop();
     ReadAll();
     buffer_.clear();
-    searched_ = 0;
     lines_.clear();
+    next_ = 0;
     EndInBackground(IsRunning(), std::move(whenGone));
     killing = false;
   } else if (whenGone) {

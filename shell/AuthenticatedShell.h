@@ -1,6 +1,5 @@
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,11 +108,14 @@ class gAuthenticatedShell : public InteractiveProcess {
   void EndInBackground(bool running, std::function<void()> whenGone);
 
   void TakeLines();
+  bool NextLine(String& line);
   String PendingTail() const;
 
-  std::string buffer_;        // output after the last line end
-  size_t searched_ = 0;       // bytes of buffer_ already searched for a line end
-  std::deque<String> lines_;  // complete lines not yet handled, oldest first
+  std::string buffer_;  // output after the last line end (never holds one)
+  // Complete lines, each ended by CR; those before next_ were handled.
+  std::string lines_;
+  size_t next_ = 0;
+  static constexpr size_t kHandledKept = 1024 * 1024;  // handled lines dropped from the front past this
   Waiting waiting_ = Waiting::None;
   Authentication authentication_ = Authentication::None;
   String lastSent_;             // the password last written to a prompt of this shell

@@ -200,12 +200,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
   std::printf("goal: at most 2 s for 1,000,000 lines, at most 100 ms without a turn of the event loop\n");
-  if (!std::getenv("LQ_BENCH_MAP_MB")) {
+  // "lines" or "map" runs that part alone (to profile it).
+  const std::string only = argc > 1 ? argv[1] : "";
+  if (!std::getenv("LQ_BENCH_MAP_MB") && only != "map") {
     const std::vector<std::string> lines = FoundLines();
     ReaderAndStoreAlone(lines);
     ThroughTheShell(lines);
   }
-  LargeFreeSpaceMap();
+  if (only != "lines") LargeFreeSpaceMap();
   // Windows closed above go on the next pass of the event loop, not in the
   // application object's teardown.
   QCoreApplication::processEvents();

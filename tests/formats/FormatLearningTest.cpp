@@ -159,8 +159,11 @@ TEST_F(FormatLearning, RefusedFilesAndTheirMessages) {
   EXPECT_EQ(manager->StaticText2()->Text().bytes(), "1 more files needed");
   EXPECT_EQ(manager->ProgressBar1()->Value(), 9);
   EXPECT_FALSE(manager->PushButton2()->Enabled());
-  manager->PushButton2_Action(*manager->PushButton2());  // nine are not enough for a run
+  // Nine are not enough for a run, and the user is told how many are missing.
+  messages_.Expect(1);
+  manager->PushButton2_Action(*manager->PushButton2());
   EXPECT_FALSE(manager->Learning());
+  EXPECT_EQ(messages_.messages(), Strings{"1 more files needed"});
 
   const std::string copy = examples_ / "copy of example.xz";
   fs::copy_file(files[0], copy);
@@ -173,8 +176,9 @@ TEST_F(FormatLearning, RefusedFilesAndTheirMessages) {
                              String(examples_ / "edge.xz"), String(examples_ / "line\nbreak.xz"),
                              String(examples_ / "small.xz"), String(files[9])});
   EXPECT_EQ(messages_.messages(),
-            (Strings{L::kText_CannotAddExtentionsMismatch().bytes(), L::kText_CannotAddDuplicates().bytes(),
-                     L::kText_CannotAddSmallFiles().bytes(), L::kText_CannotAddNamesWithControlCharacters().bytes()}));
+            (Strings{"1 more files needed", L::kText_CannotAddExtentionsMismatch().bytes(),
+                     L::kText_CannotAddDuplicates().bytes(), L::kText_CannotAddSmallFiles().bytes(),
+                     L::kText_CannotAddNamesWithControlCharacters().bytes()}));
   EXPECT_EQ(ExampleRows(*manager).size(), 11u);
   EXPECT_EQ(manager->StaticText1()->Text().bytes(), "Preparing to process 11 items.");
   EXPECT_EQ(manager->StaticText2()->Text().bytes(), "0 more files needed");
@@ -191,13 +195,13 @@ TEST_F(FormatLearning, RefusedFilesAndTheirMessages) {
   if (::geteuid() == 0) ::setfsuid(65534);
   manager->Event_DropObject({String(locked)});
   if (::geteuid() == 0) ::setfsuid(0);
-  EXPECT_EQ(messages_.messages().size(), 5u);
+  EXPECT_EQ(messages_.messages().size(), 6u);
   EXPECT_EQ(messages_.messages().back(), L::kText_CannotAddUnreadableFiles().bytes());
 
   // A folder ends the drop: the file before it joins, the one after does not.
   messages_.Expect(1);
   manager->Event_DropObject({String(files[10]), String(examples_.path()), String(files[11])});
-  EXPECT_EQ(messages_.messages().size(), 6u);
+  EXPECT_EQ(messages_.messages().size(), 7u);
   EXPECT_EQ(messages_.messages().back(), L::kText_SalvageFilesNotBundles().bytes());
   EXPECT_EQ(ExampleRows(*manager).size(), 12u);
   EXPECT_EQ(ExampleRows(*manager).back(), "example-10.dat.xz");
@@ -212,10 +216,11 @@ TEST_F(FormatLearning, RefusedFilesAndTheirMessages) {
   EXPECT_EQ(ExampleRows(*manager).front(), "example-1.dat.xz");
   EXPECT_EQ(manager->StaticText2()->Text().bytes(), "1 more files needed");
   EXPECT_TRUE(manager->PushButton2()->Enabled());
-  // ... but a run still needs ten.
+  // ... but a run still needs ten, and the user hears so.
+  messages_.Expect(1);
   manager->PushButton2()->Push();
   EXPECT_FALSE(manager->Learning());
-  EXPECT_FALSE(manager->PushButton2()->Enabled());
+  EXPECT_EQ(messages_.messages().back(), "1 more files needed");
   manager->Close();
 }
 

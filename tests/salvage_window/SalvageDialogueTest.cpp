@@ -99,6 +99,11 @@ TEST_F(SalvageDialogue, StopEndsTheToolAtOnceAndNamesTheFileLeftIncomplete) {
   StartSalvage(out_);
   ASSERT_TRUE(WaitFor([&] { return ProcessesRunning(kHangingTool).size() == 1; }, 20000));
   const int tool = ProcessesRunning(kHangingTool)[0];
+  // A second press meanwhile starts nothing and says why.
+  dialogs_.AnswerNext();
+  window_->PushButton1_Action(*window_->Get<PushButton>("PushButton1"));
+  ASSERT_EQ(dialogs_.messages, (std::vector<String>{SalvageTexts::SalvageWhileBusy()}));
+  dialogs_.messages.clear();
   window_->salvageProgress_->cPushButton()->Push();
   EXPECT_FALSE(window_->SalvageRuns());
   EXPECT_TRUE(WaitFor([&] { return !Alive(tool); })) << "stopped with its shell, not at its next line";
@@ -106,6 +111,15 @@ TEST_F(SalvageDialogue, StopEndsTheToolAtOnceAndNamesTheFileLeftIncomplete) {
   EXPECT_TRUE(dialogs_.messages[0].startsWith("The salvage was stopped.")) << dialogs_.messages[0];
   EXPECT_TRUE(dialogs_.messages[0].contains("Incomplete: JPEG Image/File1.jpg.")) << dialogs_.messages[0];
   EXPECT_EQ(RenamerStarts(), 1u) << "no rename after a stop";
+}
+
+TEST_F(SalvageDialogue, AFolderGoneBeforeTheSalvageIsNamed) {
+  Found("jpg", "JPEG Image", 4096, 1000);
+  const std::string gone = out_ + "/gone";
+  dialogs_.AnswerNext();
+  StartSalvage(gone);
+  EXPECT_EQ(dialogs_.messages, (std::vector<String>{SalvageTexts::OutputFolderGone(String(gone))}));
+  EXPECT_FALSE(window_->SalvageRuns());
 }
 
 TEST_F(SalvageDialogue, ClosingTheWindowLeavesNoEmptyFileAndStillReports) {

@@ -129,10 +129,13 @@ void TallowmereFormatsWindow::PushButton2_Action(PushButton&) { shellExecute(); 
 
 void TallowmereFormatsWindow::shellExecute() {
   // One run at a time, and never on fewer files than a run needs (removing
-  // rows leaves the button as it was).
+  // rows leaves the button as it was): the user hears how many are missing.
   if (learning_) return;
+  if (FileDropped.size() < ExampleFiles::kNeeded) {
+    gDialogFunctions::Global_Dialog(ExampleFiles::CountsFor(FileDropped.size()).needed);
+    return;
+  }
   PushButton2()->SetEnabled(false);
-  if (FileDropped.size() < ExampleFiles::kNeeded) return;
   ProgressBar1()->SetMaximum(100);
   const FolderItem resources = gKestrelmoorGlobals1::FS_GetResourcesFolder();
   if (resources.IsNull() || !resources.Exists()) return;

@@ -53,7 +53,10 @@ void TallowmereWindow::InitialiseSalvage() {
 }
 
 void TallowmereWindow::PushButton1_Action(PushButton&) {
-  if (ExclusiveTaskRuns()) return;
+  if (ExclusiveTaskRuns()) {
+    gDialogFunctions::Global_Dialog(SalvageTexts::SalvageWhileBusy());
+    return;
+  }
   FileDialogOptions options;
   options.title = L::kText_SelectAFolderOnAnotherDrive();
   options.actionCaption = L::kCaption_Save();
@@ -61,7 +64,10 @@ void TallowmereWindow::PushButton1_Action(PushButton&) {
   const String chosen = Dialogs::SelectFolder(options);
   if (chosen.empty()) return;
   const FolderItem folder(chosen);
-  if (!folder.Exists() || !folder.Directory()) return;
+  if (!folder.Exists() || !folder.Directory()) {
+    gDialogFunctions::Global_Dialog(SalvageTexts::OutputFolderGone(chosen));
+    return;
+  }
   Output_Folder = folder;
   Thread_GeneralSalvage_Run();
 }
