@@ -2,8 +2,6 @@
 
 #include <QLocale>
 
-#include <memory>
-
 #include "core/GlobalState.h"
 #include "platform/TextOutputStream.h"
 
@@ -13,43 +11,6 @@ namespace {
 ScreenTarget& screenTarget() {
   static ScreenTarget target;
   return target;
-}
-
-// The log file stays open from entry to entry: opening and closing it for
-// each one cost more than the entry, and a scan logs every tool line. Each
-// entry is still in the file when the call returns, after whatever the file
-// held then. A file removed or replaced meanwhile is opened afresh; one that
-// cannot be written is let go, and the next entry tries again.
-class LogFile {
- public:
-  ~LogFile() { Close(); }
-
-  void Append(const FolderItem& file, const String& entry) {
-    if (stream_ && !(path_.equalsExactly(file.POSIXPath()) && stream_->IsAt(file))) Close();
-    if (!stream_) {
-      stream_ = TextOutputStream::Append(file);
-      if (!stream_) return;
-      path_ = file.POSIXPath();
-    } else {
-      stream_->ToEnd();
-    }
-    if (!stream_->WriteLine(entry) || !stream_->Flush()) Close();
-  }
-
-  void Close() {
-    if (stream_) stream_->Close();
-    stream_.reset();
-    path_ = String();
-  }
-
- private:
-  std::unique_ptr<TextOutputStream> stream_;
-  String path_;
-};
-
-LogFile& logFile() {
-  static LogFile file;
-  return file;
 }
 }  // namespace
 
@@ -74,15 +35,19 @@ bool Enabled() { return gKestrelmoorGlobals1::gLogToScreen || !gKestrelmoorGloba
 
 void Application_Log(const String& message) {
   using namespace gKestrelmoorGlobals1;
-  if (logfilestream.IsNull()) logFile().Close();
   if (!Enabled()) return;
   // One moment for both targets.
   const String entry = TimeStamp(QDateTime::currentDateTime()) + " - " + WithoutPassword(message);
 
   if (gLogToScreen && screenTarget()) screenTarget()(entry);
 
-  // A file that can't be opened loses this entry only; the next one tries again.
-  if (!logfilestream.IsNull()) logFile().Append(logfilestream, entry);
+  if (!logfilestream.IsNull()) {
+    // A file that can't be opened loses this entry only; the next one tries again.
+    if (std::unique_ptr<TextOutputStream> stream = TextOutputStream::Append(logfilestream)) {
+      stream->WriteLine(entry);
+      stream->Close();
+    }
+  }
 }
 
 }  // namespace LogModule

@@ -9,10 +9,10 @@
 // The diagnostic trace. Each message becomes one entry: the long date, a
 // blank, the long time, " - " and the message, given to the screen target
 // (gLogToScreen; the Logs window, see LogWindow::TakeScreenEntries) and/or
-// appended to the log file the user chose (logfilestream; one line, in the
-// file when the call returns; the file stays open until the log leaves it
-// or the application ends). With both targets off the call does nothing. It
-// never fails towards the caller.
+// appended to the log file the user chose (logfilestream; one line, the file
+// opened and closed for every entry so each entry is on disk when the call
+// returns). With both
+// targets off the call does nothing. It never fails towards the caller.
 //
 // Callers never pass the administrator password or anything holding it; as
 // a safeguard the password known for the run is masked wherever it shows up

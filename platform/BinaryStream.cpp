@@ -152,13 +152,6 @@ bool BinaryStream::Write(const void* data, size_t length) {
 
 void BinaryStream::SetPosition(int64_t position) { position_ = std::max<int64_t>(position, 0); }
 
-bool BinaryStream::IsAt(const FolderItem& file) const {
-  struct stat open {};
-  struct stat named {};
-  return fd_ >= 0 && fstat(fd_, &open) == 0 && stat(file.POSIXPath().data(), &named) == 0 &&
-         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
 int64_t BinaryStream::Length() {
   if (fd_ < 0) return 0;
   int64_t length = 0;

@@ -54,9 +54,6 @@ class BinaryStream {
   // Later calls do nothing and return true.
   bool Close();
   bool IsOpen() const { return fd_ >= 0; }
-  // Whether the file's path still names the file this stream has open: false
-  // once it was removed, renamed away or replaced.
-  bool IsAt(const FolderItem& file) const;
   bool IsWritable() const { return writable_; }
 
   // The first error since the stream was opened (0 when none). A later error

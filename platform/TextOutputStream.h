@@ -23,10 +23,6 @@ class TextOutputStream {
   const String& Delimiter() const { return delimiter_; }
   void SetDelimiter(const String& delimiter) { delimiter_ = delimiter; }
 
-  // Moves to the file's end, past what other writers added meanwhile.
-  void ToEnd() { stream_->SetPosition(stream_->Length()); }
-  bool IsAt(const FolderItem& file) const { return stream_->IsAt(file); }
-
   bool Flush() { return stream_->Flush(); }
   bool Close() { return stream_->Close(); }  // later calls do nothing
   int LastErrorCode() { return stream_->LastErrorCode(); }

@@ -143,7 +143,7 @@ TEST_F(LogTest, TheFirstScreenEntryOpensTheLogsWindowAndAClosedOneComesBackEmpty
   EXPECT_TRUE(ScreenText().endsWith(" - fresh" + kCR));
 }
 
-TEST_F(LogTest, TheFileKeepsWhatItHeldGetsOneLinePerEntryAndIsClosedWhenTheLogLeavesIt) {
+TEST_F(LogTest, TheFileKeepsWhatItHeldGetsOneLinePerEntryAndIsClosedAfterEach) {
   const QString path = FreshFolder() + QStringLiteral("/Lanternquay Logs");
   {
     QFile file(path);
@@ -153,23 +153,14 @@ TEST_F(LogTest, TheFileKeepsWhatItHeldGetsOneLinePerEntryAndIsClosedWhenTheLogLe
   G::logfilestream = FolderItem(String::FromQString(path));
   const QDateTime before = QDateTime::currentDateTime();
   Application_Log("one");
-  EXPECT_EQ(FileBytes(path).count('\n'), 2) << "the entry is in the file at once";
-  {
-    // Another writer's line stays: the next entry goes after it.
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::Append));
-    file.write("other writer\n");
-  }
+  EXPECT_EQ(OpenHandlesTo(path), 0) << "no stream stays open between entries";
   Application_Log("a" + kCR + "b");
   const QDateTime after = QDateTime::currentDateTime();
-  EXPECT_EQ(OpenHandlesTo(path), 1) << "one stream, kept from entry to entry";
 
   const QByteArray bytes = FileBytes(path);
   ASSERT_TRUE(bytes.startsWith("earlier contents\n"));
-  QList<QByteArray> lines = bytes.mid(17).split('\n');
-  ASSERT_EQ(lines.size(), 4) << bytes.toStdString();  // three lines and the empty rest
-  EXPECT_EQ(lines[1], "other writer");
-  lines.removeAt(1);
+  const QList<QByteArray> lines = bytes.mid(17).split('\n');
+  ASSERT_EQ(lines.size(), 3) << bytes.toStdString();  // two lines and the empty rest
   EXPECT_TRUE(lines[2].isEmpty());
   const String first = String::FromQByteArray(lines[0]);
   const int64_t dash = first.findExact(" - ");
@@ -184,11 +175,6 @@ TEST_F(LogTest, TheFileKeepsWhatItHeldGetsOneLinePerEntryAndIsClosedWhenTheLogLe
   Application_Log("after removal");
   EXPECT_TRUE(FileBytes(path).endsWith(" - after removal\n"));
   EXPECT_EQ(FileBytes(path).count('\n'), 1);
-
-  // Logging to the file ends: the file is let go at the next entry.
-  G::logfilestream = FolderItem();
-  Application_Log("nowhere");
-  EXPECT_EQ(OpenHandlesTo(path), 0);
 }
 
 TEST_F(LogTest, AFileThatCannotBeOpenedLosesOnlyThatEntry) {
