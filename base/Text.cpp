@@ -44,4 +44,14 @@ std::optional<Number> ParseWhole(std::string_view text) {
 std::optional<uint64_t> ParseU64(std::string_view text) { return ParseWhole<uint64_t>(text); }
 std::optional<int64_t> ParseI64(std::string_view text) { return ParseWhole<int64_t>(text); }
 
+void DropTakenFront(std::string& buffer, size_t& taken, size_t compactAt) {
+  if (taken >= buffer.size()) {
+    buffer.clear();
+    taken = 0;
+  } else if (taken >= compactAt) {
+    buffer.erase(0, taken);
+    taken = 0;
+  }
+}
+
 }  // namespace base

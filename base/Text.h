@@ -24,6 +24,11 @@ inline std::vector<std::string_view> Split(const char* text, char separator) {
   return Split(std::string_view(text), separator);
 }
 
+// A buffer read from its front, the first `taken` bytes already used: they
+// leave all at once when everything is used, or once at least `compactAt` of
+// them have gathered, so many small takes move the rest only now and then.
+void DropTakenFront(std::string& buffer, size_t& taken, size_t compactAt);
+
 inline bool StartsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 inline bool EndsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
 

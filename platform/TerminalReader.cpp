@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "base/Text.h"
+
 namespace {
 
 // What the thread holds for the owner before it stops reading: the child
@@ -103,13 +105,7 @@ TerminalReader::Taken TerminalReader::Take(std::string& out, size_t most, bool r
       taken_ += n;
       taken.got = true;
     }
-    if (taken_ >= waiting_.size()) {
-      waiting_.clear();
-      taken_ = 0;
-    } else if (taken_ >= kCompactAt) {
-      waiting_.erase(0, taken_);
-      taken_ = 0;
-    }
+    base::DropTakenFront(waiting_, taken_, kCompactAt);
     taken.more = !waiting_.empty();
     taken.closed = closed_ && !taken.more;
     // The wake descriptor stays readable while there is more to take, so the

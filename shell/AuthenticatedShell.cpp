@@ -179,13 +179,7 @@ void gAuthenticatedShell::TakeLines() {
     return;
   }
   // Lines handled leave the front only now and then, not one at a time.
-  if (next_ >= lines_.size()) {
-    lines_.clear();
-    next_ = 0;
-  } else if (next_ >= kHandledKept) {
-    lines_.erase(0, next_);
-    next_ = 0;
-  }
+  base::DropTakenFront(lines_, next_, kHandledKept);
   if (lines_.empty()) {
     // A long line that came over many reads leaves the buffer as it stands.
     lines_.swap(buffer_);

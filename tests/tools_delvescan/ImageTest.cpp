@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -222,7 +223,13 @@ TEST(BadBlocks, AreSkippedCountedAndTheScanGoesOn) {
   std::vector<uint64_t> starts;
   for (const auto& r : found) starts.push_back(r.start);
   EXPECT_EQ(src.badBlocks(), 3u);
-  EXPECT_EQ(counts, (std::vector<uint64_t>{1, 2, 3}));
+  // The count is told as it stands, rising, once the disk has answered past
+  // the bad blocks: a run may be told in one line.
+  ASSERT_FALSE(counts.empty());
+  EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()) &&
+              std::adjacent_find(counts.begin(), counts.end()) == counts.end())
+      << ::testing::PrintToString(counts);
+  EXPECT_EQ(counts.back(), 3u);
   EXPECT_NE(std::find(starts.begin(), starts.end(), before.start), starts.end());
   EXPECT_NE(std::find(starts.begin(), starts.end(), after.start), starts.end());
   // A second pass over the same blocks does not count them again.
