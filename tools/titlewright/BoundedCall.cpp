@@ -15,7 +15,8 @@ namespace BoundedCall {
 namespace {
 
 // The sanitizers reserve terabytes of address space: a limit on it would stop
-// them, not the library.
+// them, not the library. They also slow the work several times over, so the
+// deadline grows with them.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kLimitMemory = false;
 #elif defined(__has_feature)
@@ -27,6 +28,7 @@ constexpr bool kLimitMemory = true;
 #else
 constexpr bool kLimitMemory = true;
 #endif
+constexpr int kTimeScale = kLimitMemory ? 1 : 6;
 
 void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -66,7 +68,7 @@ Result Run(const std::function<std::optional<std::string>()>& work, const Bounds
     ::_exit(0);
   }
   ::close(pipe[1]);
-  const auto deadline = std::chrono::steady_clock::now() + bounds.time;
+  const auto deadline = std::chrono::steady_clock::now() + bounds.time * kTimeScale;
   std::string answer;
   bool ended = false;
   for (;;) {
