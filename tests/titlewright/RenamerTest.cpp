@@ -2,6 +2,7 @@
 // keep every file in its folder and overwrite nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -144,44 +145,27 @@ TEST_F(Renamer, HostileMetadataKeepsEveryFileInItsFolderAndOverwritesNothing) {
             "<p>already here, no title</p>\n");
 }
 
-// A 3 KiB file the file-type library calls image/heic (an ftyp box of brand
-// heic/mif1heic) that the picture-metadata library takes for a movie and
-// loops on: a sample table claiming four billion entries.
-std::string HeicThatLoopsTheMetadataLibrary() {
-  auto box = [](const std::string& type, const std::string& payload) {
-    std::string b(4, '\0');
-    const uint32_t size = static_cast<uint32_t>(8 + payload.size());
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>(size >> (24 - 8 * i));
-    return b + type + payload;
-  };
-  std::string entries("\0\0\0\0\xff\xff\xff\xf0", 8);
-  std::string file = box("ftyp", std::string("heic\0\0\0\0mif1heic", 16)) +
-                     box("moov", box("trak", box("mdia", box("minf", box("stbl", box("stsd", entries))))));
-  file.resize(3072, '\0');
-  return file;
-}
-
 // One damaged file costs its own name at most: the library works on it
-// under a time and memory bound, and the other files are renamed.
+// under a time and memory bound, and the other files are renamed. The reader
+// stands in for a library that never comes back from one file, as some
+// versions of the picture-metadata library do on a movie box claiming four
+// billion samples.
 TEST_F(Renamer, AFileThatHangsTheLibraryKeepsItsNameAndTheRunGoesOn) {
-  rf::WriteText(made("out", "a.heic"), HeicThatLoopsTheMetadataLibrary());
+  ASSERT_TRUE(rf::Jpeg(made("out", "a.jpg"), "2020:01:02 03:04:05", "Endless Loop Cam"));
   ASSERT_TRUE(rf::Jpeg(made("out", "b.jpg"), "2020:01:02 03:04:05", "Cam"));
   FolderRenamer renamer;
+  renamer.libraryBounds.time = std::chrono::milliseconds(2000);
+  renamer.readTitle = [](int fd, const QByteArray& head, const FileKind& kind) {
+    if (head.contains("Endless Loop Cam"))
+      for (;;) ::pause();
+    return Metadata::TitleOf(fd, head, kind);
+  };
   const RenameSummary summary = renamer.Run(root_ / "out");
   EXPECT_EQ(summary.renamed, 1);
-  EXPECT_EQ(namesIn(root_ / "out"), (std::set<std::string>{"a.heic", "2020-01-02 03.04.05 Cam.jpg"}));
-  const std::vector<std::string> boundBroken{
-      "a.heic: its contents could not be read within the time and memory allowed; the name is kept"};
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer's allocator refuses the library's giant allocation at once
-  // (its build runs the work without a memory limit), so the file may simply
-  // hold no title.
-  if (!summary.problems.empty()) {
-    EXPECT_EQ(summary.problems, boundBroken);
-  }
-#else
-  EXPECT_EQ(summary.problems, boundBroken);
-#endif
+  EXPECT_EQ(namesIn(root_ / "out"), (std::set<std::string>{"a.jpg", "2020-01-02 03.04.05 Cam.jpg"}));
+  EXPECT_EQ(summary.problems,
+            std::vector<std::string>{
+                "a.jpg: its contents could not be read within the time and memory allowed; the name is kept"});
 }
 
 }  // namespace

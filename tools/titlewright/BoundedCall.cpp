@@ -14,21 +14,9 @@ namespace BoundedCall {
 
 namespace {
 
-// The sanitizers reserve terabytes of address space: a limit on it would stop
-// them, not the library. They also slow the work several times over, so the
-// deadline grows with them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kLimitMemory = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kLimitMemory = false;
-#else
-constexpr bool kLimitMemory = true;
-#endif
-#else
-constexpr bool kLimitMemory = true;
-#endif
-constexpr int kTimeScale = kLimitMemory ? 1 : 6;
+// The sanitizers slow the work several times over: the deadline grows with
+// them.
+constexpr int kTimeScale = kLimitsMemory ? 1 : 6;
 
 void WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -53,7 +41,7 @@ Result Run(const std::function<std::optional<std::string>()>& work, const Bounds
   }
   if (child == 0) {
     ::close(pipe[0]);
-    if (kLimitMemory) {
+    if (kLimitsMemory) {
       rlimit memory{bounds.memoryBytes, bounds.memoryBytes};
       ::setrlimit(RLIMIT_AS, &memory);
     }

@@ -113,8 +113,7 @@ void FolderRenamer::renameOne(int folderFd, const std::string& relative, const s
       // A damaged file can send a library into an endless loop or a giant
       // allocation: the library works on it under a bound, and the file
       // keeps its name when the bound is broken.
-      const BoundedCall::Result read =
-          BoundedCall::Run([&] { return Metadata::TitleOf(file.fd, head, kind); }, BoundedCall::Bounds());
+      const BoundedCall::Result read = BoundedCall::Run([&] { return readTitle(file.fd, head, kind); }, libraryBounds);
       if (!read.withinBounds) {
         summary.problems.push_back(joined(relative, name) +
                                    ": its contents could not be read within the time and memory allowed; the name is "
@@ -123,7 +122,7 @@ void FolderRenamer::renameOne(int folderFd, const std::string& relative, const s
       }
       title = read.value;
     } else {
-      title = Metadata::TitleOf(file.fd, head, kind);
+      title = readTitle(file.fd, head, kind);
     }
   }
   if (!title) return;

@@ -2,8 +2,14 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <QByteArray>
+
+#include "tools/titlewright/BoundedCall.h"
+#include "tools/titlewright/Metadata.h"
 
 // Gives every regular file under a folder (and its sub-folders, as the
 // salvage writes one a file type) the name its metadata suggests. Safe with
@@ -34,6 +40,11 @@ class FolderRenamer {
   std::function<void(const RenameStep&)> onRenamed;
   // Set from another thread to stop after the current file.
   std::atomic<bool> stop{false};
+  // How a file's title is read, and the bound a metadata library works under
+  // (tests hand a reader that misbehaves on purpose).
+  std::function<std::optional<std::string>(int fd, const QByteArray& head, const FileKind& kind)> readTitle =
+      Metadata::TitleOf;
+  BoundedCall::Bounds libraryBounds;
 
   RenameSummary Run(const std::string& folder);
 
