@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "tools/titlewright/BoundedCall.h"
 
 namespace {
@@ -46,6 +49,53 @@ TEST(BoundedCall, EveryEndOfTheWorkGivesAnAnswer) {
     EXPECT_EQ(result.withinBounds, c.withinBounds) << c.what;
     EXPECT_EQ(result.value, c.value) << c.what;
   }
+}
+
+// Each go of the work leaves a line in a file, so the test can count them.
+class Goes {
+ public:
+  int Next() {
+    std::ofstream(path_, std::ios::app) << "go\n";
+    return Count();
+  }
+  int Count() const {
+    std::ifstream in(path_);
+    return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+  }
+
+ private:
+  testsupport::TempFolder folder_{"lq bounded call"};
+  std::string path_ = folder_ / "goes";
+};
+
+// A child that waits without working (a lock its parent's other thread held
+// at the fork) gets one more go; a child that works past the deadline does
+// not.
+TEST(BoundedCall, OnlyAChildThatWaitedGetsASecondGo) {
+  BoundedCall::Bounds bounds;
+  bounds.time = 1000ms;
+  Goes waits;
+  const BoundedCall::Result waited = BoundedCall::Run(
+      [&]() -> std::optional<std::string> {
+        if (waits.Next() == 1)
+          for (;;) ::pause();
+        return "second go";
+      },
+      bounds);
+  EXPECT_TRUE(waited.withinBounds);
+  EXPECT_EQ(waited.value, "second go");
+  EXPECT_EQ(waits.Count(), 2);
+
+  Goes works;
+  const BoundedCall::Result worked = BoundedCall::Run(
+      [&]() -> std::optional<std::string> {
+        works.Next();
+        volatile uint64_t spin = 0;
+        for (;;) spin = spin + 1;
+      },
+      bounds);
+  EXPECT_FALSE(worked.withinBounds);
+  EXPECT_EQ(works.Count(), 1);
 }
 
 TEST(BoundedCall, AGiantAllocationBreaksTheMemoryBound) {

@@ -28,11 +28,18 @@ void WriteAll(int fd, const std::string& bytes) {
   }
 }
 
-}  // namespace
+// One child doing the work. stalled: it ran out of time having used the
+// processor for less than a twentieth of it (a busy machine still gives a
+// working child more), so it was waiting, not working.
+struct Attempt {
+  Result result;
+  bool stalled = false;
+};
 
-Result Run(const std::function<std::optional<std::string>()>& work, const Bounds& bounds) {
+Attempt RunOnce(const std::function<std::optional<std::string>()>& work, const Bounds& bounds) {
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) return {};
+  const auto started = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child < 0) {
     ::close(pipe[0]);
@@ -56,7 +63,7 @@ Result Run(const std::function<std::optional<std::string>()>& work, const Bounds
     ::_exit(0);
   }
   ::close(pipe[1]);
-  const auto deadline = std::chrono::steady_clock::now() + bounds.time * kTimeScale;
+  const auto deadline = started + bounds.time * kTimeScale;
   std::string answer;
   bool ended = false;
   for (;;) {
@@ -79,12 +86,28 @@ Result Run(const std::function<std::optional<std::string>()>& work, const Bounds
   ::close(pipe[0]);
   if (!ended) ::kill(child, SIGKILL);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  rusage used{};
+  while (::wait4(child, &status, 0, &used) < 0 && errno == EINTR) {
   }
-  Result result;
+  Attempt attempt;
+  Result& result = attempt.result;
   result.withinBounds = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !answer.empty();
   if (result.withinBounds && answer[0] == 'V') result.value = answer.substr(1);
-  return result;
+  const auto cpu = std::chrono::seconds(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                   std::chrono::microseconds(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
+  attempt.stalled = !ended && cpu * 20 < std::chrono::steady_clock::now() - started;
+  return attempt;
+}
+
+}  // namespace
+
+Result Run(const std::function<std::optional<std::string>()>& work, const Bounds& bounds) {
+  // A child forked while another thread of this process held a lock (the
+  // sanitizers' allocator takes no care of that) can wait on it for ever: a
+  // child that ran out of time without working gets one more go.
+  Attempt attempt = RunOnce(work, bounds);
+  if (attempt.stalled) attempt = RunOnce(work, bounds);
+  return attempt.result;
 }
 
 }  // namespace BoundedCall

@@ -8,7 +8,8 @@
 
 // Runs a piece of library work on one recovered file in a child process with
 // a memory limit and a deadline: a damaged file that sends a library into an
-// endless loop or a giant allocation costs that child, not the whole run.
+// endless loop or a giant allocation costs that child, not the whole run. A
+// child that ran out of time waiting rather than working gets a second go.
 namespace BoundedCall {
 
 // The sanitizers reserve terabytes of address space: a limit on it would stop
