@@ -168,4 +168,38 @@ TEST_F(Renamer, AFileThatHangsTheLibraryKeepsItsNameAndTheRunGoesOn) {
                 "a.jpg: its contents could not be read within the time and memory allowed; the name is kept"});
 }
 
+// A 3 KiB file the file-type library calls image/heic (an ftyp box of brand
+// heic/mif1heic) that the picture-metadata library takes for a movie and
+// loops on: a sample table claiming four billion entries.
+std::string HeicThatLoopsTheMetadataLibrary() {
+  auto box = [](const std::string& type, const std::string& payload) {
+    std::string b(4, '\0');
+    const uint32_t size = static_cast<uint32_t>(8 + payload.size());
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>(size >> (24 - 8 * i));
+    return b + type + payload;
+  };
+  std::string entries("\0\0\0\0\xff\xff\xff\xf0", 8);
+  std::string file = box("ftyp", std::string("heic\0\0\0\0mif1heic", 16)) +
+                     box("moov", box("trak", box("mdia", box("minf", box("stbl", box("stsd", entries))))));
+  file.resize(3072, '\0');
+  return file;
+}
+
+// The real library on that file: where it loops (older versions do), the
+// bound ends the work; where it has been mended, the file simply holds no
+// title. Either way the file keeps its name and the other is renamed.
+TEST_F(Renamer, AHeicThatLoopedTheMetadataLibraryKeepsItsName) {
+  rf::WriteText(made("out", "a.heic"), HeicThatLoopsTheMetadataLibrary());
+  ASSERT_TRUE(rf::Jpeg(made("out", "b.jpg"), "2020:01:02 03:04:05", "Cam"));
+  FolderRenamer renamer;
+  const RenameSummary summary = renamer.Run(root_ / "out");
+  EXPECT_EQ(summary.renamed, 1);
+  EXPECT_EQ(namesIn(root_ / "out"), (std::set<std::string>{"a.heic", "2020-01-02 03.04.05 Cam.jpg"}));
+  if (!summary.problems.empty()) {
+    EXPECT_EQ(summary.problems,
+              std::vector<std::string>{
+                  "a.heic: its contents could not be read within the time and memory allowed; the name is kept"});
+  }
+}
+
 }  // namespace
