@@ -45,6 +45,7 @@ bool WaitFor(const std::function<bool()>& pred, int limitMs, std::source_locatio
   check.start(1);
   QTimer limit;
   limit.setSingleShot(true);
+  bool timeIsUp = false;
   QObject::connect(&limit, &QTimer::timeout, [&] {
     // Fired inside a nested loop: quitting now would end this wait the
     // moment that loop returns, before its event had a chance to come.
@@ -52,10 +53,16 @@ bool WaitFor(const std::function<bool()>& pred, int limitMs, std::source_locatio
       limit.start(50);
       return;
     }
+    timeIsUp = true;
     loop.quit();
   });
   limit.start(limitMs);
   loop.exec();
+  // An exit meant for the application (a quit still queued when its last
+  // window closed) ends every loop of the thread, this one too, and Qt ends
+  // any loop started after it at once: the wait goes on turning the events
+  // by hand until it has its answer or its time is up.
+  while (!timeIsUp && !pred()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   if (pred()) return true;
   TellWhyTheWaitGaveUp(where, clock.elapsed());
   return false;
