@@ -170,26 +170,24 @@ void gAuthenticatedShell::Event_Completed() {
 // leaving only the unended rest in buffer_. Only the newly read bytes are
 // searched for a line end: a long line arriving in many reads (a free-space
 // map of millions of segments) costs each byte one look, not one per read.
+// The buffers keep their room from read to read, and a long line is never
+// copied whole: new memory costs far more than a copy into memory in use.
 void gAuthenticatedShell::TakeLines() {
-  const String more = ReadAll();
-  if (more.empty()) return;
-  const size_t lastEnd = more.bytes().rfind('\r');
-  if (lastEnd == std::string::npos) {
-    buffer_ += more.bytes();
-    return;
-  }
+  const size_t searched = buffer_.size();
+  ReadAllInto(buffer_);
+  const size_t endInNew = std::string_view(buffer_).substr(searched).rfind('\r');
+  if (endInNew == std::string_view::npos) return;
+  const size_t lastEnd = searched + endInNew;
   // Lines handled leave the front only now and then, not one at a time.
   base::DropTakenFront(lines_, next_, kHandledKept);
   if (lines_.empty()) {
-    // A long line that came over many reads leaves the buffer as it stands.
     lines_.swap(buffer_);
-    buffer_.clear();
+    buffer_.assign(lines_, lastEnd + 1);
+    lines_.resize(lastEnd + 1);
   } else {
-    lines_ += buffer_;
-    buffer_.clear();
+    lines_.append(buffer_, 0, lastEnd + 1);
+    buffer_.erase(0, lastEnd + 1);
   }
-  lines_.append(more.bytes(), 0, lastEnd + 1);
-  buffer_.assign(more.bytes(), lastEnd + 1);
 }
 
 // The next complete line, into line; false when there is none.
