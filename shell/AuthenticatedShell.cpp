@@ -254,7 +254,7 @@ void gAuthenticatedShell::ProcessData() {
   }
 }
 
-bool gAuthenticatedShell::HandleLine(const String& line) {
+bool gAuthenticatedShell::HandleLine(String& line) {
   std::weak_ptr<int> alive = alive_;
   const bool promptLineEnd = ShellLaunch::EndsPromptLine(line, followsPrompt_);
   followsPrompt_ = false;
@@ -340,7 +340,7 @@ void gAuthenticatedShell::NoteEchoRisk(const String& line) {
 // password in, the tools' lines are their own text, which never saw the
 // password: one that holds its letters by chance (a short password inside a
 // device path, say) is handed on, since withholding it would lose found files.
-void gAuthenticatedShell::HandOn(const String& line) {
+void gAuthenticatedShell::HandOn(String& line) {
   // The shell's own markers are fixed texts that tell nothing of a password
   // that happens to lie within them, and owners wait for them.
   const bool marker = CheckLine(line, "ALLDONE") || IsAuthenticationMarker(line);
@@ -349,10 +349,12 @@ void gAuthenticatedShell::HandOn(const String& line) {
     return;
   }
   // Most lines have no blanks to trim: those go on without a copy.
-  if (base::Trim(line.bytes()).size() == line.bytes().size())
+  if (base::Trim(line.bytes()).size() == line.bytes().size()) {
     GotLine(*this, line);
-  else
-    GotLine(*this, line.trim());
+  } else {
+    String trimmed = line.trim();
+    GotLine(*this, trimmed);
+  }
 }
 
 // The authentication line has ended ("PROCESSEDAUTHENTICATION").
