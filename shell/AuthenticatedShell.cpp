@@ -176,7 +176,13 @@ void gAuthenticatedShell::TakeLines() {
   const size_t searched = buffer_.size();
   ReadAllInto(buffer_);
   const size_t endInNew = std::string_view(buffer_).substr(searched).rfind('\r');
-  if (endInNew == std::string_view::npos) return;
+  if (endInNew == std::string_view::npos) {
+    // A long unended line gets room for four times its size, not the usual
+    // two: each move to a larger room puts the whole line into new memory.
+    if (buffer_.size() >= kLongLine && buffer_.capacity() - buffer_.size() < kLongLine)
+      buffer_.reserve(4 * buffer_.size());
+    return;
+  }
   const size_t lastEnd = searched + endInNew;
   // Lines handled leave the front only now and then, not one at a time.
   base::DropTakenFront(lines_, next_, kHandledKept);
@@ -194,11 +200,13 @@ void gAuthenticatedShell::TakeLines() {
 bool gAuthenticatedShell::NextLine(String& line) {
   if (next_ >= lines_.size()) return false;
   const size_t end = lines_.find('\r', next_);
-  if (next_ == 0 && end + 1 == lines_.size()) {
-    // The only line (the long one above, say) goes without a copy.
-    lines_.pop_back();
+  if (next_ == 0 && end >= lines_.size() - end - 1) {
+    // A first line longer than all that follows it (the long one above,
+    // say) goes without a copy: what follows is copied instead.
+    std::string rest = lines_.substr(end + 1);
+    lines_.resize(end);
     line = String::FromBytes(std::move(lines_));
-    lines_.clear();
+    lines_ = std::move(rest);
     return true;
   }
   line.AssignBytes(std::string_view(lines_).substr(next_, end - next_));

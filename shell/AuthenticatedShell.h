@@ -118,6 +118,7 @@ class gAuthenticatedShell : public InteractiveProcess {
   std::string lines_;
   size_t next_ = 0;
   static constexpr size_t kHandledKept = 1024 * 1024;  // handled lines dropped from the front past this
+  static constexpr size_t kLongLine = 1024 * 1024;     // an unended line this long grows fourfold
   Waiting waiting_ = Waiting::None;
   Authentication authentication_ = Authentication::None;
   String lastSent_;             // the password last written to a prompt of this shell
