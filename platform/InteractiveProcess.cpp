@@ -440,6 +440,15 @@ String InteractiveProcess::ReadAll() {
   return text;
 }
 
+void InteractiveProcess::ReadAllInto(std::string& out) {
+  if (out.empty()) {
+    out.swap(impl_->buffer);
+  } else {
+    out += impl_->buffer;
+  }
+  impl_->buffer.clear();
+}
+
 void InteractiveProcess::Close() {
   impl_->StopWatching();
   if (std::optional<int> status = SessionEnd::EndNow(TakeChild(), SessionEnd::Patience())) {

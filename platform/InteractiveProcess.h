@@ -70,6 +70,10 @@ class InteractiveProcess {
   const std::string& WriteTrouble() const;
   // All output received since the last call, line ends as CR.
   String ReadAll();
+  // The same, added to the end of out. The process keeps room for the next
+  // output (the room out had, when out was empty): a long output then passes
+  // through memory already in use, not through new pages at every read.
+  void ReadAllInto(std::string& out);
   // Takes in what the process has written and whether it has ended, and
   // raises the events for it now instead of at the next event-loop pass.
   void Poll();

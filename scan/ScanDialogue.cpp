@@ -50,7 +50,12 @@ void ScanDialogue::Begin(const Plan& plan, bool keepRecords) {
   position_ = runStart_;
 }
 
-ScanDialogue::Reply ScanDialogue::OnLine(std::string_view line) {
+ScanDialogue::Reply ScanDialogue::OnLine(std::string_view line) { return Handle(line, nullptr); }
+
+ScanDialogue::Reply ScanDialogue::OnLineToKeep(String&& line) { return Handle(ToolLine::View(line), &line); }
+
+// kept: the line's own storage, which a map line may be taken from.
+ScanDialogue::Reply ScanDialogue::Handle(std::string_view line, String* kept) {
   using namespace ToolLine;
   if (!Busy()) return {};  // no scan: even a prompt stays unanswered
   const ScanLineKind kind = ClassifyScanLine(line);
@@ -115,8 +120,9 @@ ScanDialogue::Reply ScanDialogue::OnLine(std::string_view line) {
       mapBlockRatio_ = FieldNumber(line, 3) / FreeSpaceMap::kSectorBytes;
       break;
     case ScanLineKind::MapSegments:
-      mapLine_ = String::FromBytes(std::string(line));
-      segmentCount_ = static_cast<int64_t>(std::min<uint64_t>(FreeSpaceMap::SegmentCount(line), kInt64Max));
+      mapLine_ = kept ? std::move(*kept) : String::FromBytes(std::string(line));
+      segmentCount_ =
+          static_cast<int64_t>(std::min<uint64_t>(FreeSpaceMap::SegmentCount(ToolLine::View(mapLine_)), kInt64Max));
       break;
     case ScanLineKind::SetupDone:
       return with(SetupDone());

@@ -64,6 +64,9 @@ class ScanDialogue {
   // leaves them).
   void Begin(const Plan& plan, bool keepRecords);
   Reply OnLine(std::string_view line);
+  // The same for a line the dialogue may keep: a map line (millions of
+  // segments) is then taken over rather than copied.
+  Reply OnLineToKeep(String&& line);
   // The user's Stop.
   Reply Stop();
   // The shell ended, or could not go on, before the scan's end.
@@ -110,6 +113,7 @@ class ScanDialogue {
   uint64_t FilesPastEnd() const { return pastEnd_; }
 
  private:
+  Reply Handle(std::string_view line, String* kept);
   Reply ArgumentPrompt();
   String NextSegmentLine();
   Reply EndNow(End end, bool stopTool);

@@ -170,37 +170,43 @@ void gAuthenticatedShell::Event_Completed() {
 // leaving only the unended rest in buffer_. Only the newly read bytes are
 // searched for a line end: a long line arriving in many reads (a free-space
 // map of millions of segments) costs each byte one look, not one per read.
+// The buffers keep their room from read to read, and a long line is never
+// copied whole: new memory costs far more than a copy into memory in use.
 void gAuthenticatedShell::TakeLines() {
-  const String more = ReadAll();
-  if (more.empty()) return;
-  const size_t lastEnd = more.bytes().rfind('\r');
-  if (lastEnd == std::string::npos) {
-    buffer_ += more.bytes();
+  const size_t searched = buffer_.size();
+  ReadAllInto(buffer_);
+  const size_t endInNew = std::string_view(buffer_).substr(searched).rfind('\r');
+  if (endInNew == std::string_view::npos) {
+    // A long unended line gets room for four times its size, not the usual
+    // two: each move to a larger room puts the whole line into new memory.
+    if (buffer_.size() >= kLongLine && buffer_.capacity() - buffer_.size() < kLongLine)
+      buffer_.reserve(4 * buffer_.size());
     return;
   }
+  const size_t lastEnd = searched + endInNew;
   // Lines handled leave the front only now and then, not one at a time.
   base::DropTakenFront(lines_, next_, kHandledKept);
   if (lines_.empty()) {
-    // A long line that came over many reads leaves the buffer as it stands.
     lines_.swap(buffer_);
-    buffer_.clear();
+    buffer_.assign(lines_, lastEnd + 1);
+    lines_.resize(lastEnd + 1);
   } else {
-    lines_ += buffer_;
-    buffer_.clear();
+    lines_.append(buffer_, 0, lastEnd + 1);
+    buffer_.erase(0, lastEnd + 1);
   }
-  lines_.append(more.bytes(), 0, lastEnd + 1);
-  buffer_.assign(more.bytes(), lastEnd + 1);
 }
 
 // The next complete line, into line; false when there is none.
 bool gAuthenticatedShell::NextLine(String& line) {
   if (next_ >= lines_.size()) return false;
   const size_t end = lines_.find('\r', next_);
-  if (next_ == 0 && end + 1 == lines_.size()) {
-    // The only line (the long one above, say) goes without a copy.
-    lines_.pop_back();
+  if (next_ == 0 && end >= lines_.size() - end - 1) {
+    // A first line longer than all that follows it (the long one above,
+    // say) goes without a copy: what follows is copied instead.
+    std::string rest = lines_.substr(end + 1);
+    lines_.resize(end);
     line = String::FromBytes(std::move(lines_));
-    lines_.clear();
+    lines_ = std::move(rest);
     return true;
   }
   line.AssignBytes(std::string_view(lines_).substr(next_, end - next_));
@@ -256,7 +262,7 @@ void gAuthenticatedShell::ProcessData() {
   }
 }
 
-bool gAuthenticatedShell::HandleLine(const String& line) {
+bool gAuthenticatedShell::HandleLine(String& line) {
   std::weak_ptr<int> alive = alive_;
   const bool promptLineEnd = ShellLaunch::EndsPromptLine(line, followsPrompt_);
   followsPrompt_ = false;
@@ -342,7 +348,7 @@ void gAuthenticatedShell::NoteEchoRisk(const String& line) {
 // password in, the tools' lines are their own text, which never saw the
 // password: one that holds its letters by chance (a short password inside a
 // device path, say) is handed on, since withholding it would lose found files.
-void gAuthenticatedShell::HandOn(const String& line) {
+void gAuthenticatedShell::HandOn(String& line) {
   // The shell's own markers are fixed texts that tell nothing of a password
   // that happens to lie within them, and owners wait for them.
   const bool marker = CheckLine(line, "ALLDONE") || IsAuthenticationMarker(line);
@@ -351,10 +357,12 @@ void gAuthenticatedShell::HandOn(const String& line) {
     return;
   }
   // Most lines have no blanks to trim: those go on without a copy.
-  if (base::Trim(line.bytes()).size() == line.bytes().size())
+  if (base::Trim(line.bytes()).size() == line.bytes().size()) {
     GotLine(*this, line);
-  else
-    GotLine(*this, line.trim());
+  } else {
+    String trimmed = line.trim();
+    GotLine(*this, trimmed);
+  }
 }
 
 // The authentication line has ended ("PROCESSEDAUTHENTICATION").

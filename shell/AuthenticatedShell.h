@@ -58,7 +58,9 @@ class gAuthenticatedShell : public InteractiveProcess {
   bool Write(const String& text);
   bool WriteLine(const String& text);
 
-  Event<void(gAuthenticatedShell&, const String&)> GotLine;
+  // The line is the owner's: a handler may move it away, so that a long one
+  // (a free-space map of millions of segments) is kept without a copy.
+  Event<void(gAuthenticatedShell&, String&)> GotLine;
   Event<void(gAuthenticatedShell&)> Done;
   Event<void(gAuthenticatedShell&)> ReadyToStart;
   // The shell could not go on with its work: a command line or an answer
@@ -89,9 +91,9 @@ class gAuthenticatedShell : public InteractiveProcess {
   // Where the authentication line of the latest Initialise stands.
   enum class Authentication { None, Pending, Accepted, Settled };
 
-  bool HandleLine(const String& line);  // false: this instance is gone
+  bool HandleLine(String& line);  // false: this instance is gone
   std::vector<String> Secrets() const;
-  void HandOn(const String& line);
+  void HandOn(String& line);
   bool Deliver(const String& text, const String& shown);
   void SendWrite(const String& text);
   void SendLine(const String& text);
@@ -116,6 +118,7 @@ class gAuthenticatedShell : public InteractiveProcess {
   std::string lines_;
   size_t next_ = 0;
   static constexpr size_t kHandledKept = 1024 * 1024;  // handled lines dropped from the front past this
+  static constexpr size_t kLongLine = 1024 * 1024;     // an unended line this long grows fourfold
   Waiting waiting_ = Waiting::None;
   Authentication authentication_ = Authentication::None;
   String lastSent_;             // the password last written to a prompt of this shell

@@ -84,11 +84,11 @@ double FromTheWindow(const String& bsdName, size_t* found) {
   bool finished = false;
   const auto start = std::chrono::steady_clock::now();
   double firstLine = -1, firstPrompt = -1;
-  window->gAuthenticatedShell1.GotLine = [&](gAuthenticatedShell&, const String& line) {
+  window->gAuthenticatedShell1.GotLine = [&](gAuthenticatedShell&, String& line) {
     if (firstLine < 0) firstLine = Since(start);
     if (firstPrompt < 0 && line.contains("prompt")) firstPrompt = Since(start);
     if (line.contains(",Finished")) finished = true;
-    window->gAuthenticatedShell1_GotLine(line);
+    window->gAuthenticatedShell1_GotLine(std::move(line));
   };
   window->Get<PushButton>("PushButton3")->Push();
   const double setUp = Since(start);

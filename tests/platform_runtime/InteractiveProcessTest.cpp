@@ -351,6 +351,37 @@ TEST(InteractiveProcess, PollDeliversWithoutTheEventLoop) {
   EXPECT_EQ(r.completedEvents, 1);
 }
 
+// A long output taken in over many reads, now straight onto what was taken
+// before, now through a buffer emptied for each read (which the process
+// then gets back as its room): every byte once, in order, line ends as CR.
+TEST(InteractiveProcess, ReadAllIntoAddsEveryByteOnceWhicheverBufferItFills) {
+  InteractiveProcess process;
+  std::string output;
+  std::string scratch;
+  int reads = 0;
+  bool completed = false;
+  auto take = [&] {
+    if (++reads % 2 == 0) {
+      process.ReadAllInto(output);
+    } else {
+      scratch.clear();
+      process.ReadAllInto(scratch);
+      output += scratch;
+    }
+  };
+  process.OnDataAvailable(take);
+  process.OnCompleted([&] {
+    take();
+    completed = true;
+  });
+  ASSERT_TRUE(process.Execute("head -c 3000000 /dev/zero | tr '\\0' x; echo; printf 'a\\nb\\n'"));
+  ASSERT_TRUE(WaitFor([&] { return completed; }, 60000));
+  EXPECT_GT(reads, 2);
+  EXPECT_EQ(output.size(), 3000000u + 5u);
+  EXPECT_EQ(output.find_first_not_of('x'), 3000000u);
+  EXPECT_EQ(output.substr(3000000), "\ra\rb\r");
+}
+
 TEST(InteractiveProcess, ProgramRunsWithoutAShellAndFindsTheHostToolsFirst) {
   Recorder r;
   ASSERT_TRUE(r.process.ExecuteProgram("printenv", {"PATH"}));

@@ -58,9 +58,10 @@ struct Step {
   std::string answer;
 };
 
-void Play(ScanDialogue& dialogue, const std::vector<Step>& steps) {
+// keep: each line is handed over for the dialogue to keep, as the window does.
+void Play(ScanDialogue& dialogue, const std::vector<Step>& steps, bool keep = false) {
   for (const Step& step : steps) {
-    const auto reply = dialogue.OnLine(step.line);
+    const auto reply = keep ? dialogue.OnLineToKeep(String(step.line)) : dialogue.OnLine(step.line);
     EXPECT_EQ(reply.answer ? reply.answer->toStdString() : "-", step.answer) << step.line;
   }
 }
@@ -96,22 +97,29 @@ TEST(ScanDialogue, AnEntireDeviceScanAnswersItsPromptsAndFinishesOnTheQueuesEnd)
   EXPECT_FALSE(dialogue.Resumable());
 }
 
+// Lines looked at and lines handed over to keep (the map taken over, not
+// copied) give the same dialogue.
 TEST(ScanDialogue, AFreeSpaceScanSendsEachSegmentAtAPromptFromTheMarkerOn) {
-  ScanDialogue dialogue;
-  dialogue.Begin(MakePlan(Area::FreeSpace), true);
-  Play(dialogue, Silent(Map({{8, 4}, {100, 16}, {1000, 2}})));
-  EXPECT_EQ(dialogue.SegmentCount(), 3);
-  EXPECT_TRUE(dialogue.OnLine("COMPLETED,Setup").progress);
-  Play(dialogue, {{"Delvemark,prompt:", Segment(4096, 2048)},
-                  {"Delvemark,SourceFile,prompt:", kSource},
-                  {"Delvemark,2048,FilesCreated", "-"},
-                  {"Delvemark,prompt:", Segment(51200, 8192)},
-                  {"Delvemark,SourceFile,prompt:", kSource},
-                  {"Delvemark,3072,FilesCreated", "-"}});
-  EXPECT_EQ(dialogue.Position(), 51200u + 1024);  // 1024 bytes into the second segment
-  Play(dialogue, {{"Delvemark,prompt:", Segment(512000, 1024)}, {"Delvemark,prompt:", "q"}});
-  EXPECT_EQ(dialogue.NextSegment(), 3);
-  EXPECT_EQ(dialogue.SegmentsDone(), 2048u + 8192);
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "lines handed over" : "lines looked at");
+    ScanDialogue dialogue;
+    dialogue.Begin(MakePlan(Area::FreeSpace), true);
+    Play(dialogue, Silent(Map({{8, 4}, {100, 16}, {1000, 2}})), keep);
+    EXPECT_EQ(dialogue.SegmentCount(), 3);
+    EXPECT_TRUE(dialogue.OnLine("COMPLETED,Setup").progress);
+    Play(dialogue,
+         {{"Delvemark,prompt:", Segment(4096, 2048)},
+          {"Delvemark,SourceFile,prompt:", kSource},
+          {"Delvemark,2048,FilesCreated", "-"},
+          {"Delvemark,prompt:", Segment(51200, 8192)},
+          {"Delvemark,SourceFile,prompt:", kSource},
+          {"Delvemark,3072,FilesCreated", "-"}},
+         keep);
+    EXPECT_EQ(dialogue.Position(), 51200u + 1024);  // 1024 bytes into the second segment
+    Play(dialogue, {{"Delvemark,prompt:", Segment(512000, 1024)}, {"Delvemark,prompt:", "q"}}, keep);
+    EXPECT_EQ(dialogue.NextSegment(), 3);
+    EXPECT_EQ(dialogue.SegmentsDone(), 2048u + 8192);
+  }
 }
 
 TEST(ScanDialogue, OnlyAnEntireDeviceScanStoppedBeforeItsEndResumesAndOnlyOverItsOwnRecords) {

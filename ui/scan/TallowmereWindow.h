@@ -114,8 +114,10 @@ class TallowmereWindow : public Window {
   String Get_MyFilter() const;
   // The answer to the scanner's source prompt.
   String Process_WriteName() const;
-  // Passes a line of the Scan Shell to the scan's dialogue and carries out its reply.
-  void gAuthenticatedShell1_GotLine(const String& line);
+  // Passes a line of the Scan Shell to the scan's dialogue and carries out its
+  // reply. The dialogue may keep the line (the free-space map, taken over
+  // whole rather than copied).
+  void gAuthenticatedShell1_GotLine(String line);
   // Takes the progress figures that the display timer pushes.
   void mUpdate();
   // The end steps after the scanner's "Finished", from the event loop.

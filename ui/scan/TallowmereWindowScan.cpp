@@ -35,8 +35,8 @@ constexpr int kEndStepsWaitMs = 500;
 }  // namespace
 
 void TallowmereWindow::InitialiseScan() {
-  gAuthenticatedShell1.GotLine = [this](gAuthenticatedShell&, const String& line) {
-    gAuthenticatedShell1_GotLine(line);
+  gAuthenticatedShell1.GotLine = [this](gAuthenticatedShell&, String& line) {
+    gAuthenticatedShell1_GotLine(std::move(line));
   };
   gAuthenticatedShell1.Done = [this](gAuthenticatedShell& shell) {
     // The shell ended (a crash, a refused password) while the scan ran. Seen
@@ -164,13 +164,13 @@ String TallowmereWindow::Get_MyFilter() const {
 
 String TallowmereWindow::Process_WriteName() const { return SourceLine(scanSource_); }
 
-void TallowmereWindow::gAuthenticatedShell1_GotLine(const String& text) {
+void TallowmereWindow::gAuthenticatedShell1_GotLine(String text) {
   if (!executing || !scan_.Busy()) return;  // no scan: even a prompt stays unanswered
   if (pProgress && pProgress->pCancelled) {
     CancelScan();
     return;
   }
-  CarryOut(scan_.OnLine(ToolLine::View(text)));
+  CarryOut(scan_.OnLineToKeep(std::move(text)));
 }
 
 void TallowmereWindow::CarryOut(const ScanDialogue::Reply& reply) {
