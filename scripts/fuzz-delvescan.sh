@@ -4,8 +4,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, each for the given time:
 # scripts/fuzz-delvescan.sh [seconds] [jobs] [target...]
 # Targets: delvescan voidchart saved_results peekwell titlewright (all when
-# none is named). Needs clang; builds into build-fuzz. Each target's findings
-# and logs go to build-fuzz/fuzz-findings/<target>.
+# none is named). Installs the build's packages and clang when missing; builds
+# into build-fuzz. Each target's findings and logs go to
+# build-fuzz/fuzz-findings/<target>.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
@@ -23,6 +24,9 @@ for target in "${targets[@]}"; do
       ;;
   esac
 done
+
+# The targets link the project's own libraries, so they need what the normal build needs.
+"$root/scripts/install-deps.sh"
 
 sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
