@@ -86,13 +86,18 @@ for target in "${targets[@]}"; do
   esac
   case $target in
     voidchart)
-      if command -v mkfs.fat > /dev/null; then
-        # The first sectors of real FAT volumes: the reader's checks need a boot sector to get past.
+      # The first sectors of real FAT volumes: the reader's checks need a boot
+      # sector to get past. mkfs.fat sits in /usr/sbin, off an ordinary
+      # account's PATH on Debian.
+      mkfs_fat=$(PATH=$PATH:/usr/sbin:/sbin command -v mkfs.fat || true)
+      if [ -n "$mkfs_fat" ]; then
         for bits in 12 16 32; do
           rm -f "$build/seed.img" && truncate -s 40M "$build/seed.img"
-          mkfs.fat -F "$bits" "$build/seed.img" > /dev/null && head -c 16384 "$build/seed.img" > "$corpus/fat$bits"
+          "$mkfs_fat" -F "$bits" "$build/seed.img" > /dev/null && head -c 16384 "$build/seed.img" > "$corpus/fat$bits"
         done
         rm -f "$build/seed.img"
+      else
+        echo "no mkfs.fat: voidchart starts without FAT volumes and may not get past their boot sector" >&2
       fi
       ;;
   esac
