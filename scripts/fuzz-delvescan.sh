@@ -49,18 +49,22 @@ fuzzer_links() {
   echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
     "$CXX" -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - 2> /dev/null
 }
-if ! command -v "$CXX" > /dev/null || ! fuzzer_links; then
+# The symbolizer names the functions in a finding's stack; without it the
+# stack is bare addresses.
+symbolizer=/usr/lib/llvm-$major/bin/llvm-symbolizer
+if ! command -v "$CXX" > /dev/null || ! fuzzer_links || [ ! -x "$symbolizer" ]; then
   $sudo_cmd apt-get update -qq
   # Debian leaves the sanitizer and libFuzzer runtimes to a recommended
   # package; before clang 15 they came with the common headers.
   runtime=libclang-rt-$major-dev
   apt-cache show "$runtime" > /dev/null 2>&1 || runtime=libclang-common-$major-dev
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "clang-$major" "$runtime"
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "clang-$major" "$runtime" "llvm-$major"
   if ! fuzzer_links; then
     echo "$CXX cannot link a libFuzzer target: no fuzzing" >&2
     exit 1
   fi
 fi
+export ASAN_SYMBOLIZER_PATH=$symbolizer
 
 build=$root/build-fuzz
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLQ_SANITIZE=ON -DLQ_FUZZ=ON > /dev/null
