@@ -58,7 +58,7 @@ if ! command -v "$CXX" > /dev/null || ! fuzzer_links || [ ! -x "$symbolizer" ]; 
   # package; before clang 15 they came with the common headers.
   runtime=libclang-rt-$major-dev
   apt-cache show "$runtime" > /dev/null 2>&1 || runtime=libclang-common-$major-dev
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "clang-$major" "$runtime" "llvm-$major"
+  $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "clang-$major" "$runtime" "llvm-$major"
   if ! fuzzer_links; then
     echo "$CXX cannot link a libFuzzer target: no fuzzing" >&2
     exit 1
