@@ -4,8 +4,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, each for the given time:
 # scripts/fuzz-delvescan.sh [seconds] [jobs] [target...]
 # Targets: delvescan voidchart saved_results peekwell titlewright (all when
-# none is named). Needs clang; builds into build-fuzz. Each target's findings
-# and logs go to build-fuzz/fuzz-findings/<target>.
+# none is named). Installs the build's packages and clang when missing; builds
+# into build-fuzz. Each target's findings and logs go to
+# build-fuzz/fuzz-findings/<target>.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
@@ -23,6 +24,9 @@ for target in "${targets[@]}"; do
       ;;
   esac
 done
+
+# The targets link the project's own libraries, so they need what the normal build needs.
+"$root/scripts/install-deps.sh"
 
 sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
@@ -45,18 +49,22 @@ fuzzer_links() {
   echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
     "$CXX" -x c++ -fsanitize=fuzzer,address,undefined -o /dev/null - 2> /dev/null
 }
-if ! command -v "$CXX" > /dev/null || ! fuzzer_links; then
+# The symbolizer names the functions in a finding's stack; without it the
+# stack is bare addresses.
+symbolizer=/usr/lib/llvm-$major/bin/llvm-symbolizer
+if ! command -v "$CXX" > /dev/null || ! fuzzer_links || [ ! -x "$symbolizer" ]; then
   $sudo_cmd apt-get update -qq
   # Debian leaves the sanitizer and libFuzzer runtimes to a recommended
   # package; before clang 15 they came with the common headers.
   runtime=libclang-rt-$major-dev
   apt-cache show "$runtime" > /dev/null 2>&1 || runtime=libclang-common-$major-dev
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "clang-$major" "$runtime"
+  $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "clang-$major" "$runtime" "llvm-$major"
   if ! fuzzer_links; then
     echo "$CXX cannot link a libFuzzer target: no fuzzing" >&2
     exit 1
   fi
 fi
+export ASAN_SYMBOLIZER_PATH=$symbolizer
 
 build=$root/build-fuzz
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLQ_SANITIZE=ON -DLQ_FUZZ=ON > /dev/null
@@ -82,13 +90,18 @@ for target in "${targets[@]}"; do
   esac
   case $target in
     voidchart)
-      if command -v mkfs.fat > /dev/null; then
-        # The first sectors of real FAT volumes: the reader's checks need a boot sector to get past.
+      # The first sectors of real FAT volumes: the reader's checks need a boot
+      # sector to get past. mkfs.fat sits in /usr/sbin, off an ordinary
+      # account's PATH on Debian.
+      mkfs_fat=$(PATH=$PATH:/usr/sbin:/sbin command -v mkfs.fat || true)
+      if [ -n "$mkfs_fat" ]; then
         for bits in 12 16 32; do
           rm -f "$build/seed.img" && truncate -s 40M "$build/seed.img"
-          mkfs.fat -F "$bits" "$build/seed.img" > /dev/null && head -c 16384 "$build/seed.img" > "$corpus/fat$bits"
+          "$mkfs_fat" -F "$bits" "$build/seed.img" > /dev/null && head -c 16384 "$build/seed.img" > "$corpus/fat$bits"
         done
         rm -f "$build/seed.img"
+      else
+        echo "no mkfs.fat: voidchart starts without FAT volumes and may not get past their boot sector" >&2
       fi
       ;;
   esac
