@@ -179,6 +179,15 @@ class BitReader {
   // Input bytes used so far: the whole bytes still in hand were not.
   uint64_t consumed() const { return loaded_ - bits / 8; }
 
+  // The unread rest of the piece in hand, for a loop that keeps the reader
+  // in registers and hands it back with advanceTo().
+  const uint8_t* next() const { return next_; }
+  const uint8_t* end() const { return end_; }
+  void advanceTo(const uint8_t* next) {
+    loaded_ += static_cast<uint64_t>(next - next_);
+    next_ = next;
+  }
+
  private:
   [[gnu::noinline]] bool fill(unsigned n) {
     topUp();
@@ -253,37 +262,89 @@ class BitReader {
   return true;
 }
 
+enum class Walked { kEndOfBlock, kInvalid, kCareful };
+
+// Symbols while the piece in hand holds eight more bytes: the reader lives in
+// registers (through the reference every step would wait for its own store),
+// is topped up without a branch, and a symbol, its extra bits, a distance and
+// its extra bits each take one look-up. kCareful hands the next symbol to the
+// careful way: a code longer than the table, or the piece's last bytes.
+Walked WalkInHand(BitReader& in, const HuffmanCode& literal, const HuffmanCode& distance, uint64_t& producedSoFar) {
+  constexpr uint32_t kMask = (1u << kRootBits) - 1;
+  uint64_t hold = in.hold, produced = producedSoFar;
+  unsigned bits = in.bits;
+  const uint8_t* next = in.next();
+  const uint8_t* end = in.end();
+  auto handBack = [&] {
+    in.hold = hold;
+    in.bits = bits;
+    in.advanceTo(next);
+    producedSoFar = produced;
+  };
+  auto drop = [&](unsigned n) {
+    hold >>= n;
+    bits -= n;
+  };
+  while (end - next >= 8) {
+    uint64_t v;
+    std::memcpy(&v, next, 8);
+    hold |= v << bits;
+    const unsigned take = (63 - bits) >> 3;
+    next += take;
+    bits += take * 8;  // 56 or more: enough for a length and its distance
+    const uint32_t step = literal.steps[hold & kMask];
+    const uint32_t kind = step >> 30, value = (step >> 16) & 0x3FFF;
+    if (kind == HuffmanCode::kLiterals) {
+      drop(step & 0xFF);
+      produced += value;
+      continue;
+    }
+    if (kind == HuffmanCode::kEndOfBlock) {
+      drop(step & 0xFF);
+      handBack();
+      return Walked::kEndOfBlock;
+    }
+    if (kind != HuffmanCode::kLength) break;
+    drop(step & 0xFF);
+    const unsigned extra = (step >> 8) & 0xFF;
+    const uint64_t length = value + (hold & ((1u << extra) - 1));
+    drop(extra);
+    uint64_t dist;
+    if (const uint32_t d = distance.steps[hold & kMask]; d != 0) {
+      drop(d & 0xFF);
+      const unsigned distExtra = (d >> 8) & 0xFF;
+      dist = (d >> 16) + (hold & ((1u << distExtra) - 1));
+      drop(distExtra);
+    } else {
+      handBack();
+      if (!ReadDistanceCarefully(in, distance, dist)) return Walked::kInvalid;
+      hold = in.hold;
+      bits = in.bits;
+      next = in.next();
+      end = in.end();
+    }
+    if (dist > produced) {
+      handBack();
+      return Walked::kInvalid;
+    }
+    produced += length;
+  }
+  handBack();
+  return Walked::kCareful;
+}
+
 // One block of codes up to its end-of-block symbol.
 bool WalkCodes(BitReader& in, const HuffmanCode& literal, const HuffmanCode& distance, uint64_t& produced) {
   for (;;) {
-    if (in.bits < 48) in.topUp();
-    // With 48 bits in hand a symbol, its extra bits, a distance and its
-    // extra bits are all there: one look-up each, no checks.
-    if (in.bits >= 48) {
-      constexpr uint32_t kMask = (1u << kRootBits) - 1;
-      const uint32_t step = literal.steps[in.hold & kMask];
-      const uint32_t kind = step >> 30, value = (step >> 16) & 0x3FFF, extra = (step >> 8) & 0xFF;
-      if (kind == HuffmanCode::kLiterals) {
-        in.drop(step & 0xFF);
-        produced += value;
-        continue;
-      }
-      if (kind == HuffmanCode::kEndOfBlock) {
-        in.drop(step & 0xFF);
+    switch (WalkInHand(in, literal, distance, produced)) {
+      case Walked::kEndOfBlock:
         return true;
-      }
-      if (kind == HuffmanCode::kLength) {
-        in.drop(step & 0xFF);
-        const uint64_t length = value + (in.hold & ((1u << extra) - 1));
-        in.drop(extra);
-        uint64_t dist;
-        if (!ReadDistance(in, distance, dist)) return false;
-        if (dist > produced) return false;
-        produced += length;
-        continue;
-      }
+      case Walked::kInvalid:
+        return false;
+      case Walked::kCareful:
+        break;
     }
-    // Near the end of the input, or a code longer than the table: symbol by symbol.
+    // One symbol the careful way, asking for the next piece when its bits are needed.
     const int symbol = Decode(in, literal);
     if (symbol < 0) return false;
     if (symbol < 256) {
