@@ -29,9 +29,11 @@ struct HuffmanCode {
   std::array<uint16_t, kMaxBits + 1> count{};
   std::array<uint16_t, 288> symbol{};
   // What the next kRootBits bits begin with, ready for the walk: the bits
-  // to drop (low 8 bits), the extra bits that follow (next 8), a value (next
-  // 14) and what it is (top 2, a Step). The walk counts literals, it never
-  // needs their values, so a run of literals is one step.
+  // to drop with the extra bits that follow (low 8 bits), where those extra
+  // bits begin (next 8), a value (next 14) and what it is (top 2, a Step).
+  // One shift drops a code and its extra bits, so the walk's chain of
+  // dependent steps is no longer than it must be. The walk counts literals,
+  // it never needs their values, so a run of literals is one step.
   enum Step : uint32_t { kLongCode = 0, kLiterals = 1, kLength = 2, kEndOfBlock = 3 };
   std::array<uint32_t, 1u << kRootBits> steps{};
 
@@ -68,7 +70,7 @@ struct HuffmanCode {
   }
 
   static uint32_t StepOf(Step kind, unsigned bits, unsigned extra, unsigned value) {
-    return kind << 30 | value << 16 | extra << 8 | bits;
+    return kind << 30 | value << 16 | bits << 8 | (bits + extra);
   }
 
   // Steps of a literal/length code.
@@ -95,13 +97,13 @@ struct HuffmanCode {
     }
   }
 
-  // Steps of a distance code: its base in the top 16 bits; 0 for a long code
-  // or a symbol no stream may use.
+  // Steps of a distance code, laid out alike with its base in the top 16
+  // bits; 0 for a long code or a symbol no stream may use.
   void prepareDistanceSteps() {
     for (uint32_t i = 0; i < steps.size(); ++i) {
       const uint32_t entry = root[i];
       const unsigned symbol = entry & 0xFFFF, len = entry >> 16;
-      steps[i] = len == 0 || symbol >= 30 ? 0 : kDistanceBase[symbol] << 16 | kDistanceExtra[symbol] << 8 | len;
+      steps[i] = len == 0 || symbol >= 30 ? 0 : kDistanceBase[symbol] << 16 | len << 8 | (len + kDistanceExtra[symbol]);
     }
   }
 };
@@ -251,14 +253,18 @@ class BitReader {
   return true;
 }
 
+// The value of a step's extra bits, from the bits in hand before its code.
+[[gnu::always_inline]] inline uint32_t ExtraBits(uint64_t hold, uint32_t step) {
+  const unsigned code = (step >> 8) & 0xFF, extra = (step & 0xFF) - code;
+  return static_cast<uint32_t>(hold >> code) & ((1u << extra) - 1);
+}
+
 // The distance after a length: one look-up where its bits are in hand.
 [[gnu::always_inline]] inline bool ReadDistance(BitReader& in, const HuffmanCode& distance, uint64_t& dist) {
   const uint32_t step = distance.steps[in.hold & ((1u << kRootBits) - 1)];
-  const uint32_t len = step & 0xFF, extra = (step >> 8) & 0xFF;
-  if (step == 0 || len + extra > in.bits) return ReadDistanceCarefully(in, distance, dist);
-  in.drop(len);
-  dist = (step >> 16) + (in.hold & ((1u << extra) - 1));
-  in.drop(extra);
+  if (step == 0 || (step & 0xFF) > in.bits) return ReadDistanceCarefully(in, distance, dist);
+  dist = (step >> 16) + ExtraBits(in.hold, step);
+  in.drop(step & 0xFF);
   return true;
 }
 
@@ -305,16 +311,12 @@ Walked WalkInHand(BitReader& in, const HuffmanCode& literal, const HuffmanCode& 
       return Walked::kEndOfBlock;
     }
     if (kind != HuffmanCode::kLength) break;
+    const uint64_t length = value + ExtraBits(hold, step);
     drop(step & 0xFF);
-    const unsigned extra = (step >> 8) & 0xFF;
-    const uint64_t length = value + (hold & ((1u << extra) - 1));
-    drop(extra);
     uint64_t dist;
     if (const uint32_t d = distance.steps[hold & kMask]; d != 0) {
+      dist = (d >> 16) + ExtraBits(hold, d);
       drop(d & 0xFF);
-      const unsigned distExtra = (d >> 8) & 0xFF;
-      dist = (d >> 16) + (hold & ((1u << distExtra) - 1));
-      drop(distExtra);
     } else {
       handBack();
       if (!ReadDistanceCarefully(in, distance, dist)) return Walked::kInvalid;
