@@ -19,6 +19,14 @@ size_t FileView::read(uint64_t pos, void* out, size_t n) {
   return source_.read(start_ + pos, out, n);
 }
 
+const uint8_t* FileView::inPlace(uint64_t pos, size_t n) {
+  if (!holds(pos, n) || n == 0) return nullptr;
+  const ByteSource::Block b = source_.block(start_ + pos);
+  const uint64_t at = start_ + pos - b.start;
+  if (b.data == nullptr || at > b.valid || n > b.valid - at) return nullptr;
+  return b.data + at;
+}
+
 std::string FileView::bytes(uint64_t pos, size_t n) {
   std::string s(n, '\0');
   s.resize(read(pos, s.data(), n));
