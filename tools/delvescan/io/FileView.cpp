@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
 #endif
 
 #include "base/ByteOrder.h"
@@ -55,10 +55,39 @@ LQ_FIXED_READER(le64, uint64_t, 8, base::ReadLe64)
 
 namespace {
 
+#if defined(__x86_64__)
+// Thirty-two places a step where the processor has the wider compares: from
+// i on, the first place where the needle begins, or n with i left where the
+// narrower steps go on.
+[[gnu::target("avx2")]] size_t FirstAndLastWide(const uint8_t* p, size_t n, const uint8_t* want, size_t m, size_t& i) {
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(want[0]));
+  const __m256i last = _mm256_set1_epi8(static_cast<char>(want[m - 1]));
+  for (; i + m - 1 + 32 <= n; i += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + m - 1));
+    for (auto both = static_cast<uint32_t>(
+             _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+         both != 0; both &= both - 1) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(both));
+      if (std::memcmp(p + at + 1, want + 1, m - 2) == 0) return at;
+    }
+  }
+  return n;
+}
+
+bool HasWideCompares() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+  }();
+  return has;
+}
+#endif
+
 // The first place in p[0, n) where the needle begins and ends, or n. Bytes
-// that begin and end it are looked for sixteen places at a time, so the
-// compare runs only where both fit: over random or compressed bytes, about
-// once in 65536 places instead of at every copy of the first byte.
+// that begin and end it are looked for many places at a time, so the compare
+// runs only where both fit: over random or compressed bytes, about once in
+// 65536 places instead of at every copy of the first byte.
 size_t FindBytes(const uint8_t* p, size_t n, std::string_view needle) {
   const size_t m = needle.size();
   if (m > n) return n;
@@ -68,6 +97,10 @@ size_t FindBytes(const uint8_t* p, size_t n, std::string_view needle) {
     return at ? static_cast<size_t>(static_cast<const uint8_t*>(at) - p) : n;
   }
   size_t i = 0;
+#if defined(__x86_64__)
+  if (HasWideCompares())
+    if (const size_t at = FirstAndLastWide(p, n, want, m, i); at < n) return at;
+#endif
 #if defined(__SSE2__)
   const __m128i first = _mm_set1_epi8(static_cast<char>(want[0])), last = _mm_set1_epi8(static_cast<char>(want[m - 1]));
   for (; i + m - 1 + 16 <= n; i += 16) {
