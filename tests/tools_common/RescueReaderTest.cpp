@@ -12,8 +12,10 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "tests/support/TempFolder.h"
+#include "tools/common/PageCache.h"
 
 namespace {
 
@@ -133,6 +135,47 @@ TEST(RescueReader, ASourceThatShrinksIsLost) {
   std::string got(4 << 20, '\0');
   EXPECT_EQ(reader.read(0, got.data(), got.size()), size_t(1 << 20));
   EXPECT_EQ(reader.lost(), "image shrank from 4194304 to 1048576 bytes while it was read (at byte 1048576)");
+}
+
+// What the page cache holds is read from there and the rest around it,
+// however far ahead the cache is asked about at once: a stretch dropped from
+// the middle of a cached file is read around the cache, and only that one.
+TEST(RescueReader, ReadsThroughThePageCacheExactlyWhereItHoldsTheBytes) {
+  FailingFile disk(16 << 20);
+  // Whole large pages of the cache, which it drops only whole.
+  const uint64_t droppedFrom = 4 << 20, droppedTo = 8 << 20;
+  ASSERT_EQ(::fdatasync(disk.fd), 0);
+  ::posix_fadvise(disk.fd, 0, 0, POSIX_FADV_RANDOM);  // no read-ahead fills the stretch again
+  ::posix_fadvise(disk.fd, static_cast<off_t>(droppedFrom), static_cast<off_t>(droppedTo - droppedFrom),
+                  POSIX_FADV_DONTNEED);
+  if (!toolio::InPageCache(disk.fd, 0, droppedFrom) || !toolio::InPageCache(disk.fd, droppedTo, disk.bytes.size()) ||
+      toolio::InPageCache(disk.fd, droppedFrom, droppedFrom + 4096))
+    GTEST_SKIP() << "this file system does not show the page cache as the test needs it";
+  toolio::RescueReader reader(disk.fd, "disk", disk.bytes.size(), kSector);
+  std::vector<std::pair<uint64_t, uint64_t>> around;  // reads that went around the cache
+  reader.setReadCall([&](int f, void* buf, size_t n, off_t off) -> ssize_t {
+    if (f != disk.fd) around.emplace_back(static_cast<uint64_t>(off), static_cast<uint64_t>(off) + n);
+    return ::pread(f, buf, n, off);
+  });
+  std::string got(disk.bytes.size(), '\0');
+  // From 1 MiB on and then the first MiB, so the stretches asked about at
+  // once take in part of the dropped one.
+  for (uint64_t i = 4; i < got.size() / (256 << 10) + 4; ++i) {
+    const uint64_t at = i % (got.size() / (256 << 10)) * (256 << 10);
+    ASSERT_EQ(reader.read(at, got.data() + at, 256 << 10), size_t(256 << 10));
+  }
+  EXPECT_TRUE(got == disk.bytes);
+  if (around.empty()) GTEST_SKIP() << "no reads around the page cache here";
+  // A page the system let go of meanwhile was rightly read around the cache.
+  if (!toolio::InPageCache(disk.fd, 0, droppedFrom) || !toolio::InPageCache(disk.fd, droppedTo, disk.bytes.size()))
+    GTEST_SKIP() << "the system dropped more of the file from its cache while the test read it";
+  uint64_t covered = 0;
+  for (const auto& [from, to] : around) {
+    EXPECT_LT(from, droppedTo) << "read around the cache at " << from << " though the cache held it";
+    EXPECT_GT(to, droppedFrom) << "read around the cache at " << from << " though the cache held it";
+    covered += std::min(to, droppedTo) - std::max(from, droppedFrom);
+  }
+  EXPECT_EQ(covered, droppedTo - droppedFrom) << "the dropped stretch is read around the cache, each byte once";
 }
 
 }  // namespace

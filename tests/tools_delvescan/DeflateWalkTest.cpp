@@ -105,7 +105,7 @@ TEST(DeflateWalk, FindsTheEndAndSizeOfEveryKindOfBlock) {
   };
   for (const auto& c : cases) {
     const std::string stream = Deflate(c.plain, c.level, c.strategy, c.flushEvery);
-    for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}, size_t{1} << 20}) {
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{13}, size_t{4096}, size_t{1} << 20}) {
       auto end = WalkInPieces(stream + samples::Noise(100, rng), piece);
       ASSERT_TRUE(end) << c.what << " in pieces of " << piece;
       EXPECT_EQ(end->consumed, stream.size()) << c.what << " in pieces of " << piece;

@@ -320,25 +320,28 @@ TEST(Formats, WebPageEndsAtItsClosingTagNotInTheSlack) {
 
 // An XML document's nested root tags, in any case, lying across the places
 // where its text is read in pieces (every 64 KiB): the close that matches
-// the first open still ends it, wherever it falls.
+// the first open still ends it, wherever it falls, also where the pieces
+// lie across the device's read blocks.
 TEST(Formats, XmlNestedRootEndsAcrossReadPieces) {
   const std::string head = "<?xml version=\"1.0\"?>\n<Quay kind=\"tide\">";
   const std::string inner = "<QUAY>salt</quay>", close = "</Quay>\n";
-  for (size_t at : {size_t{65536} - 9, size_t{65536} - 4, size_t{65536} - 1, size_t{65536}, size_t{131072} - 3}) {
-    for (bool innerAcross : {false, true}) {
-      SCOPED_TRACE(std::to_string(at) + (innerAcross ? " inner" : " outer"));
-      // Filler up to `at`, where either the inner element or the root's close begins.
-      std::string doc = head;
-      const size_t before = innerAcross ? at : at - inner.size();
-      doc += std::string(before - doc.size(), 'w');
-      doc += inner;
-      doc += std::string(innerAcross ? 100 : 0, 'w');
-      doc += close;
-      MemorySource src(doc + std::string(700, '\0'));
-      auto found = Scan(src, true);
-      EXPECT_EQ(found, (std::vector<Report>{{0, doc.size(), "xml", "XML Document"}}));
+  const uint64_t acrossBlocks = ByteSource::kBlockBytes - 79 * 512;
+  for (uint64_t lead : {uint64_t{0}, acrossBlocks})
+    for (size_t at : {size_t{65536} - 9, size_t{65536} - 4, size_t{65536} - 1, size_t{65536}, size_t{131072} - 3}) {
+      for (bool innerAcross : {false, true}) {
+        SCOPED_TRACE(std::to_string(lead) + " " + std::to_string(at) + (innerAcross ? " inner" : " outer"));
+        // Filler up to `at`, where either the inner element or the root's close begins.
+        std::string doc = head;
+        const size_t before = innerAcross ? at : at - inner.size();
+        doc += std::string(before - doc.size(), 'w');
+        doc += inner;
+        doc += std::string(innerAcross ? 100 : 0, 'w');
+        doc += close;
+        MemorySource src(std::string(lead, '\0') + doc + std::string(700, '\0'));
+        auto found = Scan(src, true);
+        EXPECT_EQ(found, (std::vector<Report>{{lead, doc.size(), "xml", "XML Document"}}));
+      }
     }
-  }
 }
 
 // RTF: an escaped brace or backslash just before, at and after the places

@@ -1,26 +1,73 @@
 #include "tools/common/PageCache.h"
 
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <optional>
 #include <vector>
 
+// The system headers of older releases lack the page-cache census call; its
+// number is the one every architecture's table shares.
+#if !defined(SYS_cachestat) && (defined(__x86_64__) || defined(__aarch64__))
+#define SYS_cachestat 451
+#endif
+
 namespace toolio {
+namespace {
+
+uint64_t PageSize() {
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  return pageSize > 0 ? static_cast<uint64_t>(pageSize) : 0;
+}
+
+// Asks the kernel how many pages of the range it holds, in one call that
+// walks the cache's index once: no mapping, no look-up per page. Empty when
+// the kernel cannot answer (too old, or the caller may not ask).
+std::optional<bool> AllCachedByCensus(int fd, uint64_t start, uint64_t length, uint64_t page) {
+#ifdef SYS_cachestat
+  static std::atomic<bool> unavailable{false};
+  if (unavailable.load(std::memory_order_relaxed)) return std::nullopt;
+  struct Range {
+    uint64_t offset, length;
+  } range{start, length};
+  struct Census {
+    uint64_t cached, dirty, writeback, evicted, recentlyEvicted;
+  } census{};
+  if (::syscall(SYS_cachestat, fd, &range, &census, 0) != 0) {
+    if (errno == ENOSYS) unavailable.store(true, std::memory_order_relaxed);
+    return std::nullopt;
+  }
+  return census.cached == (length + page - 1) / page;
+#else
+  (void)fd, (void)start, (void)length, (void)page;
+  return std::nullopt;
+#endif
+}
+
+// The same answer from a mapping that is only looked at, never touched: no
+// page is read for it.
+bool AllCachedByMapping(int fd, uint64_t start, uint64_t length, uint64_t page) {
+  void* map = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, fd, static_cast<off_t>(start));
+  if (map == MAP_FAILED) return false;
+  std::vector<unsigned char> resident(static_cast<size_t>((length + page - 1) / page));
+  bool all = ::mincore(map, static_cast<size_t>(length), resident.data()) == 0;
+  for (size_t i = 0; all && i < resident.size(); ++i) all = (resident[i] & 1) != 0;
+  ::munmap(map, static_cast<size_t>(length));
+  return all;
+}
+
+}  // namespace
 
 bool InPageCache(int fd, uint64_t from, uint64_t to) {
-  const long pageSize = ::sysconf(_SC_PAGESIZE);
-  if (pageSize <= 0 || from >= to) return false;
-  const uint64_t page = static_cast<uint64_t>(pageSize);
+  const uint64_t page = PageSize();
+  if (page == 0 || from >= to || fd < 0) return false;
   const uint64_t start = from / page * page;
-  const size_t length = static_cast<size_t>(to - start);
-  // A mapping is only looked at, never touched: no page is read for it.
-  void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(start));
-  if (map == MAP_FAILED) return false;
-  std::vector<unsigned char> resident((length + page - 1) / page);
-  bool all = ::mincore(map, length, resident.data()) == 0;
-  for (size_t i = 0; all && i < resident.size(); ++i) all = (resident[i] & 1) != 0;
-  ::munmap(map, length);
-  return all;
+  const uint64_t length = to - start;
+  if (auto all = AllCachedByCensus(fd, start, length, page)) return *all;
+  return AllCachedByMapping(fd, start, length, page);
 }
 
 }  // namespace toolio

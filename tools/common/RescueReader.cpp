@@ -217,9 +217,29 @@ size_t RescueReader::searchSector(uint64_t pos, uint64_t stop, uint8_t* dst) {
   }
 }
 
+// Whether [pos, stop) is in the page cache, asked for the stretch ahead at
+// once. A page dropped between the question and its read is read through
+// the cache from the device, as one dropped right after a question about it
+// alone would be: a read that fails there is searched as any other.
+bool RescueReader::inPageCache(uint64_t pos, uint64_t stop) {
+  if (pos >= cachedFrom_ && stop <= cachedTo_) return true;
+  const bool uneven = pos >= unevenFrom_ && stop <= unevenTo_;
+  const uint64_t ahead = std::min(size_.value_or(stop), pos + kCacheLookAheadBytes);
+  if (!uneven && ahead > stop) {
+    if (InPageCache(fd_, pos, ahead)) {
+      cachedFrom_ = pos;
+      cachedTo_ = ahead;
+      return true;
+    }
+    unevenFrom_ = pos;
+    unevenTo_ = ahead;
+  }
+  return InPageCache(fd_, pos, stop);
+}
+
 size_t RescueReader::piece(uint64_t pos, uint64_t stop, uint8_t* dst, uint64_t limit) {
   // What the page cache holds already is taken from there: no device read.
-  const bool direct = directFd() != fd_ && !(pos >= carefulUntil_ && InPageCache(fd_, pos, stop));
+  const bool direct = directFd() != fd_ && !(pos >= carefulUntil_ && inPageCache(pos, stop));
   const uint64_t a = direct ? AlignDown(pos, sector_) : pos;
   uint64_t b = std::min(a + limit, stop);
   if (direct) b = AlignUp(b, sector_);

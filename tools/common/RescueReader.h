@@ -100,6 +100,9 @@ class RescueReader {
   // Consecutive bad bytes read one sector at a time before skipping starts.
   static constexpr uint64_t kSkipAfterBytes = 64 << 10;
   static constexpr uint64_t kMaxStepBytes = 4 << 20;
+  // The page cache is asked about this much ahead at once: reads come in
+  // order, and one question per read would cost a call each.
+  static constexpr uint64_t kCacheLookAheadBytes = 4 << 20;
 
  private:
   enum class Outcome { Read, Failed, Ended, Lost };
@@ -126,6 +129,7 @@ class RescueReader {
   bool stillAnswers();
   void lose(std::string what);
   int directFd();
+  bool inPageCache(uint64_t pos, uint64_t stop);
 
   int fd_;
   int directFd_ = -1;
@@ -170,6 +174,10 @@ class RescueReader {
   uint64_t pendingTo_ = 0;
   uint8_t* pendingDst_ = nullptr;
   std::optional<uint64_t> lastGood_;  // a sector that read well
+  // A stretch the page cache held whole when it was asked, and one it did
+  // not (there each read is asked about on its own).
+  uint64_t cachedFrom_ = 0, cachedTo_ = 0;
+  uint64_t unevenFrom_ = 0, unevenTo_ = 0;
   std::string lost_;
 };
 

@@ -98,8 +98,8 @@ inline uint8_t Crc8(const void* data, size_t n, uint8_t crc = 0) {
   return crc;
 }
 
-// poly 0x8005, not reflected (FLAC frame)
-inline uint16_t Crc16(const void* data, size_t n, uint16_t crc = 0) {
+// poly 0x8005, not reflected (FLAC frame); eight bytes a step.
+inline uint16_t Crc16ByTable(const void* data, size_t n, uint16_t crc = 0) {
   const auto* p = static_cast<const uint8_t*>(data);
   const auto& t = crc_tables::kCrc16By8;
   size_t i = 0;
@@ -108,6 +108,15 @@ inline uint16_t Crc16(const void* data, size_t n, uint16_t crc = 0) {
                                 t[4][p[i + 3]] ^ t[3][p[i + 4]] ^ t[2][p[i + 5]] ^ t[1][p[i + 6]] ^ t[0][p[i + 7]]);
   for (; i < n; ++i) crc = Crc16Step(crc, p[i]);
   return crc;
+}
+
+// The same, sixty-four bytes a step by carry-less multiplication where the
+// processor has it (a FLAC frame's bytes between two 0xFF pass through it).
+uint16_t Crc16Long(const void* data, size_t n, uint16_t crc);
+
+// A stretch long enough is worth a call; a short one stays inline.
+inline uint16_t Crc16(const void* data, size_t n, uint16_t crc = 0) {
+  return n >= 128 ? Crc16Long(data, n, crc) : Crc16ByTable(data, n, crc);
 }
 
 }  // namespace delvescan

@@ -29,9 +29,11 @@ struct HuffmanCode {
   std::array<uint16_t, kMaxBits + 1> count{};
   std::array<uint16_t, 288> symbol{};
   // What the next kRootBits bits begin with, ready for the walk: the bits
-  // to drop (low 8 bits), the extra bits that follow (next 8), a value (next
-  // 14) and what it is (top 2, a Step). The walk counts literals, it never
-  // needs their values, so a run of literals is one step.
+  // to drop with the extra bits that follow (low 8 bits), where those extra
+  // bits begin (next 8), a value (next 14) and what it is (top 2, a Step).
+  // One shift drops a code and its extra bits, so the walk's chain of
+  // dependent steps is no longer than it must be. The walk counts literals,
+  // it never needs their values, so a run of literals is one step.
   enum Step : uint32_t { kLongCode = 0, kLiterals = 1, kLength = 2, kEndOfBlock = 3 };
   std::array<uint32_t, 1u << kRootBits> steps{};
 
@@ -68,7 +70,7 @@ struct HuffmanCode {
   }
 
   static uint32_t StepOf(Step kind, unsigned bits, unsigned extra, unsigned value) {
-    return kind << 30 | value << 16 | extra << 8 | bits;
+    return kind << 30 | value << 16 | bits << 8 | (bits + extra);
   }
 
   // Steps of a literal/length code.
@@ -95,13 +97,13 @@ struct HuffmanCode {
     }
   }
 
-  // Steps of a distance code: its base in the top 16 bits; 0 for a long code
-  // or a symbol no stream may use.
+  // Steps of a distance code, laid out alike with its base in the top 16
+  // bits; 0 for a long code or a symbol no stream may use.
   void prepareDistanceSteps() {
     for (uint32_t i = 0; i < steps.size(); ++i) {
       const uint32_t entry = root[i];
       const unsigned symbol = entry & 0xFFFF, len = entry >> 16;
-      steps[i] = len == 0 || symbol >= 30 ? 0 : kDistanceBase[symbol] << 16 | kDistanceExtra[symbol] << 8 | len;
+      steps[i] = len == 0 || symbol >= 30 ? 0 : kDistanceBase[symbol] << 16 | len << 8 | (len + kDistanceExtra[symbol]);
     }
   }
 };
@@ -179,6 +181,15 @@ class BitReader {
   // Input bytes used so far: the whole bytes still in hand were not.
   uint64_t consumed() const { return loaded_ - bits / 8; }
 
+  // The unread rest of the piece in hand, for a loop that keeps the reader
+  // in registers and hands it back with advanceTo().
+  const uint8_t* next() const { return next_; }
+  const uint8_t* end() const { return end_; }
+  void advanceTo(const uint8_t* next) {
+    loaded_ += static_cast<uint64_t>(next - next_);
+    next_ = next;
+  }
+
  private:
   [[gnu::noinline]] bool fill(unsigned n) {
     topUp();
@@ -242,48 +253,100 @@ class BitReader {
   return true;
 }
 
+// The value of a step's extra bits, from the bits in hand before its code.
+[[gnu::always_inline]] inline uint32_t ExtraBits(uint64_t hold, uint32_t step) {
+  const unsigned code = (step >> 8) & 0xFF, extra = (step & 0xFF) - code;
+  return static_cast<uint32_t>(hold >> code) & ((1u << extra) - 1);
+}
+
 // The distance after a length: one look-up where its bits are in hand.
 [[gnu::always_inline]] inline bool ReadDistance(BitReader& in, const HuffmanCode& distance, uint64_t& dist) {
   const uint32_t step = distance.steps[in.hold & ((1u << kRootBits) - 1)];
-  const uint32_t len = step & 0xFF, extra = (step >> 8) & 0xFF;
-  if (step == 0 || len + extra > in.bits) return ReadDistanceCarefully(in, distance, dist);
-  in.drop(len);
-  dist = (step >> 16) + (in.hold & ((1u << extra) - 1));
-  in.drop(extra);
+  if (step == 0 || (step & 0xFF) > in.bits) return ReadDistanceCarefully(in, distance, dist);
+  dist = (step >> 16) + ExtraBits(in.hold, step);
+  in.drop(step & 0xFF);
   return true;
+}
+
+enum class Walked { kEndOfBlock, kInvalid, kCareful };
+
+// Symbols while the piece in hand holds eight more bytes: the reader lives in
+// registers (through the reference every step would wait for its own store),
+// is topped up without a branch, and a symbol, its extra bits, a distance and
+// its extra bits each take one look-up. kCareful hands the next symbol to the
+// careful way: a code longer than the table, or the piece's last bytes.
+Walked WalkInHand(BitReader& in, const HuffmanCode& literal, const HuffmanCode& distance, uint64_t& producedSoFar) {
+  constexpr uint32_t kMask = (1u << kRootBits) - 1;
+  uint64_t hold = in.hold, produced = producedSoFar;
+  unsigned bits = in.bits;
+  const uint8_t* next = in.next();
+  const uint8_t* end = in.end();
+  auto handBack = [&] {
+    in.hold = hold;
+    in.bits = bits;
+    in.advanceTo(next);
+    producedSoFar = produced;
+  };
+  auto drop = [&](unsigned n) {
+    hold >>= n;
+    bits -= n;
+  };
+  while (end - next >= 8) {
+    uint64_t v;
+    std::memcpy(&v, next, 8);
+    hold |= v << bits;
+    const unsigned take = (63 - bits) >> 3;
+    next += take;
+    bits += take * 8;  // 56 or more: enough for a length and its distance
+    const uint32_t step = literal.steps[hold & kMask];
+    const uint32_t kind = step >> 30, value = (step >> 16) & 0x3FFF;
+    if (kind == HuffmanCode::kLiterals) {
+      drop(step & 0xFF);
+      produced += value;
+      continue;
+    }
+    if (kind == HuffmanCode::kEndOfBlock) {
+      drop(step & 0xFF);
+      handBack();
+      return Walked::kEndOfBlock;
+    }
+    if (kind != HuffmanCode::kLength) break;
+    const uint64_t length = value + ExtraBits(hold, step);
+    drop(step & 0xFF);
+    uint64_t dist;
+    if (const uint32_t d = distance.steps[hold & kMask]; d != 0) {
+      dist = (d >> 16) + ExtraBits(hold, d);
+      drop(d & 0xFF);
+    } else {
+      handBack();
+      if (!ReadDistanceCarefully(in, distance, dist)) return Walked::kInvalid;
+      hold = in.hold;
+      bits = in.bits;
+      next = in.next();
+      end = in.end();
+    }
+    if (dist > produced) {
+      handBack();
+      return Walked::kInvalid;
+    }
+    produced += length;
+  }
+  handBack();
+  return Walked::kCareful;
 }
 
 // One block of codes up to its end-of-block symbol.
 bool WalkCodes(BitReader& in, const HuffmanCode& literal, const HuffmanCode& distance, uint64_t& produced) {
   for (;;) {
-    if (in.bits < 48) in.topUp();
-    // With 48 bits in hand a symbol, its extra bits, a distance and its
-    // extra bits are all there: one look-up each, no checks.
-    if (in.bits >= 48) {
-      constexpr uint32_t kMask = (1u << kRootBits) - 1;
-      const uint32_t step = literal.steps[in.hold & kMask];
-      const uint32_t kind = step >> 30, value = (step >> 16) & 0x3FFF, extra = (step >> 8) & 0xFF;
-      if (kind == HuffmanCode::kLiterals) {
-        in.drop(step & 0xFF);
-        produced += value;
-        continue;
-      }
-      if (kind == HuffmanCode::kEndOfBlock) {
-        in.drop(step & 0xFF);
+    switch (WalkInHand(in, literal, distance, produced)) {
+      case Walked::kEndOfBlock:
         return true;
-      }
-      if (kind == HuffmanCode::kLength) {
-        in.drop(step & 0xFF);
-        const uint64_t length = value + (in.hold & ((1u << extra) - 1));
-        in.drop(extra);
-        uint64_t dist;
-        if (!ReadDistance(in, distance, dist)) return false;
-        if (dist > produced) return false;
-        produced += length;
-        continue;
-      }
+      case Walked::kInvalid:
+        return false;
+      case Walked::kCareful:
+        break;
     }
-    // Near the end of the input, or a code longer than the table: symbol by symbol.
+    // One symbol the careful way, asking for the next piece when its bits are needed.
     const int symbol = Decode(in, literal);
     if (symbol < 0) return false;
     if (symbol < 256) {

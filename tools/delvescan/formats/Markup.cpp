@@ -109,20 +109,22 @@ class Markup : public Family {
   static std::optional<Hit> findEnd(FileView& f, const std::string& root, bool html) {
     const std::string open = "<" + Lower(root), close = "</" + Lower(root) + ">";
     constexpr size_t kRead = 65536;
-    // What is read, behind the bytes kept from the read before (a tag that
-    // may run on into the next read).
-    std::vector<uint8_t> buf(kRead + close.size());
-    size_t kept = 0;
+    // A stretch is looked at where it lies in the cache, else in a copy; a
+    // tag that may run on past its end is looked at again from the next one.
+    static thread_local std::vector<uint8_t> copy(kRead);
     int depth = 0;
-    uint64_t base = 0;  // file position of buf[0]
     for (uint64_t pos = 0;;) {
-      const size_t n = f.read(pos, buf.data() + kept, kRead);
-      const size_t text = TextPrefix(buf.data() + kept, n);
-      const bool last = text < n || n == 0;
-      const size_t size = kept + text;
+      const uint8_t* p = f.inPlace(pos, kRead);
+      size_t got = kRead;
+      if (p == nullptr) {
+        got = f.read(pos, copy.data(), kRead);
+        p = copy.data();
+      }
+      const size_t size = TextPrefix(p, got);
+      // A short read is the end of the file's room: nothing follows it.
+      const bool last = size < got || got < kRead;
       // Look only where both tags would fit, unless the text ends here.
-      const size_t stop = last ? size : (size > close.size() ? size - close.size() : 0);
-      const uint8_t* p = buf.data();
+      const size_t stop = last ? size : size - close.size();
       for (size_t i = 0; i < stop; ++i) {
         const void* lt = std::memchr(p + i, '<', stop - i);
         if (!lt) break;
@@ -131,7 +133,7 @@ class Markup : public Family {
           // An HTML page has one root (opens of it in conditional comments
           // or scripts are no nesting): its first closing tag ends it.
           if (--depth <= 0 || html) {
-            uint64_t end = base + i + close.size();
+            uint64_t end = pos + i + close.size();
             std::string tail = f.bytes(end, 2);
             if (base::StartsWith(tail, "\r\n"))
               end += 2;
@@ -145,14 +147,11 @@ class Markup : public Family {
         }
       }
       if (last) {
-        uint64_t end = pos + text;
+        uint64_t end = pos + size;
         if (end < 64) return std::nullopt;
         return Hit{end, html ? size_t{0} : kindFor(root), true};
       }
-      std::memmove(buf.data(), buf.data() + stop, size - stop);
-      kept = size - stop;
-      base += stop;
-      pos += n;
+      pos += stop;
     }
   }
   // Whether the bytes at p begin with the (lower-case) tag, in any case.

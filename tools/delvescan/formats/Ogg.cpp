@@ -43,18 +43,26 @@ class Ogg : public Family {
       uint32_t serial = base::ReadLe32(h + 14);
       if (page == 0 && !(h[5] & 0x02)) return std::nullopt;
       // Every page's CRC must hold: a page cut off by other data ends the file.
-      // One buffer for every page, large enough for the largest.
+      // It is taken where the page lies in the cache, its own CRC field
+      // counted as zeros; a page across two blocks goes through one buffer
+      // for every page, large enough for the largest.
       static thread_local std::vector<uint8_t> whole(27 + 255 + 255 * 255);
-      if (!f.get(pos, whole.data(), static_cast<size_t>(len))) break;
-      uint32_t stored = base::ReadLe32(h + 22);
-      std::memset(whole.data() + 22, 0, 4);
-      if (OggCrc(whole.data(), static_cast<size_t>(len)) != stored) {
+      const uint8_t* p = f.inPlace(pos, static_cast<size_t>(len));
+      if (p == nullptr) {
+        if (!f.get(pos, whole.data(), static_cast<size_t>(len))) break;
+        p = whole.data();
+      }
+      static constexpr uint8_t kZeros[4] = {};
+      uint32_t crc = OggCrc(p, 22);
+      crc = OggCrc(kZeros, 4, crc);
+      crc = OggCrc(p + 26, static_cast<size_t>(len) - 26, crc);
+      if (crc != base::ReadLe32(h + 22)) {
         if (page == 0) return std::nullopt;
         break;
       }
       if (page == 0) {
         const size_t at = 27 + h[26];
-        firstPacket.assign(reinterpret_cast<const char*>(whole.data()) + at, std::min<size_t>(8, len - at));
+        firstPacket.assign(reinterpret_cast<const char*>(p) + at, std::min<size_t>(8, len - at));
       }
       if (h[5] & 0x02)
         open.insert(serial);

@@ -1,6 +1,7 @@
 #include "tools/delvescan/io/ByteSource.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,6 +71,15 @@ size_t DeviceSource::fill(Slot& slot, uint64_t index) {
   if (size_ != UINT64_MAX) {
     if (start >= size_) return 0;
     want = static_cast<size_t>(std::min<uint64_t>(kBlockBytes, size_ - start));
+  }
+  if (!slot.mapped) {
+    // The slot's pages set up in one call before its first read, not one
+    // fault at a time while the kernel copies into it. Where the system
+    // cannot, the faults do the same work.
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(slot.data, kBlockBytes, MADV_POPULATE_WRITE);
+#endif
+    slot.mapped = true;
   }
   size_t got = reader_->read(start, slot.data, want);
   if (!reader_->lost().empty()) throw DeviceError(reader_->lost());

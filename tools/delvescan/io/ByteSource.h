@@ -101,6 +101,7 @@ class DeviceSource : public ByteSource {
     uint64_t index = UINT64_MAX;
     size_t valid = 0;
     uint64_t used = 0;
+    bool mapped = false;  // its pages are in place
   };
   size_t fill(Slot& slot, uint64_t index);
 

@@ -28,6 +28,10 @@ class FileView {
   // All n bytes at pos, or false.
   bool get(uint64_t pos, void* out, size_t n) { return read(pos, out, n) == n; }
   std::string bytes(uint64_t pos, size_t n);
+  // The n bytes at pos where they lie in the source's cache, to be looked at
+  // without a copy; null when they do not lie in one block or pass the limit.
+  // Valid until the next read.
+  const uint8_t* inPlace(uint64_t pos, size_t n);
 
   std::optional<uint8_t> u8(uint64_t pos);
   std::optional<uint16_t> be16(uint64_t pos);
