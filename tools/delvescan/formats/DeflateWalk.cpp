@@ -124,8 +124,19 @@ struct FixedCodes {
   }
 };
 
-// The stream's bits, first bit lowest. Bits above `bits` in `hold` are either
-// zero or the stream's next bits, so topping up is an OR of the same values.
+// Tops hold up from the eight bytes at p to 56 bits or more, in whole bytes
+// and without a branch; how many bytes it took. Bits above `bits` in `hold`
+// are either zero or the stream's next bits, so the OR sets the same values.
+[[gnu::always_inline]] inline unsigned TopUpFromEight(const uint8_t* p, uint64_t& hold, unsigned& bits) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  hold |= v << bits;
+  const unsigned take = (63 - bits) >> 3;
+  bits += take * 8;
+  return take;
+}
+
+// The stream's bits, first bit lowest.
 class BitReader {
  public:
   explicit BitReader(const DeflateInput& more) : more_(more) {}
@@ -136,13 +147,9 @@ class BitReader {
   // As many bits as the piece in hand gives, never asking for another.
   void topUp() {
     if (end_ - next_ >= 8) {
-      uint64_t v;
-      std::memcpy(&v, next_, 8);
-      hold |= v << bits;
-      const unsigned take = (63 - bits) >> 3;
+      const unsigned take = TopUpFromEight(next_, hold, bits);
       next_ += take;
       loaded_ += take;
-      bits += take * 8;
       return;
     }
     while (bits <= 56 && next_ < end_) {
@@ -292,12 +299,7 @@ Walked WalkInHand(BitReader& in, const HuffmanCode& literal, const HuffmanCode& 
     bits -= n;
   };
   while (end - next >= 8) {
-    uint64_t v;
-    std::memcpy(&v, next, 8);
-    hold |= v << bits;
-    const unsigned take = (63 - bits) >> 3;
-    next += take;
-    bits += take * 8;  // 56 or more: enough for a length and its distance
+    next += TopUpFromEight(next, hold, bits);  // 56 bits or more: enough for a length and its distance
     const uint32_t step = literal.steps[hold & kMask];
     const uint32_t kind = step >> 30, value = (step >> 16) & 0x3FFF;
     if (kind == HuffmanCode::kLiterals) {
