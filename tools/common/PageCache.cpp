@@ -18,11 +18,6 @@
 namespace toolio {
 namespace {
 
-uint64_t PageSize() {
-  const long pageSize = ::sysconf(_SC_PAGESIZE);
-  return pageSize > 0 ? static_cast<uint64_t>(pageSize) : 0;
-}
-
 // Asks the kernel how many pages of the range it holds, in one call that
 // walks the cache's index once: no mapping, no look-up per page. Empty when
 // the kernel cannot answer (too old, or the caller may not ask).
@@ -61,9 +56,14 @@ bool AllCachedByMapping(int fd, uint64_t start, uint64_t length, uint64_t page) 
 
 }  // namespace
 
+uint64_t PageBytes() {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  return page > 0 ? static_cast<uint64_t>(page) : 4096;
+}
+
 bool InPageCache(int fd, uint64_t from, uint64_t to) {
-  const uint64_t page = PageSize();
-  if (page == 0 || from >= to || fd < 0) return false;
+  const uint64_t page = PageBytes();
+  if (from >= to || fd < 0) return false;
   const uint64_t start = from / page * page;
   const uint64_t length = to - start;
   if (auto all = AllCachedByCensus(fd, start, length, page)) return *all;

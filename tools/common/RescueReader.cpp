@@ -25,11 +25,6 @@ uint64_t AlignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
 bool Gone(int error) { return error == ENODEV || error == ENXIO || error == ENOMEDIUM; }
 
-uint64_t PageBytes() {
-  long page = ::sysconf(_SC_PAGESIZE);
-  return page > 0 ? static_cast<uint64_t>(page) : 4096;
-}
-
 }  // namespace
 
 RescueReader::RescueReader(int fd, std::string name, std::optional<uint64_t> size, uint64_t countUnit,
