@@ -324,9 +324,16 @@ TallowmereWindow* Explore(const String& device, const std::string& shot) {
   EXPECT_TRUE(listed) << device << " is not in the device popup; it lists: " << ListedDevices();
   if (!listed) return nullptr;
   const auto row = std::find(main->drive2.begin(), main->drive2.end(), device) - main->drive2.begin();
-  main->Get<PopupMenu>("PopupMenu1", 2)->SetListIndex(static_cast<int>(row));
+  const auto popup = main->Get<PopupMenu>("PopupMenu1", 2);
+  popup->SetListIndex(static_cast<int>(row));
   Spin(300);
   Shot(*main, shot);
+  // The popup as the user sees it, open over the screen, with its rows.
+  popup->showPopup();
+  Spin(300);
+  ScreenShot(shot + "-popup-open-screen");
+  popup->hidePopup();
+  Spin(100);
   const auto before = ScanWindows();
   Click(*main->Get<gCanvasButton>("buttons", 2));
   TallowmereWindow* opened = nullptr;
@@ -355,8 +362,18 @@ void Scan(TallowmereWindow& window, bool entireDevice, bool byteByByte, const st
   if (!saveAs.empty()) TestHooks::AnswerNextDialog(String(saveAs));
   Click(*window.Get<PushButton>("PushButton3"));
   ASSERT_TRUE(window.executing) << "the scan did not start";
-  if (WaitFor([&] { return window.pProgress != nullptr || !window.executing; }, kWindowMs) && window.pProgress)
+  if (WaitFor([&] { return window.pProgress != nullptr || !window.executing; }, kWindowMs) && window.pProgress) {
     DrawnShot(*window.pProgress, shot + "-progress");
+    // Over its scan window on the screen, once the window manager shows it.
+    const std::weak_ptr<ProgressWindow> watched = window.pProgress;
+    WaitFor(
+        [&] {
+          const auto progress = watched.lock();
+          return !progress || (progress->windowHandle() && progress->windowHandle()->isExposed());
+        },
+        kWindowMs);
+    ScreenShot(shot + "-progress-screen");
+  }
   // A scan moves on steadily once its tools run; one that stands still
   // waits for something that will not come.
   ASSERT_TRUE(WaitForStep(
