@@ -5,7 +5,11 @@
 //     and for runs of 64 (a failed read costs seconds on a real disk);
 //   - the time of a scan with 1 % of the sectors bad in scattered runs against
 //     the clean disk, with failed reads that cost nothing and with 20 ms each.
+//     A request to the test disk is never free (each goes through FUSE), so
+//     its own cost per request is measured too, and the scan's time is also
+//     given less that cost for the requests it made beyond the clean scan's.
 // bench_failing_disk [work folder] [MiB]
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -97,6 +101,24 @@ bool Open(Device& d, const std::string& image, const std::vector<std::string>& o
   return true;
 }
 
+// Seconds per request the test disk itself takes for one-sector reads at
+// these sectors, read around the page cache as the scanner reads them.
+double SecondsPerRequest(const Device& d, const std::vector<uint64_t>& sectors) {
+  const int fd = ::open(d.path.c_str(), O_RDONLY | O_DIRECT);
+  if (fd < 0 || sectors.empty()) {
+    if (fd >= 0) ::close(fd);
+    return 0;
+  }
+  alignas(4096) static unsigned char buffer[4096];
+  d.disk->command("reset");
+  const auto t0 = Clock::now();
+  for (uint64_t s : sectors) (void)!::pread(fd, buffer, kSector, static_cast<off_t>(s * kSector));
+  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  ::close(fd);
+  const uint64_t served = d.disk->counts().reads;
+  return served ? seconds / served : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,12 +186,14 @@ int main(int argc, char** argv) {
       }
     }
     double clean = 0;
+    uint64_t cleanReads = 0;
     {
       Device d;
       if (Open(d, image, {}, viaLoop)) {
         Scan(*d.disk, d.path, size);  // warms the tool and the image file
         Run r = Scan(*d.disk, d.path, size);
         clean = r.seconds;
+        cleanReads = r.reads;
         std::printf("  clean disk: %.2f s, reads %llu\n", clean, static_cast<unsigned long long>(r.reads));
       }
     }
@@ -193,6 +217,22 @@ int main(int argc, char** argv) {
             static_cast<unsigned long long>(r.badBlocks), static_cast<unsigned long long>(r.failedReads),
             double(r.failedReads) / scattered.size(), static_cast<unsigned long long>(r.reads), bound,
             r.fatal.empty() ? "" : (" " + r.fatal).c_str());
+        if (delay == 0) {
+          // The disk's own cost of the requests beyond the clean scan's.
+          std::vector<uint64_t> good, bad(scattered.begin(), scattered.end());
+          while (good.size() < 2000)
+            if (const uint64_t s = rng() % sectors; !scattered.count(s)) good.push_back(s);
+          bad.resize(std::min<size_t>(bad.size(), 2000));
+          const double perGood = SecondsPerRequest(d, good), perFailed = SecondsPerRequest(d, bad);
+          const uint64_t extraGood = r.reads - r.failedReads > cleanReads ? r.reads - r.failedReads - cleanReads : 0;
+          const double own = extraGood * perGood + r.failedReads * perFailed;
+          std::printf(
+              "  the test disk's own cost: %.0f us per one-sector read, %.0f us per failed read; the 1 %% bad scan "
+              "less that cost for its %llu further reads and %llu failed ones: %.3f s (%.2fx clean)\n",
+              perGood * 1e6, perFailed * 1e6, static_cast<unsigned long long>(extraGood),
+              static_cast<unsigned long long>(r.failedReads), r.seconds - own,
+              clean > 0 ? (r.seconds - own) / clean : 0.0);
+        }
       }
       std::remove(bad.c_str());
     }
