@@ -158,12 +158,7 @@ TEST_F(FormatLearning, RefusedFilesAndTheirMessages) {
   manager->Event_DropObject(AsStrings(files.begin(), files.begin() + 9));
   EXPECT_EQ(manager->StaticText2()->Text().bytes(), "1 more files needed");
   EXPECT_EQ(manager->ProgressBar1()->Value(), 9);
-  EXPECT_FALSE(manager->PushButton2()->Enabled());
-  // Nine are not enough for a run, and the user is told how many are missing.
-  messages_.Expect(1);
-  manager->PushButton2_Action(*manager->PushButton2());
-  EXPECT_FALSE(manager->Learning());
-  EXPECT_EQ(messages_.messages(), Strings{"1 more files needed"});
+  EXPECT_FALSE(manager->PushButton2()->Enabled());  // nine do not enable Process
 
   const std::string copy = examples_ / "copy of example.xz";
   fs::copy_file(files[0], copy);
@@ -176,9 +171,8 @@ TEST_F(FormatLearning, RefusedFilesAndTheirMessages) {
                              String(examples_ / "edge.xz"), String(examples_ / "line\nbreak.xz"),
                              String(examples_ / "small.xz"), String(files[9])});
   EXPECT_EQ(messages_.messages(),
-            (Strings{"1 more files needed", L::kText_CannotAddExtentionsMismatch().bytes(),
-                     L::kText_CannotAddDuplicates().bytes(), L::kText_CannotAddSmallFiles().bytes(),
-                     L::kText_CannotAddNamesWithControlCharacters().bytes()}));
+            (Strings{L::kText_CannotAddExtentionsMismatch().bytes(), L::kText_CannotAddDuplicates().bytes(),
+                     L::kText_CannotAddSmallFiles().bytes(), L::kText_CannotAddNamesWithControlCharacters().bytes()}));
   EXPECT_EQ(ExampleRows(*manager).size(), 11u);
   EXPECT_EQ(manager->StaticText1()->Text().bytes(), "Preparing to process 11 items.");
   EXPECT_EQ(manager->StaticText2()->Text().bytes(), "0 more files needed");
@@ -195,13 +189,13 @@ TEST_F(FormatLearning, RefusedFilesAndTheirMessages) {
   if (::geteuid() == 0) ::setfsuid(65534);
   manager->Event_DropObject({String(locked)});
   if (::geteuid() == 0) ::setfsuid(0);
-  EXPECT_EQ(messages_.messages().size(), 6u);
+  EXPECT_EQ(messages_.messages().size(), 5u);
   EXPECT_EQ(messages_.messages().back(), L::kText_CannotAddUnreadableFiles().bytes());
 
   // A folder ends the drop: the file before it joins, the one after does not.
   messages_.Expect(1);
   manager->Event_DropObject({String(files[10]), String(examples_.path()), String(files[11])});
-  EXPECT_EQ(messages_.messages().size(), 7u);
+  EXPECT_EQ(messages_.messages().size(), 6u);
   EXPECT_EQ(messages_.messages().back(), L::kText_SalvageFilesNotBundles().bytes());
   EXPECT_EQ(ExampleRows(*manager).size(), 12u);
   EXPECT_EQ(ExampleRows(*manager).back(), "example-10.dat.xz");
@@ -216,11 +210,34 @@ TEST_F(FormatLearning, RefusedFilesAndTheirMessages) {
   EXPECT_EQ(ExampleRows(*manager).front(), "example-1.dat.xz");
   EXPECT_EQ(manager->StaticText2()->Text().bytes(), "1 more files needed");
   EXPECT_TRUE(manager->PushButton2()->Enabled());
-  // ... but a run still needs ten, and the user hears so.
+  manager->Close();
+}
+
+// Process stays enabled as rows are removed: a run then takes the shorter
+// list, and with no file left the user hears how many are wanted.
+TEST_F(FormatLearning, ProcessAfterRowsWereRemoved) {
+  const Strings files = MakeXzFiles(examples_.path(), "example", 10, 8);
+  auto manager = OpenManager();
+  manager->Event_DropObject(AsStrings(files.begin(), files.end()));
+  Ref<ListBox> list = manager->ListBox3();
+  list->ItemAt(0)->setSelected(true);
+  QTest::keyClick(list.get(), Qt::Key_Backspace);
+  ASSERT_EQ(ExampleRows(*manager).size(), 9u);
+  ASSERT_TRUE(manager->PushButton2()->Enabled());
+  ASSERT_TRUE(Process(*manager));
+  EXPECT_EQ(Salvage_CustomTypesName.size(), 1u) << "nine examples were learnt from";
+  EXPECT_TRUE(ExampleRows(*manager).empty());
+
+  manager->Event_DropObject(AsStrings(files.begin(), files.end()));
+  ASSERT_TRUE(manager->PushButton2()->Enabled());
+  for (int row = 0; row < 10; ++row) list->ItemAt(row)->setSelected(true);
+  QTest::keyClick(list.get(), Qt::Key_Backspace);
+  ASSERT_TRUE(ExampleRows(*manager).empty());
+  ASSERT_TRUE(manager->PushButton2()->Enabled());
   messages_.Expect(1);
   manager->PushButton2()->Push();
   EXPECT_FALSE(manager->Learning());
-  EXPECT_EQ(messages_.messages().back(), "1 more files needed");
+  EXPECT_EQ(messages_.messages(), Strings{"10 more files needed"});
   manager->Close();
 }
 

@@ -128,11 +128,12 @@ bool TallowmereFormatsWindow::ListBox3_KeyDown(ListBox& list, const String& key)
 void TallowmereFormatsWindow::PushButton2_Action(PushButton&) { shellExecute(); }
 
 void TallowmereFormatsWindow::shellExecute() {
-  // One run at a time, and never on fewer files than a run needs (removing
-  // rows leaves the button as it was): the user hears how many are missing.
+  // One run at a time. Removing rows leaves the button enabled, so a run may
+  // get fewer than ten files, which the tool takes; with none there is
+  // nothing to learn from, and the user hears how many are wanted.
   if (learning_) return;
-  if (FileDropped.size() < ExampleFiles::kNeeded) {
-    gDialogFunctions::Global_Dialog(ExampleFiles::CountsFor(FileDropped.size()).needed);
+  if (FileDropped.empty()) {
+    gDialogFunctions::Global_Dialog(ExampleFiles::CountsFor(0).needed);
     return;
   }
   PushButton2()->SetEnabled(false);
