@@ -287,20 +287,20 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
         // Another read inside a check may have moved the cache; fetch again.
         if (p < b.start || p >= b.start + b.valid || b.data == nullptr) b = source.block(p);
         const uint8_t* here = b.data + (p - b.start);
-        const uint64_t room = b.start + b.valid - p;
+        uint64_t room = b.start + b.valid - p;
+        // A check may read far ahead and reuse the block in hand for other
+        // bytes: after one, the block holding p is fetched again.
+        auto tryAt = [&](const Probe& probe) {
+          attempt(p, probe.pattern);
+          b = source.block(p);
+          here = b.data + (p - b.start);
+          room = b.start + b.valid - p;
+        };
         // Rule a pattern out from the block in hand before asking the format.
-        bool moved = false;
         for (const Probe& probe : byFirstByte_[*here])
-          if (plausible(probe, here, room)) {
-            attempt(p, probe.pattern);
-            moved = true;
-          }
+          if (plausible(probe, here, room)) tryAt(probe);
         for (const Probe& probe : atOffset_)
-          if (plausible(probe, here, room)) {
-            attempt(p, probe.pattern);
-            moved = true;
-          }
-        if (moved) b = source.block(p);
+          if (plausible(probe, here, room)) tryAt(probe);
       }
     }
     off = blockEnd;
