@@ -63,6 +63,12 @@ bool ReadAhead::next(uint64_t index, BlockBuffer& into) {
   return whole;
 }
 
+bool ReadAhead::ready(uint64_t index) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const Entry& e) { return e.state == State::Ready && e.index == index; });
+}
+
 // What the scan has gone past, or jumped away from, is no longer wanted.
 bool ReadAhead::stale(const Entry& e) const {
   return (e.state == State::Ready || e.state == State::Refused) &&

@@ -47,6 +47,9 @@ class ReadAhead {
   // read: the caller reads it itself.
   bool next(uint64_t index, BlockBuffer& into);
 
+  // Whether block `index` was read ahead whole and waits to be taken (tests).
+  bool ready(uint64_t index);
+
  private:
   enum class State { Empty, Reading, Ready, Refused };
   struct Entry {
