@@ -78,10 +78,8 @@ size_t DeviceSource::fill(Slot& slot, uint64_t index) {
   }
   // A block read ahead whole is the reader's own read of it, where the reader
   // would have read it in one go through the page cache; else it reads it.
-  if (ReadAhead* ahead = readingAhead(); ahead && ahead->next(index, slot.buffer) && reader_->tookCached(start, want)) {
-    ++blocksReadAhead_;
+  if (ReadAhead* ahead = readingAhead(); ahead && ahead->next(index, slot.buffer) && reader_->tookCached(start, want))
     return want;
-  }
   slot.buffer.map(kBlockBytes);
   size_t got = reader_->read(start, slot.buffer.data, want);
   if (!reader_->lost().empty()) throw DeviceError(reader_->lost());

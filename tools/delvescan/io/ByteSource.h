@@ -100,10 +100,8 @@ class DeviceSource : public ByteSource {
   // pays where the scan's work on a block outweighs the copy out of the
   // page cache (the byte-by-byte scan); a fast scan looks at a few bytes of
   // each sector, and fetching those from the other core's cache costs about
-  // what the copy saves. Also how many blocks came from there, and what
-  // stands in for its reads (tests).
+  // what the copy saves. readAheadCall stands in for its reads (tests).
   bool readAhead = false;
-  uint64_t blocksReadAhead() const { return blocksReadAhead_; }
   ReadAhead::ReadCall readAheadCall;
 
  private:
@@ -129,7 +127,6 @@ class DeviceSource : public ByteSource {
   uint64_t endedAt_ = UINT64_MAX;
   std::unique_ptr<ReadAhead> readAhead_;
   bool readAheadTried_ = false;
-  uint64_t blocksReadAhead_ = 0;
 };
 
 // Bytes held in memory; for tests of single formats.

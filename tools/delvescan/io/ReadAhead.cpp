@@ -49,7 +49,6 @@ bool ReadAhead::next(uint64_t index, BlockBuffer& into) {
       whole = e.state == State::Ready;
       if (whole) std::swap(e.buffer, into);
       e.state = State::Empty;
-      e.emptied = ++emptied_;
       break;
     }
     // Moved in the same hold of the lock as the take: the worker never sees
@@ -85,11 +84,8 @@ bool ReadAhead::pick(Entry** entry, uint64_t* index) {
   const uint64_t to = from_ + entries_.size();
   Entry* empty = nullptr;
   for (Entry& e : entries_) {
-    if (stale(e)) {
-      e.state = State::Empty;
-      e.emptied = ++emptied_;
-    }
-    if (e.state == State::Empty && (!empty || e.emptied < empty->emptied)) empty = &e;
+    if (stale(e)) e.state = State::Empty;
+    if (e.state == State::Empty && !empty) empty = &e;
   }
   if (!empty) return false;
   for (uint64_t i = from_; i < to && i * blockBytes_ < size_; ++i) {

@@ -56,7 +56,6 @@ class ReadAhead {
     BlockBuffer buffer;
     uint64_t index = UINT64_MAX;
     State state = State::Empty;
-    uint64_t emptied = 0;
   };
 
   void work();
@@ -80,8 +79,7 @@ class ReadAhead {
   std::vector<Entry> entries_;      // an entry's buffer is the worker's alone while Reading
   uint64_t from_ = UINT64_MAX;      // the window ahead starts here (none yet)
   bool stop_ = false;
-  bool waiting_ = false;
-  uint64_t emptied_ = 0;  // the worker waits for entries to empty
+  bool waiting_ = false;  // the worker sleeps on wanted_
   std::thread worker_;
 };
 
