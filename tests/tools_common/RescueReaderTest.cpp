@@ -137,6 +137,38 @@ TEST(RescueReader, ASourceThatShrinksIsLost) {
   EXPECT_EQ(reader.lost(), "image shrank from 4194304 to 1048576 bytes while it was read (at byte 1048576)");
 }
 
+// Bytes read through the page cache elsewhere (ahead, on another thread)
+// count as the reader's own read of them, and are taken only where it would
+// have read them in one cached read itself: not over a known bad sector, not
+// in the careful stretch after an error, not past the end.
+TEST(RescueReader, BytesReadElsewhereAreTakenOnlyWhereItWouldHaveReadThemInOneGo) {
+  FailingFile disk(16 << 20);
+  disk.bad.insert(2048);  // the sector at 1 MiB
+  toolio::RescueReader reader(disk.fd, "disk", disk.bytes.size(), kSector);
+  reader.setReadCall(disk.call());
+  std::string got(256 << 10, '\0');
+  ASSERT_EQ(reader.read(1 << 20, got.data(), got.size()), got.size());
+  ASSERT_EQ(reader.unreadableBlocks(), 1u);
+  const uint64_t read = reader.bytesRead(), reads = disk.reads;
+  struct Case {
+    uint64_t off;
+    size_t n;
+    bool taken;
+    const char* where;
+  };
+  for (const Case& c :
+       {Case{(1 << 20) - 4096, 8192, false, "over the known bad sector, near the error"},
+        Case{2 << 20, 256 << 10, false, "in the careful stretch after the error"},
+        Case{12 << 20, 256 << 10, true, "well past the error"}, Case{(16 << 20) - 4096, 8192, false, "past the end"}})
+    EXPECT_EQ(reader.tookCached(c.off, c.n), c.taken) << c.where;
+  EXPECT_EQ(reader.bytesRead(), read + (256 << 10));
+  EXPECT_EQ(disk.reads, reads) << "the device is not read for it";
+  // Reads go on as before around it.
+  ASSERT_EQ(reader.read(13 << 20, got.data(), got.size()), got.size());
+  EXPECT_TRUE(got == disk.bytes.substr(13 << 20, got.size()));
+  EXPECT_EQ(reader.unreadableBlocks(), 1u);
+}
+
 // What the page cache holds is read from there and the rest around it,
 // however far ahead the cache is asked about at once: a stretch dropped from
 // the middle of a cached file is read around the cache, and only that one.

@@ -333,6 +333,24 @@ void RescueReader::comeBack() {
   pendingFrom_ = pendingTo_ = 0;
 }
 
+bool RescueReader::tookCached(uint64_t off, size_t n) {
+  if (!lost_.empty() || n == 0 || off > UINT64_MAX - n) return false;
+  const uint64_t end = off + n;
+  uint64_t a, b;
+  if ((size_ && end > *size_) || off < carefulUntil_ || off < searchUntil_ ||
+      (inRun_ && runTo_ - runFrom_ >= kSkipAfterBytes) || unreadable_.firstOverlap(off, end, &a, &b))
+    return false;
+  if (n == sector_) return false;  // a one-sector read is timed for the search's costs: read() does that
+  // What read() does around one piece that read well whole.
+  ended_ = false;
+  pendingFrom_ = pendingTo_ = 0;
+  bytesRead_ += n;
+  lastGood_ = AlignDown(end - 1, sector_);
+  inRun_ = false;
+  confirmHeld();
+  return true;
+}
+
 size_t RescueReader::read(uint64_t off, void* out, size_t n) {
   auto* dst = static_cast<uint8_t*>(out);
   if (!lost_.empty() || n == 0) return 0;

@@ -67,6 +67,13 @@ class RescueReader {
   // delivered as zeros.
   size_t read(uint64_t off, void* out, size_t n);
 
+  // The n bytes at off were read well through the page cache elsewhere (read
+  // ahead on another thread): counted as this reader's own read of them, and
+  // true. False, with nothing changed, where this reader would not have read
+  // them in one read through the page cache (in a careful stretch after an
+  // error, over a known bad sector, once lost): the caller reads them with read().
+  bool tookCached(uint64_t off, size_t n);
+
   // What happened once the device stopped answering; empty while it answers.
   const std::string& lost() const { return lost_; }
   // Blocks of countUnit bytes that hold an unreadable byte, over all reads.

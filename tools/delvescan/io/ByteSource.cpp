@@ -1,12 +1,13 @@
 #include "tools/delvescan/io/ByteSource.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "tools/common/SourceFile.h"
 
@@ -30,6 +31,8 @@ size_t ByteSource::read(uint64_t off, void* out, size_t n) {
 namespace {
 // 16 MiB of look-ahead for the format checks, whatever the read size.
 constexpr size_t kSlots = (16 << 20) / ByteSource::kBlockBytes;
+// Blocks read ahead of the scan on a second core.
+constexpr size_t kAheadBlocks = 8;
 }  // namespace
 
 DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize) {
@@ -53,13 +56,14 @@ DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize) {
   });
   // One mapping for every block: the memory is taken and given back once.
   void* p = nullptr;
-  if (::posix_memalign(&p, 4096, kSlots * kBlockBytes) != 0) throw DeviceError("out of memory");
+  if (::posix_memalign(&p, 4096, (kSlots + kAheadBlocks) * kBlockBytes) != 0) throw DeviceError("out of memory");
   memory_ = static_cast<uint8_t*>(p);
   slots_.resize(kSlots);
-  for (size_t i = 0; i < kSlots; ++i) slots_[i].data = memory_ + i * kBlockBytes;
+  for (size_t i = 0; i < kSlots; ++i) slots_[i].buffer.data = memory_ + i * kBlockBytes;
 }
 
 DeviceSource::~DeviceSource() {
+  readAhead_.reset();  // its thread writes into memory_
   std::free(memory_);
   reader_.reset();
   if (fd_ >= 0) ::close(fd_);
@@ -72,19 +76,32 @@ size_t DeviceSource::fill(Slot& slot, uint64_t index) {
     if (start >= size_) return 0;
     want = static_cast<size_t>(std::min<uint64_t>(kBlockBytes, size_ - start));
   }
-  if (!slot.mapped) {
-    // The slot's pages set up in one call before its first read, not one
-    // fault at a time while the kernel copies into it. Where the system
-    // cannot, the faults do the same work.
-#ifdef MADV_POPULATE_WRITE
-    ::madvise(slot.data, kBlockBytes, MADV_POPULATE_WRITE);
-#endif
-    slot.mapped = true;
-  }
-  size_t got = reader_->read(start, slot.data, want);
+  // A block read ahead whole is the reader's own read of it, where the reader
+  // would have read it in one go through the page cache; else it reads it.
+  if (ReadAhead* ahead = readingAhead(); ahead && ahead->next(index, slot.buffer) && reader_->tookCached(start, want))
+    return want;
+  slot.buffer.map(kBlockBytes);
+  size_t got = reader_->read(start, slot.buffer.data, want);
   if (!reader_->lost().empty()) throw DeviceError(reader_->lost());
   if (got < want) endedAt_ = std::min(endedAt_, start + got);
   return got;
+}
+
+ReadAhead* DeviceSource::readingAhead() {
+  if (!readAhead || failRead) return nullptr;
+  if (!readAheadTried_) {
+    readAheadTried_ = true;
+    if (sized() && std::thread::hardware_concurrency() >= 2) {
+      std::vector<BlockBuffer> spares(kAheadBlocks);
+      for (size_t i = 0; i < kAheadBlocks; ++i) spares[i].data = memory_ + (kSlots + i) * kBlockBytes;
+      try {
+        readAhead_ = std::make_unique<ReadAhead>(fd_, size_, kBlockBytes, std::move(spares), readAheadCall);
+      } catch (const std::system_error&) {
+        // No second thread: every block is read here, as it would be anyway.
+      }
+    }
+  }
+  return readAhead_.get();
 }
 
 ByteSource::Block DeviceSource::block(uint64_t off) {
@@ -115,7 +132,7 @@ ByteSource::Block DeviceSource::block(uint64_t off) {
     if (onRead) onRead();
   }
   slot->used = ++clock_;
-  return Block{slot->data, index * kBlockBytes, slot->valid};
+  return Block{slot->buffer.data, index * kBlockBytes, slot->valid};
 }
 
 ByteSource::Block MemorySource::block(uint64_t off) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/common/RescueReader.h"
+#include "tools/delvescan/io/ReadAhead.h"
 #include "tools/delvescan/io/SearchMemo.h"
 
 namespace delvescan {
@@ -92,18 +93,28 @@ class DeviceSource : public ByteSource {
   std::function<void(uint64_t)> onBadBlock;
 
   // Lets tests stand in for a failing disk: reads of pieces for which this
-  // returns true fail with EIO.
+  // returns true fail with EIO. No block is read ahead while it is set.
   std::function<bool(uint64_t off, size_t n)> failRead;
+
+  // Whether blocks the page cache holds are read ahead on a second core. It
+  // pays where the scan's work on a block outweighs the copy out of the
+  // page cache (the byte-by-byte scan); a fast scan looks at a few bytes of
+  // each sector, and fetching those from the other core's cache costs about
+  // what the copy saves. readAheadCall stands in for its reads (tests).
+  bool readAhead = false;
+  ReadAhead::ReadCall readAheadCall;
 
  private:
   struct Slot {
-    uint8_t* data = nullptr;
+    BlockBuffer buffer;
     uint64_t index = UINT64_MAX;
     size_t valid = 0;
     uint64_t used = 0;
-    bool mapped = false;  // its pages are in place
   };
   size_t fill(Slot& slot, uint64_t index);
+  // The read-ahead, started at the first read it can serve; null where it
+  // cannot (an unsized device, one core, no thread) or must not run.
+  ReadAhead* readingAhead();
 
   int fd_ = -1;
   uint64_t size_ = 0;
@@ -114,6 +125,8 @@ class DeviceSource : public ByteSource {
   uint64_t clock_ = 0;
   uint64_t releasedBelow_ = 0;  // blocks of a lower index are no longer needed
   uint64_t endedAt_ = UINT64_MAX;
+  std::unique_ptr<ReadAhead> readAhead_;
+  bool readAheadTried_ = false;
 };
 
 // Bytes held in memory; for tests of single formats.

@@ -156,6 +156,7 @@ void Session::scan(const Arguments& a) {
   rq.blockSize = a.blockSize.value_or(a.media.rfind("CD", 0) == 0 ? 2048 : 512);
   if (rq.blockSize == 0) rq.blockSize = 512;
   rq.byteByByte = a.byteByByte();
+  source.readAhead = rq.byteByByte;
   LineListener listener(scanned_, a.source);
   scanner.scan(source, rq, listener);
   // Progress counts what was really read: a range past the device's end, or

@@ -1,0 +1,258 @@
+// Blocks read ahead of the scan on a second core: handed over without a
+// copy, only when read whole, and never a block's bytes under another's name.
+#include "tools/delvescan/io/ReadAhead.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "tests/tools_delvescan/ScanSupport.h"
+#include "tools/common/PageCache.h"
+#include "tools/delvescan/samples/Samples.h"
+
+namespace delvescan {
+namespace {
+
+using testing::Scan;
+using testing::TempDir;
+
+constexpr size_t kBlock = 4096;
+
+// A file whose every block is filled with its own index, so a block's bytes
+// tell which block they are.
+struct NumberedBlocks {
+  TempDir dir;
+  std::string path = dir / "blocks.bin";
+  uint64_t count;
+  int fd = -1;
+  explicit NumberedBlocks(uint64_t n) : count(n) {
+    int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<uint32_t> words(kBlock / 4);
+    for (uint64_t i = 0; i < n; ++i) {
+      std::fill(words.begin(), words.end(), static_cast<uint32_t>(i));
+      EXPECT_EQ(::write(out, words.data(), kBlock), static_cast<ssize_t>(kBlock));
+    }
+    ::close(out);
+    fd = ::open(path.c_str(), O_RDONLY);
+  }
+  ~NumberedBlocks() { ::close(fd); }
+  uint64_t size() const { return count * kBlock; }
+  bool cached() const { return toolio::InPageCache(fd, 0, size()); }
+  // Which block the buffer holds whole; UINT64_MAX when it holds no one block.
+  static uint64_t held(const BlockBuffer& b) {
+    uint32_t first;
+    std::memcpy(&first, b.data, 4);
+    for (size_t at = 0; at < kBlock; at += 4)
+      if (std::memcmp(b.data + at, &first, 4) != 0) return UINT64_MAX;
+    return first;
+  }
+};
+
+// Stands in for the worker's reads: passes them on, or fails or cuts short
+// the blocks a test names, and lets the test wait until blocks were read.
+struct Reads {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::set<uint64_t> done, failing, short_;
+  uint64_t heldBack = UINT64_MAX;  // this block's read waits for release()
+  bool entered = false, released = false;
+
+  ReadAhead::ReadCall call() {
+    return [this](int fd, void* buf, size_t n, off_t off) -> ssize_t {
+      const uint64_t index = static_cast<uint64_t>(off) / kBlock;
+      std::unique_lock<std::mutex> lock(mutex);
+      if (index == heldBack) {
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+      }
+      ssize_t r;
+      if (failing.count(index)) {
+        errno = EIO;
+        r = -1;
+      } else if (short_.count(index)) {
+        std::memset(buf, 0xa5, n);
+        r = static_cast<ssize_t>(n) - 1;
+      } else {
+        r = ::pread(fd, buf, n, off);
+      }
+      done.insert(index);
+      changed.notify_all();
+      return r;
+    };
+  }
+  bool waitFor(std::set<uint64_t> blocks) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(60), [&] {
+      for (uint64_t b : blocks)
+        if (!done.count(b)) return false;
+      return true;
+    });
+  }
+  bool waitEntered() {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(60), [&] { return entered; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+};
+
+// Waits until the worker has published block `index` as read whole.
+bool WaitReady(ReadAhead& ahead, uint64_t index) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ahead.ready(index)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+struct Buffers {
+  std::vector<uint8_t> memory;
+  std::vector<BlockBuffer> slots, spares;
+  Buffers(size_t slotCount, size_t spareCount) : memory((slotCount + spareCount) * kBlock) {
+    for (size_t i = 0; i < slotCount + spareCount; ++i)
+      (i < slotCount ? slots : spares).push_back(BlockBuffer{memory.data() + i * kBlock});
+  }
+};
+
+// The blocks after the one the scan wants are read ahead and handed over by
+// trading buffers; one that failed or came short is left to the caller, its
+// buffer untouched.
+TEST(ReadAhead, HandsOverOnlyBlocksReadWholeByTradingBuffers) {
+  NumberedBlocks file(16);
+  if (!file.cached()) GTEST_SKIP() << "the file just written is not in the page cache here";
+  Buffers buffers(1, 3);
+  Reads reads;
+  reads.failing = {2};
+  reads.short_ = {3};
+  ReadAhead ahead(file.fd, file.size(), kBlock, buffers.spares, reads.call());
+  BlockBuffer& slot = buffers.slots[0];
+  EXPECT_FALSE(ahead.next(0, slot));  // nothing read yet
+  ASSERT_TRUE(reads.waitFor({1, 2, 3}));
+  ASSERT_TRUE(WaitReady(ahead, 1));
+
+  const uint8_t* own = slot.data;
+  ASSERT_TRUE(ahead.next(1, slot));
+  EXPECT_NE(slot.data, own) << "handed over by trading buffers, not copied";
+  EXPECT_EQ(NumberedBlocks::held(slot), 1u);
+  for (uint64_t refused : {2, 3}) {
+    const uint8_t* before = slot.data;
+    EXPECT_FALSE(ahead.next(refused, slot)) << "block " << refused;
+    EXPECT_EQ(slot.data, before) << "block " << refused;
+  }
+  // The window moved on past the refused blocks: the next ones are read.
+  ASSERT_TRUE(WaitReady(ahead, 4));
+  ASSERT_TRUE(ahead.next(4, slot));
+  EXPECT_EQ(NumberedBlocks::held(slot), 4u);
+}
+
+// A block still being read is not waited for: the caller reads it itself.
+TEST(ReadAhead, ABlockStillBeingReadIsLeftToTheCaller) {
+  NumberedBlocks file(8);
+  if (!file.cached()) GTEST_SKIP() << "the file just written is not in the page cache here";
+  Buffers buffers(1, 2);
+  Reads reads;
+  reads.heldBack = 1;
+  ReadAhead ahead(file.fd, file.size(), kBlock, buffers.spares, reads.call());
+  EXPECT_FALSE(ahead.next(0, buffers.slots[0]));
+  ASSERT_TRUE(reads.waitEntered());
+  EXPECT_FALSE(ahead.next(1, buffers.slots[0]));
+  reads.release();
+}
+
+// A scan that jumps back and forth (a format check reads ahead, the scan
+// comes back) is never handed a block under another block's index, and a
+// buffer it holds is never written again by the worker.
+TEST(ReadAhead, JumpsBackAndForthNeverMixUpBlocks) {
+  NumberedBlocks file(64);
+  if (!file.cached()) GTEST_SKIP() << "the file just written is not in the page cache here";
+  Buffers buffers(8, 4);
+  std::vector<uint64_t> holds(buffers.slots.size(), UINT64_MAX);
+  ReadAhead ahead(file.fd, file.size(), kBlock, buffers.spares);
+  std::mt19937 rng(3);
+  uint64_t handedOver = 0;
+  for (uint64_t step = 0; step < 20000; ++step) {
+    uint64_t index = step % file.count;
+    if (rng() % 3 == 0) index = (index + file.count + rng() % 9 - 4) % file.count;
+    const size_t s = rng() % buffers.slots.size();
+    if (ahead.next(index, buffers.slots[s])) {
+      ++handedOver;
+    } else {
+      ASSERT_EQ(::pread(file.fd, buffers.slots[s].data, kBlock, static_cast<off_t>(index * kBlock)),
+                static_cast<ssize_t>(kBlock));
+    }
+    holds[s] = index;
+    for (size_t k = 0; k < holds.size(); ++k) {
+      if (holds[k] == UINT64_MAX) continue;
+      ASSERT_EQ(NumberedBlocks::held(buffers.slots[k]), holds[k]) << "slot " << k << " at step " << step;
+    }
+  }
+  RecordProperty("handedOver", static_cast<int>(handedOver));
+}
+
+// A byte-by-byte scan of a cached image finds the same files and reads the
+// same bytes with and without read-ahead, also where reads ahead fail or
+// come short (those blocks are read by the scan itself).
+TEST(ReadAhead, AScanFindsAndReadsTheSameWithAndWithoutIt) {
+  TempDir dir;
+  const std::string path = dir / "image.bin";
+  {
+    samples::ImageBuilder b(path, 31);
+    for (const char* kind : {"jpeg", "png", "zip", "pdf", "gz", "bmp"}) {
+      b.noise(100000 + b.rng()() % 300000);
+      b.plant(kind, 200000 + b.rng()() % 200000);
+    }
+    b.noise(300000);
+    b.finish();
+  }
+  struct Setup {
+    const char* name;
+    bool readAhead;
+    bool faulty;
+  };
+  std::vector<testing::Report> first;
+  uint64_t firstRead = 0;
+  for (const Setup& s : {Setup{"without", false, false}, Setup{"with", true, false},
+                         Setup{"with failing and short reads ahead", true, true}}) {
+    DeviceSource src(path, 512);
+    src.readAhead = s.readAhead;
+    if (s.faulty)
+      src.readAheadCall = [](int fd, void* buf, size_t n, off_t off) -> ssize_t {
+        const uint64_t index = static_cast<uint64_t>(off) / ByteSource::kBlockBytes;
+        std::memset(buf, 0xa5, n);
+        if (index % 3 == 1) {
+          errno = EIO;
+          return -1;
+        }
+        if (index % 3 == 2) return static_cast<ssize_t>(n) / 2;
+        return ::pread(fd, buf, n, off);
+      };
+    auto found = Scan(src, true);
+    if (!s.readAhead) {
+      ASSERT_GE(found.size(), 6u);
+      first = found;
+      firstRead = src.bytesRead();
+      continue;
+    }
+    EXPECT_EQ(found, first) << s.name;
+    EXPECT_EQ(src.bytesRead(), firstRead) << s.name;
+  }
+}
+
+}  // namespace
+}  // namespace delvescan

@@ -1,0 +1,145 @@
+#include "tools/delvescan/io/ReadAhead.h"
+
+#include <sys/mman.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "tools/common/PageCache.h"
+
+namespace delvescan {
+
+void BlockBuffer::map(size_t bytes) {
+  if (mapped) return;
+#ifdef MADV_POPULATE_WRITE
+  ::madvise(data, bytes, MADV_POPULATE_WRITE);
+#else
+  (void)bytes;
+#endif
+  mapped = true;
+}
+
+ReadAhead::ReadAhead(int fd, uint64_t size, size_t blockBytes, std::vector<BlockBuffer> spares, ReadCall call)
+    : fd_(fd), size_(size), blockBytes_(blockBytes), call_(std::move(call)) {
+  for (const BlockBuffer& b : spares) entries_.push_back(Entry{b});
+  worker_ = std::thread([this] { work(); });
+}
+
+ReadAhead::~ReadAhead() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wanted_.notify_one();
+  worker_.join();
+}
+
+bool ReadAhead::next(uint64_t index, BlockBuffer& into) {
+  bool whole = false;
+  bool wake = false;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // A block still being read is not waited for: the caller reads it in the
+    // meantime, and the worker's copy of it is dropped as left behind.
+    for (Entry& e : entries_) {
+      if (e.index != index || e.state == State::Empty || e.state == State::Reading) continue;
+      whole = e.state == State::Ready;
+      if (whole) std::swap(e.buffer, into);
+      e.state = State::Empty;
+      break;
+    }
+    // Moved in the same hold of the lock as the take: the worker never sees
+    // this block wanted and unheld, so it is not read twice.
+    from_ = index + 1;
+    // A sleeping worker is woken for a few blocks at once, not for each:
+    // every wake-up costs both cores a call into the system.
+    wake = waiting_ && free() >= (entries_.size() + 1) / 2;
+  }
+  if (wake) wanted_.notify_one();
+  return whole;
+}
+
+bool ReadAhead::ready(uint64_t index) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const Entry& e) { return e.state == State::Ready && e.index == index; });
+}
+
+// What the scan has gone past, or jumped away from, is no longer wanted.
+bool ReadAhead::stale(const Entry& e) const {
+  return (e.state == State::Ready || e.state == State::Refused) &&
+         (e.index < from_ || e.index - from_ >= entries_.size());
+}
+
+size_t ReadAhead::free() const {
+  return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
+                                           [&](const Entry& e) { return e.state == State::Empty || stale(e); }));
+}
+
+bool ReadAhead::pick(Entry** entry, uint64_t* index) {
+  if (from_ == UINT64_MAX) return false;
+  const uint64_t to = from_ + entries_.size();
+  Entry* empty = nullptr;
+  for (Entry& e : entries_) {
+    if (stale(e)) e.state = State::Empty;
+    if (e.state == State::Empty && !empty) empty = &e;
+  }
+  if (!empty) return false;
+  for (uint64_t i = from_; i < to && i * blockBytes_ < size_; ++i) {
+    if (std::none_of(entries_.begin(), entries_.end(),
+                     [&](const Entry& e) { return e.state != State::Empty && e.index == i; })) {
+      *entry = empty;
+      *index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+void ReadAhead::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    Entry* e = nullptr;
+    uint64_t index = 0;
+    while (!stop_ && !pick(&e, &index)) {
+      waiting_ = true;
+      wanted_.wait(lock);
+      waiting_ = false;
+    }
+    if (stop_) return;
+    e->state = State::Reading;
+    e->index = index;
+    BlockBuffer buffer = e->buffer;
+    lock.unlock();
+    const bool whole = readWhole(buffer, index);
+    lock.lock();
+    e->buffer = buffer;
+    e->state = whole ? State::Ready : State::Refused;
+  }
+}
+
+bool ReadAhead::readWhole(BlockBuffer& buffer, uint64_t index) {
+  const uint64_t start = index * blockBytes_;
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(blockBytes_, size_ - start));
+  if (!toolio::InPageCache(fd_, start, start + want)) return false;
+  buffer.map(blockBytes_);
+  ssize_t got;
+  if (call_) {
+    got = call_(fd_, buffer.data, want, static_cast<off_t>(start));
+  } else {
+    // A page dropped since the question is not read from the device here:
+    // the read fails or stops short instead, and the caller reads the block.
+    iovec v{buffer.data, want};
+    got = noWait_ ? ::preadv2(fd_, &v, 1, static_cast<off_t>(start), RWF_NOWAIT) : -1;
+    if (got < 0 && (!noWait_ || errno == EOPNOTSUPP)) {
+      noWait_ = false;  // such a page is then read as the rescue reader's own cached reads are
+      got = ::pread(fd_, buffer.data, want, static_cast<off_t>(start));
+    }
+  }
+  return got == static_cast<ssize_t>(want);
+}
+
+}  // namespace delvescan
