@@ -141,15 +141,19 @@ bool RescueReader::stillAnswers() {
   return false;
 }
 
+void RescueReader::readWell(uint64_t lastSector) {
+  lastGood_ = lastSector;
+  inRun_ = false;
+  confirmHeld();
+}
+
 RescueReader::Outcome RescueReader::sector(uint64_t s, uint8_t* into) {
   Result r = call(true, into, sector_, s);
   if (r.outcome == Outcome::Read) {
     // The good sector behind a run of bad ones ends the search: what follows
     // is read in pieces again.
     if (inRun_) searchUntil_ = std::min(searchUntil_, s + sector_);
-    lastGood_ = s;
-    inRun_ = false;
-    confirmHeld();
+    readWell(s);
     return Outcome::Read;
   }
   if (r.outcome != Outcome::Failed) return r.outcome;
@@ -252,9 +256,7 @@ size_t RescueReader::piece(uint64_t pos, uint64_t stop, uint8_t* dst, uint64_t l
         sourceEnds(readTo);
         return 0;
       }
-      lastGood_ = AlignDown(readTo - 1, sector_);
-      inRun_ = false;
-      confirmHeld();
+      readWell(AlignDown(readTo - 1, sector_));
       // A short read through the page cache stops in front of a page it
       // could not fill: that page is searched sector by sector.
       if (!direct && readTo < b) {
@@ -345,9 +347,7 @@ bool RescueReader::tookCached(uint64_t off, size_t n) {
   ended_ = false;
   pendingFrom_ = pendingTo_ = 0;
   bytesRead_ += n;
-  lastGood_ = AlignDown(end - 1, sector_);
-  inRun_ = false;
-  confirmHeld();
+  readWell(AlignDown(end - 1, sector_));
   return true;
 }
 

@@ -132,6 +132,9 @@ class RescueReader {
   bool byHalves() const;
   void markBad(uint64_t from, uint64_t to);
   void confirmHeld();
+  // The device answered, up to the sector at lastSector: a run of bad
+  // sectors ends there, and the bad sectors held before count now.
+  void readWell(uint64_t lastSector);
   void sourceEnds(uint64_t at);
   bool stillAnswers();
   void lose(std::string what);
