@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -68,6 +69,17 @@ bool InPageCache(int fd, uint64_t from, uint64_t to) {
   const uint64_t length = to - start;
   if (auto all = AllCachedByCensus(fd, start, length, page)) return *all;
   return AllCachedByMapping(fd, start, length, page);
+}
+
+ssize_t ReadCachedOnly(int fd, void* buf, size_t n, uint64_t off) {
+  static std::atomic<bool> waits{false};  // the system cannot read without waiting
+  if (!waits.load(std::memory_order_relaxed)) {
+    iovec v{buf, n};
+    const ssize_t got = ::preadv2(fd, &v, 1, static_cast<off_t>(off), RWF_NOWAIT);
+    if (got >= 0 || errno != EOPNOTSUPP) return got;
+    waits.store(true, std::memory_order_relaxed);
+  }
+  return ::pread(fd, buf, n, static_cast<off_t>(off));
 }
 
 }  // namespace toolio

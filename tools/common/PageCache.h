@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 
 namespace toolio {
@@ -11,5 +14,11 @@ uint64_t PageBytes();
 // now, so a read through the cache costs no read of the device. False when
 // it cannot tell.
 bool InPageCache(int fd, uint64_t from, uint64_t to);
+
+// Reads n bytes at off where the page cache holds them (ask InPageCache
+// first): a page dropped since then is not read from the device, the read
+// stops short or fails instead. Where the system cannot read that way, a
+// plain read. The bytes read, or -1.
+ssize_t ReadCachedOnly(int fd, void* buf, size_t n, uint64_t off);
 
 }  // namespace toolio

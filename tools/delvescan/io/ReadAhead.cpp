@@ -1,11 +1,9 @@
 #include "tools/delvescan/io/ReadAhead.h"
 
 #include <sys/mman.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "tools/common/PageCache.h"
@@ -130,14 +128,9 @@ bool ReadAhead::readWhole(BlockBuffer& buffer, uint64_t index) {
   if (call_) {
     got = call_(fd_, buffer.data, want, static_cast<off_t>(start));
   } else {
-    // A page dropped since the question is not read from the device here:
-    // the read fails or stops short instead, and the caller reads the block.
-    iovec v{buffer.data, want};
-    got = noWait_ ? ::preadv2(fd_, &v, 1, static_cast<off_t>(start), RWF_NOWAIT) : -1;
-    if (got < 0 && (!noWait_ || errno == EOPNOTSUPP)) {
-      noWait_ = false;  // such a page is then read as the rescue reader's own cached reads are
-      got = ::pread(fd_, buffer.data, want, static_cast<off_t>(start));
-    }
+    // A page dropped since the question fails the read or stops it short,
+    // and the caller reads the block.
+    got = toolio::ReadCachedOnly(fd_, buffer.data, want, start);
   }
   return got == static_cast<ssize_t>(want);
 }

@@ -72,7 +72,6 @@ class ReadAhead {
   const uint64_t size_;
   const size_t blockBytes_;
   ReadCall call_;
-  bool noWait_ = true;  // the system can read without waiting for the device (the worker's)
 
   std::mutex mutex_;
   std::condition_variable wanted_;  // the worker waits here for entries to empty
