@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "tools/delvescan/engine/SecondHalf.h"
+
 namespace delvescan {
 
 // The compiled multi-pattern database of the byte-by-byte mode.
@@ -235,6 +237,22 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
     return 0;
   };
 
+  // A fast scan of cached bytes hands its second half to another core.
+  std::unique_ptr<SecondHalf> second;
+  uint64_t handOver = UINT64_MAX;  // where this core may take the second half's finds over
+  if (!rq.byteByByte && end - rq.start >= rq.splitFrom) {
+    uint64_t mid =
+        rq.splitAt ? rq.splitAt : rq.start + (end - rq.start) / 2 / ByteSource::kBlockBytes * ByteSource::kBlockBytes;
+    if (mid > rq.start && mid < end) {
+      if (auto copy = source.cachedCopy(mid, end)) {
+        second = std::make_unique<SecondHalf>(
+            std::move(copy), rq, mid, end,
+            [this](ByteSource& s, const ScanRequest& r, ScanListener& l) { scan(s, r, l); });
+        handOver = mid;
+      }
+    }
+  }
+
   uint64_t off = rq.start;
   // Progress at most every 400 ms, from the loop and also while a format
   // check reads far ahead of it.
@@ -242,7 +260,7 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
     const auto now = std::chrono::steady_clock::now();
     if (now - clock < std::chrono::milliseconds(400)) return;
     clock = now;
-    listener.progress(off - rq.start);
+    listener.progress(second ? std::min(off, second->from()) - rq.start + second->done() : off - rq.start);
   };
   struct Ticker {
     ByteSource& source;
@@ -250,6 +268,7 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
   } ticker{source};
   source.onRead = reportProgress;
   while (off < end) {
+    if (rq.stop && rq.stop->load(std::memory_order_relaxed)) return;
     // Whole blocks inside a file already found hold no other start: leave
     // them unread (a large video costs its headers, not its length).
     if (skipUntil >= off + ByteSource::kBlockBytes) {
@@ -283,6 +302,13 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
         if (p < skipUntil) {
           p = (skipUntil + bs - 1) / bs * bs - bs;
           continue;
+        }
+        if (p >= handOver) {
+          if (second->agreesAt(p)) {
+            for (const Found& f : second->findsFrom(p)) listener.found(f);
+            return;
+          }
+          if (second->failed()) handOver = UINT64_MAX;
         }
         // Another read inside a check may have moved the cache; fetch again.
         if (p < b.start || p >= b.start + b.valid || b.data == nullptr) b = source.block(p);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,12 @@ struct ScanRequest {
   uint64_t deviceEnd = UINT64_MAX;  // files are not followed past this
   uint64_t blockSize = 512;         // fast scans look at multiples of it only
   bool byteByByte = false;
+  // A fast scan at least this long whose second half the page cache holds
+  // scans that half on a second core (SecondHalf).
+  uint64_t splitFrom = 64ull << 20;
+  uint64_t splitAt = 0;  // where the second half begins; 0: halfway
+  // Ends the scan where it stands once set (a second half no longer wanted).
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // The scan loop. It reads the range once, block by block, and looks for file

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "tools/common/PageCache.h"
 #include "tools/common/SourceFile.h"
 
 namespace delvescan {
@@ -54,12 +55,29 @@ DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize) {
     }
     return ::pread(fd, buf, n, off);
   });
+  makeSlots();
+}
+
+DeviceSource::DeviceSource(DeviceSource& of, CachedOnly) : size_(of.size_), original_(&of) {
+  fd_ = ::dup(of.fd_);
+  if (fd_ < 0) throw DeviceError(std::string("cannot share the open device: ") + std::strerror(errno));
+  makeSlots();
+}
+
+void DeviceSource::makeSlots() {
   // One mapping for every block: the memory is taken and given back once.
   void* p = nullptr;
   if (::posix_memalign(&p, 4096, (kSlots + kAheadBlocks) * kBlockBytes) != 0) throw DeviceError("out of memory");
   memory_ = static_cast<uint8_t*>(p);
   slots_.resize(kSlots);
   for (size_t i = 0; i < kSlots; ++i) slots_[i].buffer.data = memory_ + i * kBlockBytes;
+}
+
+std::unique_ptr<ByteSource> DeviceSource::cachedCopy(uint64_t from, uint64_t to) {
+  if (!reader_ || !sized() || failRead || from >= to || to > size_ || std::thread::hardware_concurrency() < 2 ||
+      !toolio::InPageCache(fd_, from, to))
+    return nullptr;
+  return std::unique_ptr<ByteSource>(new DeviceSource(*this, CachedOnly{}));
 }
 
 DeviceSource::~DeviceSource() {
@@ -76,6 +94,7 @@ size_t DeviceSource::fill(Slot& slot, uint64_t index) {
     if (start >= size_) return 0;
     want = static_cast<size_t>(std::min<uint64_t>(kBlockBytes, size_ - start));
   }
+  if (!reader_) return fillFromCache(slot, start, want);
   // A block read ahead whole is the reader's own read of it, where the reader
   // would have read it in one go through the page cache; else it reads it.
   if (ReadAhead* ahead = readingAhead(); ahead && ahead->next(index, slot.buffer) && reader_->tookCached(start, want))
@@ -85,6 +104,15 @@ size_t DeviceSource::fill(Slot& slot, uint64_t index) {
   if (!reader_->lost().empty()) throw DeviceError(reader_->lost());
   if (got < want) endedAt_ = std::min(endedAt_, start + got);
   return got;
+}
+
+size_t DeviceSource::fillFromCache(Slot& slot, uint64_t start, size_t want) {
+  slot.buffer.map(kBlockBytes);
+  const ssize_t got = toolio::ReadCachedOnly(fd_, slot.buffer.data, want, start);
+  if (got != static_cast<ssize_t>(want))
+    throw NotCached("the page cache no longer holds the block at " + std::to_string(start));
+  original_->readByCopies_ += want;
+  return want;
 }
 
 ReadAhead* DeviceSource::readingAhead() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,12 @@ namespace delvescan {
 // A device error the scan cannot go past (the device vanished, it cannot be
 // opened). Unreadable blocks are not this: they are counted and skipped.
 class DeviceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A source that reads only what the page cache holds met bytes it does not.
+class NotCached : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -50,6 +57,15 @@ class ByteSource {
 
   // Copies up to n bytes at off; fewer at the end of the device.
   size_t read(uint64_t off, void* out, size_t n);
+
+  // Another source over the same bytes, for a second core to read [from, to)
+  // while this one reads elsewhere, where that costs the device nothing: the
+  // page cache holds the whole range now. It never reads the device itself:
+  // a block dropped from the cache since is NotCached. Null where it cannot.
+  virtual std::unique_ptr<ByteSource> cachedCopy(uint64_t from, uint64_t to) {
+    (void)from, (void)to;
+    return nullptr;
+  }
 
   // The read size: small enough that a block the kernel has just copied in
   // is still in the core's cache when the scan loop looks at it (1 MiB reads
@@ -84,9 +100,10 @@ class DeviceSource : public ByteSource {
   Block block(uint64_t off) override;
   void release(uint64_t off) override { releasedBelow_ = off / kBlockBytes; }
 
-  uint64_t badBlocks() const { return reader_->unreadableBlocks(); }
-  // Bytes read from the device so far (a scan should read each byte once).
-  uint64_t bytesRead() const { return reader_->bytesRead(); }
+  uint64_t badBlocks() const { return reader_ ? reader_->unreadableBlocks() : 0; }
+  // Bytes read from the device so far, its cached copies' reads included (a
+  // scan should read each byte about once).
+  uint64_t bytesRead() const { return (reader_ ? reader_->bytesRead() : 0) + readByCopies_.load(); }
   // Where the device ended before its size said (UINT64_MAX while it has not).
   uint64_t endedAt() const { return endedAt_; }
   // Called with the new total whenever another bad block is counted.
@@ -104,6 +121,10 @@ class DeviceSource : public ByteSource {
   bool readAhead = false;
   ReadAhead::ReadCall readAheadCall;
 
+  // Refused without a size, on one core, with the failing-read hook set, or
+  // where the page cache lacks any of the range.
+  std::unique_ptr<ByteSource> cachedCopy(uint64_t from, uint64_t to) override;
+
  private:
   struct Slot {
     BlockBuffer buffer;
@@ -111,14 +132,21 @@ class DeviceSource : public ByteSource {
     size_t valid = 0;
     uint64_t used = 0;
   };
+  struct CachedOnly {};
+  // A copy of `of` that reads only from the page cache (cachedCopy).
+  DeviceSource(DeviceSource& of, CachedOnly);
+  void makeSlots();
   size_t fill(Slot& slot, uint64_t index);
+  size_t fillFromCache(Slot& slot, uint64_t start, size_t want);
   // The read-ahead, started at the first read it can serve; null where it
   // cannot (an unsized device, one core, no thread) or must not run.
   ReadAhead* readingAhead();
 
   int fd_ = -1;
   uint64_t size_ = 0;
-  std::unique_ptr<toolio::RescueReader> reader_;
+  std::unique_ptr<toolio::RescueReader> reader_;  // null in a cached copy
+  DeviceSource* original_ = this;                 // whose reads a cached copy's count as
+  std::atomic<uint64_t> readByCopies_{0};
   uint8_t* memory_ = nullptr;  // every slot's bytes
   std::vector<Slot> slots_;
   std::unordered_map<uint64_t, size_t> where_;
