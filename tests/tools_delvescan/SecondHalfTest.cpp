@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "tests/tools_delvescan/ScanSupport.h"
 #include "tools/delvescan/samples/Samples.h"
@@ -50,19 +55,23 @@ class CopyingSource : public DeviceSource {
     ++copies;
     auto copy = std::make_unique<CopyingSource>(copyPath);
     copy->failsAfter_ = copyFailsAfter_;
+    copy->beforeFirstBlock_ = beforeCopysFirstBlock;
     return copy;
   }
   Block block(uint64_t off) override {
+    if (beforeFirstBlock_) std::exchange(beforeFirstBlock_, nullptr)();
     if (failsAfter_ && ++blocks_ > failsAfter_) throw NotCached("dropped from the cache");
     return DeviceSource::block(off);
   }
   int copies = 0;
   std::string copyPath;  // what a copy reads
+  std::function<void()> beforeCopysFirstBlock;
 
  private:
   size_t copyFailsAfter_ = 0;
   size_t failsAfter_ = 0;
   size_t blocks_ = 0;
+  std::function<void()> beforeFirstBlock_;
 };
 
 std::vector<Report> ScanSplit(ByteSource& src, uint64_t splitAt, uint64_t blockSize = 512) {
@@ -180,6 +189,41 @@ TEST(SecondHalf, EndsWithTheScanThatStartedIt) {
   rq.splitFrom = 0;
   EXPECT_THROW(all.scanner.scan(src, rq, refusing), std::runtime_error);
   EXPECT_EQ(src.copies, 1);
+}
+
+// While this core waits for the other, it still reports progress: here the
+// other core starts only once a progress report has come.
+TEST(SecondHalf, ReportsProgressWhileItWaitsForTheOtherCore) {
+  PackedImage img;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool reported = false;
+  struct Reporting : Collector {
+    std::function<void()> onProgress;
+    void progress(uint64_t done) override {
+      Collector::progress(done);
+      onProgress();
+    }
+  } listener;
+  listener.onProgress = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    reported = true;
+    changed.notify_all();
+  };
+  CopyingSource src(img.path);
+  bool started = false;
+  src.beforeCopysFirstBlock = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    started = changed.wait_for(lock, std::chrono::seconds(60), [&] { return reported; });
+  };
+  AllFormats all;
+  ScanRequest rq;
+  rq.length = src.size();
+  rq.splitFrom = 0;
+  all.scanner.scan(src, rq, listener);
+  EXPECT_TRUE(started) << "no progress came while the scan waited";
+  CopyingSource whole(img.path);
+  EXPECT_EQ(listener.found_, ScanSplit(whole, 0));
 }
 
 // A real image file the page cache holds (it was just written) is split, and

@@ -4,9 +4,11 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <hs/hs.h>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 #include "tools/delvescan/engine/SecondHalf.h"
 
@@ -245,10 +247,14 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
         rq.splitAt ? rq.splitAt : rq.start + (end - rq.start) / 2 / ByteSource::kBlockBytes * ByteSource::kBlockBytes;
     if (mid > rq.start && mid < end) {
       if (auto copy = source.cachedCopy(mid, end)) {
-        second = std::make_unique<SecondHalf>(
-            std::move(copy), rq, mid, end,
-            [this](ByteSource& s, const ScanRequest& r, ScanListener& l) { scan(s, r, l); });
-        handOver = mid;
+        try {
+          second = std::make_unique<SecondHalf>(
+              std::move(copy), rq, mid, end,
+              [this](ByteSource& s, const ScanRequest& r, ScanListener& l) { scan(s, r, l); });
+          handOver = mid;
+        } catch (const std::system_error&) {
+          // No second thread: this core scans the whole range.
+        }
       }
     }
   }
@@ -267,6 +273,7 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
     ~Ticker() { source.onRead = nullptr; }
   } ticker{source};
   source.onRead = reportProgress;
+  const std::function<void()> reportWhileWaiting = reportProgress;
   while (off < end) {
     if (rq.stop && rq.stop->load(std::memory_order_relaxed)) return;
     // Whole blocks inside a file already found hold no other start: leave
@@ -304,7 +311,7 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
           continue;
         }
         if (p >= handOver) {
-          if (second->agreesAt(p)) {
+          if (second->agreesAt(p, reportWhileWaiting)) {
             for (const Found& f : second->findsFrom(p)) listener.found(f);
             return;
           }

@@ -1,6 +1,7 @@
 #include "tools/delvescan/engine/SecondHalf.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace delvescan {
 
@@ -33,6 +34,9 @@ SecondHalf::SecondHalf(std::unique_ptr<ByteSource> copy, const ScanRequest& whol
     } catch (...) {
       // Not cached any more, or anything else: this core scans the half itself.
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+    ended_.notify_all();
   });
 }
 
@@ -41,14 +45,22 @@ SecondHalf::~SecondHalf() {
   if (thread_.joinable()) thread_.join();
 }
 
-void SecondHalf::await() {
-  if (ended_) return;
+void SecondHalf::await(const std::function<void()>& meanwhile) {
+  if (joined_) return;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!ended_.wait_for(lock, std::chrono::milliseconds(100), [this] { return finished_; })) {
+      lock.unlock();
+      meanwhile();
+      lock.lock();
+    }
+  }
   thread_.join();
-  ended_ = true;
+  joined_ = true;
 }
 
-bool SecondHalf::agreesAt(uint64_t p) {
-  await();
+bool SecondHalf::agreesAt(uint64_t p, const std::function<void()>& meanwhile) {
+  await(meanwhile);
   if (!whole_ || p < from_) return false;
   for (; passed_ < found_.size() && found_[passed_].start < p; ++passed_)
     if (!found_[passed_].estimated) steppedTo_ = found_[passed_].start + found_[passed_].length;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -36,21 +38,25 @@ class SecondHalf {
   // rising order) outside any file it found, as this core does: its finds
   // from p on are then this scan's. Waits for that scan to end first. False
   // for good when it failed (the cache let go of a block, or anything else).
-  bool agreesAt(uint64_t p);
-  bool failed() const { return ended_ && !whole_; }
+  // `meanwhile` is called every tenth of a second while it waits.
+  bool agreesAt(uint64_t p, const std::function<void()>& meanwhile);
+  bool failed() const { return joined_ && !whole_; }
   // Its finds that start at p or later.
   std::vector<Found> findsFrom(uint64_t p) const;
 
  private:
   class Finds;
-  void await();
+  void await(const std::function<void()>& meanwhile);
 
   const uint64_t from_;
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> done_{0};
   std::vector<Found> found_;
-  bool whole_ = false;      // its scan reached the end
-  bool ended_ = false;      // the thread was waited for
+  bool whole_ = false;   // its scan reached the end
+  bool joined_ = false;  // the thread was waited for
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool finished_ = false;   // the thread is done with everything above (under mutex_)
   size_t passed_ = 0;       // finds before the last place asked about
   uint64_t steppedTo_ = 0;  // the end of the last of those whose end is exact
   std::thread thread_;
