@@ -1,7 +1,7 @@
 #include "platform/SessionEnd.h"
 
-#include <dirent.h>
-#include <fcntl.h>
+#include "platform/ProcessStat.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -33,29 +32,9 @@ struct SessionMember {
 // Every process of the session that has not ended (zombies have).
 std::vector<SessionMember> sessionMembers(pid_t session) {
   std::vector<SessionMember> members;
-  DIR* proc = opendir("/proc");
-  if (!proc) return members;
-  while (dirent* entry = readdir(proc)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    std::string path = std::string("/proc/") + entry->d_name + "/stat";
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    char text[1024];
-    ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (n <= 0) continue;
-    text[n] = 0;
-    // "pid (name) state ppid pgrp session ...": the name may hold anything,
-    // so read from its last parenthesis.
-    const char* close = strrchr(text, ')');
-    if (!close) continue;
-    char state = 0;
-    int ppid = 0, group = 0, sid = 0;
-    if (sscanf(close + 1, " %c %d %d %d", &state, &ppid, &group, &sid) != 4) continue;
-    if (sid != session || state == 'Z' || state == 'X') continue;
-    members.push_back({static_cast<pid_t>(atoi(entry->d_name)), static_cast<pid_t>(group)});
+  for (const ProcessStat& stat : AllProcessStats()) {
+    if (stat.session == session && !stat.Ended()) members.push_back({stat.pid, stat.group});
   }
-  closedir(proc);
   return members;
 }
 
@@ -245,7 +224,5 @@ void InBackground(Child child, Farewell farewell) {
 }
 
 int Underway() { return Workers::Instance().Running(); }
-
-void FinishAll() { Workers::Instance().Finish(); }
 
 }  // namespace SessionEnd

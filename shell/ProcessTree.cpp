@@ -1,79 +1,26 @@
 #include "shell/ProcessTree.h"
 
-#include <dirent.h>
 #include <cerrno>
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <QProcess>
 #include <QStringList>
 #include <chrono>
-#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
 
 #include "platform/ChildProcess.h"
+#include "platform/ProcessStat.h"
 
 namespace ProcessTree {
 
 namespace {
 
-struct Stat {
-  int pid = 0;
-  std::string name;
-  char state = 0;
-  int ppid = 0;
-  int group = 0;
-  int session = 0;
-  unsigned long long startTime = 0;
-};
-
-bool ReadStat(int pid, Stat* out) {
-  std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char text[2048];
-  ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (n <= 0) return false;
-  text[n] = 0;
-  // The name in parentheses may hold anything: read from the last one.
-  const char* rest = strrchr(text, ')');
-  const char* open = strchr(text, '(');
-  if (!rest || !open || open > rest) return false;
-  Stat stat;
-  stat.pid = pid;
-  stat.name.assign(open + 1, rest);
-  // Fields 3 onwards: state ppid pgrp session tty tpgid flags minflt cminflt
-  // majflt cmajflt utime stime cutime cstime priority nice threads itreal
-  // starttime.
-  if (sscanf(rest + 1, " %c %d %d %d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu", &stat.state,
-             &stat.ppid, &stat.group, &stat.session, &stat.startTime) != 5) {
-    return false;
-  }
-  *out = stat;
-  return true;
-}
-
-std::vector<Stat> AllProcesses() {
-  std::vector<Stat> all;
-  DIR* proc = opendir("/proc");
-  if (!proc) return all;
-  while (dirent* entry = readdir(proc)) {
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    Stat stat;
-    if (ReadStat(atoi(entry->d_name), &stat)) all.push_back(stat);
-  }
-  closedir(proc);
-  return all;
-}
-
 bool Alive(const Member& member) {
-  Stat stat;
-  if (!ReadStat(member.pid, &stat)) return false;
-  return stat.startTime == member.startTime && stat.state != 'Z' && stat.state != 'X';
+  auto stat = ReadProcessStat(member.pid);
+  return stat && stat->startTime == member.startTime && !stat->Ended();
 }
 
 }  // namespace
@@ -81,15 +28,15 @@ bool Alive(const Member& member) {
 std::vector<Member> Snapshot(int rootPid) {
   std::vector<Member> members;
   if (rootPid <= 0) return members;
-  std::vector<Stat> all = AllProcesses();
-  std::map<int, const Stat*> byPid;
-  for (const Stat& stat : all) byPid[stat.pid] = &stat;
+  std::vector<ProcessStat> all = AllProcessStats();
+  std::map<int, const ProcessStat*> byPid;
+  for (const ProcessStat& stat : all) byPid[stat.pid] = &stat;
   auto rootIt = byPid.find(rootPid);
   if (rootIt == byPid.end()) return members;
   // The session counts only once the process leads one of its own: just
   // after the fork it is still in ours, whose members are not its to end.
   const int session = rootIt->second->session == rootPid ? rootPid : 0;
-  for (const Stat& stat : all) {
+  for (const ProcessStat& stat : all) {
     bool take = session > 0 && stat.session == session;
     // Walk up: a descendant of the shell, whatever session it made.
     for (int pid = stat.pid, hops = 0; !take && pid > 1 && hops < 64; ++hops) {
@@ -98,7 +45,7 @@ std::vector<Member> Snapshot(int rootPid) {
       if (it == byPid.end()) break;
       pid = it->second->ppid;
     }
-    if (take && stat.state != 'Z' && stat.state != 'X') members.push_back({stat.pid, stat.startTime});
+    if (take && !stat.Ended()) members.push_back({stat.pid, stat.startTime});
   }
   return members;
 }
@@ -113,8 +60,8 @@ std::vector<Member> Living(const std::vector<Member>& members) {
 
 bool GroupRuns(int group, const String& program) {
   if (group <= 0) return false;
-  for (const Stat& stat : AllProcesses()) {
-    if (stat.group == group && stat.state != 'Z' && stat.state != 'X' && stat.name == program.bytes()) return true;
+  for (const ProcessStat& stat : AllProcessStats()) {
+    if (stat.group == group && !stat.Ended() && stat.name == program.bytes()) return true;
   }
   return false;
 }
