@@ -53,12 +53,9 @@ struct Farewell {
 
 void InBackground(Child child, Farewell farewell);
 
-// Background endings not over yet.
+// Background endings not over yet. When the application object goes, and at
+// exit, those still running skip their graces and are waited for.
 int Underway();
-// Ends the waiting: the workers still running skip their graces, and this
-// returns once they are done. Runs by itself when the application object
-// goes, and at exit.
-void FinishAll();
 
 // How long the terminal takes to act on the interrupt character: what is
 // written before would be flushed with the input it drops.
