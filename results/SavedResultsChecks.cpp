@@ -4,7 +4,6 @@
 
 #include "core/FileSystem.h"
 #include "core/SubAppGlobals.h"
-#include "ui/progress/TimeTexts.h"
 
 namespace SavedResults {
 

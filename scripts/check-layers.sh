@@ -15,10 +15,10 @@ platform/gui
 tools
 core
 shell devices
-ui/progress
 salvage results
 formats
 scan
+ui/progress
 ui/formats
 ui/scan
 ui/main
