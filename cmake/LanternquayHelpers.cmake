@@ -46,8 +46,11 @@ function(lq_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  # A test named ChildHalf... is the half of another test that runs in a
+  # child process; ctest runs only the whole.
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
+    TEST_FILTER "-*.ChildHalf*"
     PROPERTIES
       TIMEOUT ${ARG_TIMEOUT})
   # gtest_discover_tests cuts its PROPERTIES at every ";", which keeps only the

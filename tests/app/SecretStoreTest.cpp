@@ -32,7 +32,7 @@ TEST(SecretStore, WithoutASessionBusThePasswordStaysInMemory) {
 }
 
 // The real store: a private session bus with a keyring daemon of its own,
-// in which this test program runs the test below.
+// in which this test program runs its child half below.
 TEST(SecretStore, KeyringKeepsThePasswordBetweenRuns) {
   if (qEnvironmentVariableIsSet("LQ_KEYRING_SESSION")) GTEST_SKIP() << "runs inside its own session";
   const QString busRunner = QStandardPaths::findExecutable("dbus-run-session");
@@ -56,7 +56,7 @@ TEST(SecretStore, KeyringKeepsThePasswordBetweenRuns) {
   // shell ends exactly that process afterwards.
   const QString script =
       "printf lq-test | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 & "
-      "daemon=$!; sleep 1; \"$0\" --gtest_filter='SecretStore.InKeyringSession*'; status=$?; "
+      "daemon=$!; sleep 1; \"$0\" --gtest_filter='SecretStore.ChildHalfKeyringRoundTrip'; status=$?; "
       "kill $daemon; wait $daemon; exit $status";
   child.start(busRunner, {"--", "sh", "-c", script, QCoreApplication::applicationFilePath()});
   ASSERT_TRUE(child.waitForFinished(60000));
@@ -66,7 +66,9 @@ TEST(SecretStore, KeyringKeepsThePasswordBetweenRuns) {
   EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
-TEST(SecretStore, InKeyringSessionRoundTrip) {
+// Run only by KeyringKeepsThePasswordBetweenRuns, inside its session (ctest
+// does not list a child half).
+TEST(SecretStore, ChildHalfKeyringRoundTrip) {
   if (!qEnvironmentVariableIsSet("LQ_KEYRING_SESSION")) GTEST_SKIP() << "run by KeyringKeepsThePasswordBetweenRuns";
   AppTestState state;
   ASSERT_TRUE(SecretStore::UsesSecretService());
