@@ -25,9 +25,12 @@ on_display() {
     "$@"
   fi
 }
+status=0
 if [ "${LQ_SANITIZE:-0}" = 1 ]; then
   on_display ctest --output-on-failure -j"$(nproc)" "$@" ||
-    on_display "$root/scripts/rerun-tracer-crashes.sh" --output-on-failure "$@"
-  exit
+    on_display "$root/scripts/rerun-tracer-crashes.sh" --output-on-failure "$@" || status=$?
+else
+  on_display ctest --output-on-failure -j"$(nproc)" "$@" || status=$?
 fi
-on_display ctest --output-on-failure -j"$(nproc)" "$@"
+"$root/scripts/skipped-tests.sh"
+exit $status
