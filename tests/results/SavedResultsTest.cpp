@@ -160,7 +160,7 @@ TEST_F(SavedResultsWindow, AnotherDevicesResultsAreImportedOnlyAfterTheQuestion)
   dialogs_.AnswerNext(false);  // Cancel
   Import(*window, file("other.dat"));
   ASSERT_EQ(dialogs_.messages.size(), 1u);
-  EXPECT_TRUE(dialogs_.messages[0].contains("found on another device (Big Disk, SN-77, 1,099.51 GB)"))
+  EXPECT_TRUE(dialogs_.messages[0].contains("found on another device (Big Disk, SN-77, 1,024.00 GB)"))
       << dialogs_.messages[0];
   EXPECT_EQ(FilesOf(*window), before);
 

@@ -113,13 +113,13 @@ TEST_F(ScanDialogue, AnEntireDeviceScanAnswersEachPromptAndEndsWithTheSaveOffer)
             (std::vector<std::string>{EntireLine(0, 8388608).toStdString(), "-d /dev/fakedisk//", "q"}));
   EXPECT_EQ(window_->Files().Count(), 2u);
   EXPECT_EQ(window_->blocksread(), 8388608u);
-  EXPECT_EQ(window_->disp_badblocks, "4.1 KB");  // 8 blocks of 512 bytes
+  EXPECT_EQ(window_->disp_badblocks, "4.0 KB");  // 8 blocks of 512 bytes
   EXPECT_EQ(window_->disp_count, "2");
   EXPECT_EQ(window_->pProgress, nullptr);
   EXPECT_TRUE(progress->IsClosed());
   // "Completed" says how many bad blocks were met.
   EXPECT_EQ(dialogs_.messages,
-            (std::vector<String>{L::kCaption_Completed() + "\r\r" + ScanTexts::BadBlocksMet(8, "4.1 KB"),
+            (std::vector<String>{L::kCaption_Completed() + "\r\r" + ScanTexts::BadBlocksMet(8, "4.0 KB"),
                                  L::kText_SalvageSaveResults()}));
   EXPECT_FALSE(window_->Get<PushButton>("PushButton3")->Default());
   EXPECT_TRUE(window_->Get<PushButton>("PushButton1")->Default());
@@ -144,7 +144,7 @@ TEST_F(ScanDialogue, TheProgressWindowShowsTheFiguresOfTheFirstProgressLineAtOnc
   std::vector<String> shownAtClose;
   QObject::connect(progress.get(), &Window::closed, [&] { shownAtClose = shown(); });
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(shownAtClose, (std::vector<String>{"8.4 MB", "4.1 KB", "2"}));
+  EXPECT_EQ(shownAtClose, (std::vector<String>{"8.0 MB", "4.0 KB", "2"}));
 }
 
 TEST_F(ScanDialogue, AFreeSpaceScanSendsEverySegmentFromTheFirstAtTheScannersPrompts) {
