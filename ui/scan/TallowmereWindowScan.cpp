@@ -267,6 +267,13 @@ void TallowmereWindow::EndScan() {
       Log("No free space on " + thedevice);
       OfferEntireDevice(ScanTexts::NoFreeSpace());
       break;
+    case ScanDialogue::End::BadMap:
+      Log("The free-space map of " + thedevice + " does not hold what its count says");
+      OfferEntireDevice(
+          scan_.MapCountReadable()
+              ? ScanTexts::MapShorterThanCount(static_cast<uint64_t>(scan_.SegmentCount()), scan_.MapSegmentsHeld())
+              : ScanTexts::MapCountUnreadable());
+      break;
     case ScanDialogue::End::ToolEnded:
       EndScanEarly(ScanTexts::ScanStoppedEarly());
       break;
@@ -292,9 +299,15 @@ void TallowmereWindow::ReportFilesLeftOut() {
   gDialogFunctions::Global_Dialog(ScanTexts::FilesLeftOut(leftOut));
 }
 
-// What the scanner said on the way that the end message does not: its
-// warnings and the files it placed past the device's end.
+// What the scanner said on the way that the end message does not: the error
+// lines it went on past, its warnings and the files it placed past the
+// device's end.
 void TallowmereWindow::ReportScanNotes() {
+  const bool errorsToldAlready = scan_.Ending() == ScanDialogue::End::Failed && scan_.ErrorText().empty();
+  if (scan_.ErrorLineCount() > 0 && !errorsToldAlready) {
+    for (const String& error : scan_.ErrorLines()) Log("Scanner error: " + error);
+    gDialogFunctions::Global_Dialog(ScanTexts::ScannerErrors(scan_.ErrorLines(), scan_.ErrorLineCount()));
+  }
   if (!scan_.Warnings().empty()) {
     for (const String& warning : scan_.Warnings()) Log("Scanner warning: " + warning);
     gDialogFunctions::Global_Dialog(ScanTexts::ScannerWarnings(scan_.Warnings()));
@@ -317,6 +330,15 @@ void TallowmereWindow::Timer_CompletedScanning_Action() {
   gAuthenticatedShell1.KillYourself("Scan Thread");
   UpdateTaskControls();
   ShowFileCounts();
+  if (end == ScanDialogue::End::Failed) {
+    // The scanner refused every line: nothing was read, nothing to save.
+    Log("The scanner refused every part of the scan");
+    gDialogFunctions::Global_Dialog(
+        ScanTexts::ScanFailed(ScanTexts::ErrorLinesText(scan_.ErrorLines(), scan_.ErrorLineCount())));
+    ReportScanNotes();
+    ReportFilesLeftOut();
+    return;
+  }
   const String badBlocks = ScanTexts::BadBlocksMet(BadBlocks(), BadBlocksText(BadBlocks(), dablocksizeyo));
   if (end == ScanDialogue::End::Incomplete) {
     const String incomplete = ScanTexts::ScanIncomplete(scan_.ErrorText());
