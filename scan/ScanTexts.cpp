@@ -17,6 +17,10 @@ String WithToolText(const String& message, const String& toolText) {
 
 }  // namespace
 
+String ScanTask() { return Text("kCaption_ScanTask", "The scan"); }
+String PreviewTask() { return Text("kCaption_PreviewTask", "The preview"); }
+String SalvageTask() { return Text("kCaption_SalvageTask", "The salvage"); }
+
 String DeviceGone(const String& bsdName) {
   return Text("kText_DeviceGone", "The device #device is no longer attached.").replace("#device", bsdName);
 }

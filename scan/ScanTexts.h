@@ -10,6 +10,12 @@
 // device and the counts go in through the routines below.
 namespace ScanTexts {
 
+// The window's three tasks that need administrator rights, as messages name
+// them ("The scan needs ...").
+String ScanTask();
+String PreviewTask();
+String SalvageTask();
+
 // The device chosen in the main window is gone by the time the window opens.
 String DeviceGone(const String& bsdName);
 // Found files whose type or extension could not name a folder or a file.
