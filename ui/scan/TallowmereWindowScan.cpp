@@ -43,6 +43,7 @@ void TallowmereWindow::InitialiseScan() {
     // from the event loop, after a GotError that follows has told its reason.
     if (!executing || shell.IsRunning()) return;
     QTimer::singleShot(0, this, [this] {
+      Acting acting(this);
       if (!executing || gAuthenticatedShell1.IsRunning()) return;
       const ScanDialogue::Reply reply = scan_.ToolGone();
       if (reply.finishNow) {
@@ -57,7 +58,10 @@ void TallowmereWindow::InitialiseScan() {
     scan_.ToolGone();
     EndScanEarly(message);
   };
-  Timer_CompletedScanning.SetAction([this] { Timer_CompletedScanning_Action(); });
+  Timer_CompletedScanning.SetAction([this] {
+    Acting acting(this);
+    Timer_CompletedScanning_Action();
+  });
   Bind("PushButton3", &PushButton::Action, &TallowmereWindow::PushButton3_Action);
   rootDevicePath_ = [](const String& bsdName) { return DevicePaths::RootDevicePath(bsdName, DevicePaths::Entry::Raw); };
 }
@@ -151,6 +155,7 @@ void TallowmereWindow::Setup_StartFullScan() {
   // Stop ends the scan at once, not at the scanner's next line.
   std::weak_ptr<ProgressWindow> watched = pProgress;
   QObject::connect(pProgress.get(), &Window::closed, this, [this, watched] {
+    Acting acting(this);
     auto progress = watched.lock();
     if (progress && progress == pProgress && progress->pCancelled) CancelScan();
   });
