@@ -212,7 +212,7 @@ void TallowmereWindow::Timer_CompletedSalvage_Action() {
       report.empty() ? SalvageTexts::SalvageDone(*salvage_, Output_Folder) + "\r\r" + L::kText_SalvageWantToRename()
                      : report + "\r\r" + SalvageTexts::RenameQuestion();
   if (gDialogFunctions::Global_Dialog(question, L::kCaption_OK(), L::kCaption_Cancel()))
-    TallowmereFunctions::Salvage_RenameFiles(Output_Folder);
+    TallowmereFunctions::Salvage_RenameFiles(Output_Folder, frameGeometry());
   else
     ShowOutputFolder();
 }
