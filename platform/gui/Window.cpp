@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/Thread.h"
 #include "platform/gui/Controls.h"
@@ -36,7 +37,8 @@ std::map<Thread*, std::vector<QPointer<Window>>>& ActingWindows() {
   return acting;
 }
 
-// A cascade step when the window there shows no title bar of its own.
+// The least cascade step: a title bar's height where the window manager
+// draws a smaller one, or none.
 constexpr int kCascadeStep = 24;
 }  // namespace
 
@@ -284,13 +286,22 @@ void Window::Cascade() {
   QPoint at = pos();
   // Each open window is passed at most once, so the walk ends.
   for (size_t tries = 0; tries <= Order().size(); ++tries) {
-    const auto taken = std::find_if(Order().begin(), Order().end(), [&](Window* other) {
-      return other != this && !other->IsDialogFrame() && other->isVisible() && other->pos() == at;
-    });
-    if (taken == Order().end()) break;
-    const int title = (*taken)->geometry().top() - (*taken)->frameGeometry().top();
-    const int step = title > 0 ? title : kCascadeStep;
-    at += QPoint(step, step);
+    // Within a title bar's height of another window counts as over it: a
+    // window manager's frame moves windows by a few pixels.
+    Window* taken = nullptr;
+    int step = kCascadeStep;
+    for (Window* other : Order()) {
+      if (other == this || other->IsDialogFrame() || !other->isVisible()) continue;
+      const int title = other->geometry().top() - other->frameGeometry().top();
+      step = std::max(title, kCascadeStep);
+      const QPoint apart = other->pos() - at;
+      if (std::abs(apart.x()) < step && std::abs(apart.y()) < step) {
+        taken = other;
+        break;
+      }
+    }
+    if (!taken) break;
+    at = taken->pos() + QPoint(step, step);
     // Past the screen's edge the cascade starts again at its corner.
     if (area.isValid() && (at.x() + width() > area.right() || at.y() + height() > area.bottom())) at = area.topLeft();
   }

@@ -605,6 +605,12 @@ TEST_F(WindowLifeTest, ANewWindowNeverSitsExactlyOverAnother) {
   EXPECT_GT(step.x(), 0);
   EXPECT_EQ(step.x(), step.y()) << "down and to the right alike";
   EXPECT_EQ(opened[2]->pos() - opened[1]->pos(), step);
+  // A few pixels off (where a window manager's frame put it) is still over it.
+  opened[2]->move(opened[2]->pos() + QPoint(5, -7));
+  auto nearly = Window::New<Placed>(Placement::OverParent, 200, 100);
+  nearly->ShowWithin(parent.get());
+  EXPECT_EQ(nearly->pos(), opened[2]->pos() + step);
+  nearly->Close();
   // Once the first has gone, its place is free for the next.
   opened[0]->Close();
   auto next = Window::New<Placed>(Placement::OverParent, 200, 100);
