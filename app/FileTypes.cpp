@@ -1,5 +1,7 @@
 #include "app/FileTypes.h"
 
+#include "results/SavedResultsFormat.h"
+
 namespace FileTypes {
 
 FileType pDiskimage;
@@ -23,7 +25,7 @@ void _Initialize() {
   pTextPlain = {"text/plain", ".asc;.ascii;.bas;.c;.class;.cp;.cpp;.h;.hp;.hpp;.i3;.java;.m2;.m3;.mak;.text;.txt",
                 "TEXT", "????", "text/plain"};
   pSpecialAny = {"special/any", "", "????", "????", "application/octet-stream"};
-  pKestrelmoorVolumeArchive = {"Kestrelmoor Volume Archive", ".dat", "volA", "qvTm", "application/octet-stream"};
+  pKestrelmoorVolumeArchive = SavedResults::DocumentType();
 }
 
 const FileType* Find(const String& name) {
@@ -42,24 +44,3 @@ std::vector<String> DialogFilters(const String& name) {
 }
 
 }  // namespace FileTypes
-
-std::vector<String> FileType::ExtensionList() const {
-  std::vector<String> list;
-  const int64_t count = Extensions.countFields(";");
-  for (int64_t i = 1; i <= count; ++i) {
-    const String extension = Extensions.nthField(";", i).trim();
-    if (!extension.empty()) list.push_back(extension);
-  }
-  return list;
-}
-
-String FileType::DialogFilter() const {
-  const std::vector<String> extensions = ExtensionList();
-  if (extensions.empty()) return String();
-  String patterns;
-  for (const String& extension : extensions) {
-    if (!patterns.empty()) patterns += " ";
-    patterns += "*" + (extension.startsWith(".") ? extension : "." + extension);
-  }
-  return Name + " (" + patterns + ")";
-}

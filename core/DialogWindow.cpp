@@ -33,7 +33,9 @@ WindowDesign gDialogWindow::Design() {
           .maxHeight = 32000,
           .resizable = false,
           .frame = Frame::MovableModal,
-          .placement = Placement::ParentScreen,
+          // Over the window it speaks for: with several scan windows open, a
+          // message centred on the screen would not say whose it is.
+          .placement = Placement::OverParent,
           .closeBox = false,
           .minimizeBox = true,
           .zoomBox = false,

@@ -156,7 +156,9 @@ String FS_GetExtension(const FolderItem& item) {
   return name.nthField(".", name.countFields("."));
 }
 
-String FS_MakeCleanFileName(const String& text) { return text.replaceAllExact(":", "-").replaceAllExact("/", "-"); }
+String FS_MakeCleanFileName(const String& text, const String& replacement) {
+  return text.replaceAllExact(":", replacement).replaceAllExact("/", replacement);
+}
 
 // --- Owner, flags, volumes ---
 

@@ -57,8 +57,8 @@ String FS_MountPointOf(const String& mountOutput, const String& deviceDirectory,
 [[nodiscard]] std::optional<String> FS_GetUniqueFileName(const String& name, const FolderItem& folder);
 // The text after the last "." of the item's name; "" without one.
 String FS_GetExtension(const FolderItem& item);
-// Every ":" and "/" replaced by "-".
-String FS_MakeCleanFileName(const String& text);
+// Every ":" and "/" replaced by "-" (or by replacement).
+String FS_MakeCleanFileName(const String& text, const String& replacement = "-");
 
 // --- Owner, flags, volumes ---
 

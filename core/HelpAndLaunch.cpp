@@ -44,7 +44,7 @@ void FS_ShowMakerWebsite() {
             .replaceAllExact("#site", site));
 }
 
-bool FS_LaunchSubApp(const String& name) {
+bool FS_LaunchSubApp(const String& name, const QRect& openOver) {
   FolderItem resources = FS_GetResourcesFolder();
   if (resources.IsNull() || !resources.Exists()) {
     gDialogFunctions::Global_Dialog("Critical Error: Resources folder not found");
@@ -58,7 +58,7 @@ bool FS_LaunchSubApp(const String& name) {
     gDialogFunctions::Global_Dialog(concatenate("Critical Error: ", name, " could not be located"));
     return false;
   }
-  if (LaunchMBS(application, true)) return true;
+  if (LaunchMBS(application, true, openOver)) return true;
   Desktop::OpenFile(application.POSIXPath());
   return false;
 }

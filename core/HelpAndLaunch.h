@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 #include "platform/FolderItem.h"
 #include "platform/String.h"
 
@@ -21,7 +23,8 @@ void FS_ShowHelp(const String& page);
 void FS_ShowMakerWebsite();
 // Starts Resources/<name> ("Peekwell.app"; the plain program "Peekwell" when
 // no bundle of that name is there). True only when it started as an
-// application; a missing folder or program is told to the user.
-bool FS_LaunchSubApp(const String& name);
+// application; a missing folder or program is told to the user. A frame
+// that is not empty is where the program's window is to open.
+bool FS_LaunchSubApp(const String& name, const QRect& openOver = QRect());
 
 }  // namespace gKestrelmoorGlobals1

@@ -93,14 +93,12 @@ String Str_Pad(const String& text, int32_t width, int32_t charCode) {
 
 String Str_FormatByteCount(double bytes) {
   namespace L = gKestrelmoorLanguageStrings;
-  // Decimal units, as the labels KB, MB and GB say and as disks are sold
-  // and the desktop's file manager counts: a 384 MiB image is 402.7 MB.
   const double magnitude = std::fabs(bytes);
-  if (magnitude < 1e3) return Str_Num(bytes, ",#") + " " + L::kCaption_Bytes();
-  if (magnitude < 1e6) return Str_Num(bytes / 1e3, ",#.0") + " " + L::kCaption_KB();
-  if (magnitude < 1e9) return Str_Num(bytes / 1e6, ",#.0") + " " + L::kCaption_MB();
+  if (magnitude < 1024.0) return Str_Num(bytes, ",#") + " " + L::kCaption_Bytes();
+  if (magnitude < 1048576.0) return Str_Num(bytes / 1024.0, ",#.0") + " " + L::kCaption_KB();
+  if (magnitude < 1073741824.0) return Str_Num(bytes / 1024.0 / 1024.0, ",#.0") + " " + L::kCaption_MB();
   // NaN fails every test above and lands here too.
-  return Str_Num(bytes / 1e9, ",#.00") + " " + L::kCaption_GB();
+  return Str_Num(bytes / 1024.0 / 1024.0 / 1024.0, ",#.00") + " " + L::kCaption_GB();
 }
 
 String Str_Asciify(const String& text) {

@@ -30,7 +30,8 @@ bool Str_ReturnBoolean(const String& text);  // true only for "true" in any lett
 // width bytes.
 String Str_Pad(const String& text, int32_t width, int32_t charCode);
 
-// A size for display in decimal units: "512 Bytes", "4.1 KB", "209.7 MB", "250.06 GB".
+// A size for display, in steps of 1024: "512 Bytes", "4.0 KB", "200.0 MB",
+// "232.89 GB".
 String Str_FormatByteCount(double bytes);
 
 // Every byte below 32 or above 127 becomes ".".

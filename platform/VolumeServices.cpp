@@ -11,6 +11,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/DeviceNamespace.h"
+#include "platform/SiblingPlace.h"
 #include "platform/StandardFolders.h"
 
 String UnixpathMBS(const FolderItem& item) { return item.POSIXPath(); }
@@ -78,7 +79,7 @@ std::string programOf(const FolderItem& item) {
 
 }  // namespace
 
-bool LaunchMBS(const FolderItem& item, bool /*activate*/) {
+bool LaunchMBS(const FolderItem& item, bool /*activate*/, const QRect& openOver) {
   if (item.IsNull()) return false;
   std::string program = programOf(item);
   if (program.empty()) return false;
@@ -91,6 +92,9 @@ bool LaunchMBS(const FolderItem& item, bool /*activate*/) {
   }
   // A sibling program ends with the application that launched it.
   environment.insert(QStringLiteral("LQ_APPLICATION_PID"), QString::number(getpid()));
+  environment.remove(QString::fromLatin1(SiblingPlace::kVariable));
+  if (const QByteArray place = SiblingPlace::Text(openOver); !place.isEmpty())
+    environment.insert(QString::fromLatin1(SiblingPlace::kVariable), QString::fromLatin1(place));
   QProcess process;
   process.setProgram(QString::fromLocal8Bit(program.c_str()));
   process.setProcessEnvironment(environment);

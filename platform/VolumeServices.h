@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <cstdint>
 #include <vector>
 
@@ -61,7 +62,9 @@ std::vector<FolderItem> FileListMBS(const FolderItem& folder);
 // environment every child gets (host tools first on PATH, LQ_DEVICE_DIR), in
 // the folder that holds it. False when the item is no application or the
 // program could not be started. `activate` is kept for the callers' sake.
-bool LaunchMBS(const FolderItem& item, bool activate = true);
+// A frame that is not empty is where the program's window is to open (over
+// the window that launched it; platform/SiblingPlace.h).
+bool LaunchMBS(const FolderItem& item, bool activate = true, const QRect& openOver = QRect());
 
 // The login name of the user running the application.
 String SystemUsernameMBS();

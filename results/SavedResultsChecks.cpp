@@ -1,7 +1,6 @@
 #include "results/SavedResultsChecks.h"
 
-#include <QLocale>
-
+#include "core/DateTexts.h"
 #include "core/FileSystem.h"
 #include "core/SubAppGlobals.h"
 
@@ -36,9 +35,8 @@ bool FromAnotherDevice(const std::optional<SavedDevice>& saved, const SavedDevic
 String SuggestedFileName(const String& displayName, const String& driveTitle, const QDateTime& when) {
   String first = !displayName.empty() ? displayName : driveTitle;
   if (first.empty()) first = SubAppGlobals::kApplication_Name();
-  // Sorted by name, saved results line up by date.
-  const String date = String::FromQString(when.toString("yyyy-MM-dd HH-mm-ss"));
-  return gKestrelmoorGlobals1::FS_MakeCleanFileName(first + " " + date + ".dat");
+  return gKestrelmoorGlobals1::FS_MakeCleanFileName(first + " " + LongDateText(when) + " " + LongTimeText(when) +
+                                                    ".dat");
 }
 
 }  // namespace SavedResults

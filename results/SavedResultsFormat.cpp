@@ -68,6 +68,8 @@ std::optional<SavedDevice> ReadDevice(std::string_view bytes) {
 
 namespace SavedResults {
 
+FileType DocumentType() { return {"Kestrelmoor Volume Archive", ".dat", "volA", "qvTm", "application/octet-stream"}; }
+
 void AppendRecord(std::string& out, const SavedRecord& record) {
   Append(out, kExtensionKey, record.extension);
   Append(out, kTypeKey, record.type);

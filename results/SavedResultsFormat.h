@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/FileType.h"
 #include "platform/String.h"
 
 // The results file: the found files of a scan as key/value records (the form
@@ -35,6 +36,10 @@ struct SavedDevice {
 };
 
 namespace SavedResults {
+
+// The results file as a document kind: the name the file dialogs offer it
+// under and the desktop knows it by, its extension and its old type codes.
+FileType DocumentType();
 
 // Record keys, compared ignoring case when read.
 inline constexpr std::string_view kExtensionKey = "array_extension";

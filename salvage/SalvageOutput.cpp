@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include "core/DateTexts.h"
 #include "core/FileSystem.h"
 #include "core/LanguageStrings.h"
 #include "platform/BinaryStream.h"
@@ -24,8 +25,7 @@ String RealPath(const FolderItem& item) {
 }  // namespace
 
 String SalvageOutput::FolderName(const QDateTime& now) {
-  // A sortable date: salvage folders line up by date in any file manager.
-  return L::kCaption_Salvage() + " " + String::FromQString(now.date().toString(Qt::ISODate));
+  return L::kCaption_Salvage() + " " + gKestrelmoorGlobals1::FS_MakeCleanFileName(LongDateText(now), "_");
 }
 
 std::optional<SalvageOutput> SalvageOutput::Create(const FolderItem& chosen, const QDateTime& now, String* problem) {

@@ -109,9 +109,9 @@ bool Salvage_ShowPreview(const FolderItem& file) {
   return Salvage_LaunchPreview();
 }
 
-bool Salvage_RenameFiles(const FolderItem& folder) {
+bool Salvage_RenameFiles(const FolderItem& folder, const QRect& openOver) {
   if (!handOff(folder, gKestrelmoorLanguageStrings::kText_RenameNotHandedOver())) return false;
-  return Salvage_LaunchRenamer();
+  return Salvage_LaunchRenamer(openOver);
 }
 
 String Salvage_LeftoverHandOffName(const QDateTime& when) {
@@ -137,6 +137,8 @@ void Salvage_PrelaunchSubApps(const QDateTime& now) {
 
 bool Salvage_LaunchPreview() { return gKestrelmoorGlobals1::FS_LaunchSubApp(kPreviewApplication); }
 
-bool Salvage_LaunchRenamer() { return gKestrelmoorGlobals1::FS_LaunchSubApp(kRenamerApplication); }
+bool Salvage_LaunchRenamer(const QRect& openOver) {
+  return gKestrelmoorGlobals1::FS_LaunchSubApp(kRenamerApplication, openOver);
+}
 
 }  // namespace TallowmereFunctions

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QRect>
 
 #include "platform/FolderItem.h"
 #include "platform/String.h"
@@ -40,9 +41,11 @@ void Salvage_RemovePreview();
 // file cannot be written (no temporary folder, no room) the user is told and
 // nothing is launched; false then.
 bool Salvage_ShowPreview(const FolderItem& file);
-// The same for the salvage output folder and Titlewright. True only when the
-// hand-off was written and Titlewright started.
-bool Salvage_RenameFiles(const FolderItem& folder);
+// The same for the salvage output folder and Titlewright, whose window opens
+// over openOver (the frame of the scan window that salvaged; none: where the
+// desktop puts it). True only when the hand-off was written and Titlewright
+// started.
+bool Salvage_RenameFiles(const FolderItem& folder, const QRect& openOver = QRect());
 
 // When a scan window opens: a "path.txt" left from before is deleted (or,
 // when it cannot be, renamed aside to Salvage_LeftoverHandOffName), and both
@@ -56,6 +59,6 @@ String Salvage_LeftoverHandOffName(const QDateTime& when);
 // Launch the sibling; a missing one is told to the user by FS_LaunchSubApp.
 // True when it started.
 bool Salvage_LaunchPreview();
-bool Salvage_LaunchRenamer();
+bool Salvage_LaunchRenamer(const QRect& openOver = QRect());
 
 }  // namespace TallowmereFunctions

@@ -25,6 +25,19 @@ uint64_t SegmentCount(std::string_view line) {
   return ToolLine::Number(line.substr(kTagLength, kNumberWidth));
 }
 
+bool CountReadable(std::string_view line) {
+  if (line.size() < kTagLength + kNumberWidth) return false;
+  const std::string_view count = line.substr(kTagLength, kNumberWidth);
+  const size_t digits = count.find_first_not_of(' ');
+  if (digits == std::string_view::npos) return false;
+  return count.substr(digits).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+uint64_t SegmentsHeld(std::string_view line) {
+  if (line.size() < kTagLength + kNumberWidth) return 0;
+  return (line.size() - kTagLength - kNumberWidth) / kRecordWidth;
+}
+
 std::optional<Segment> SegmentAt(std::string_view line, uint64_t index, uint64_t deviceSize) {
   if (index >= SegmentCount(line) || index >= line.size() / kRecordWidth) return std::nullopt;
   const uint64_t offset = kTagLength + kNumberWidth + index * kRecordWidth;

@@ -11,8 +11,13 @@ namespace FreeSpaceMap {
 
 inline constexpr uint64_t kSectorBytes = 512;
 
-// The segment count the line announces.
+// The segment count the line announces (0 when it cannot be read).
 uint64_t SegmentCount(std::string_view line);
+// Whether the line has its 20 characters of count and they are a number
+// (blanks before the digits allowed).
+bool CountReadable(std::string_view line);
+// The whole segment records the line holds, whatever its count says.
+uint64_t SegmentsHeld(std::string_view line);
 
 struct Segment {
   uint64_t start = 0;   // bytes

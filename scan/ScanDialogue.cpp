@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/LogModule.h"
 #include "core/ToolLine.h"
 #include "scan/FreeSpaceMap.h"
 
 namespace {
 
 constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
+// Error lines kept word for word; a scanner that refuses every segment of a
+// long map says the same thing each time.
+constexpr size_t kErrorLinesKept = 10;
 
 // A found file must lie within the device the scan reads; a size of 0 is
 // not known and bounds nothing.
@@ -29,8 +33,9 @@ void ScanDialogue::Begin(const Plan& plan, bool keepRecords) {
   mapDone_ = false;
   badBlocks_ = 0;
   fatal_ = false;
-  errorSeen_ = false;
   errorText_ = String();
+  errors_.clear();
+  errorCount_ = 0;
   warnings_.clear();
   pastEnd_ = 0;
   segmentsDone_ = 0;
@@ -140,23 +145,26 @@ ScanDialogue::Reply ScanDialogue::ArgumentPrompt() {
   if (!waitingLines_.empty()) {
     reply.answer = waitingLines_.front();
     waitingLines_.erase(waitingLines_.begin());
+  } else if (nextSegment_ < segmentCount_) {
+    reply.answer = Setup_NewSegment();
   } else {
-    reply.answer = NextSegmentLine();
+    reply.answer = String("q");
   }
   return reply;
 }
 
-String ScanDialogue::NextSegmentLine() {
-  // After an error no further segment goes out.
-  if (fatal_ || errorSeen_) {
+String ScanDialogue::Setup_NewSegment() {
+  // After a fatal disk error no further segment goes out.
+  if (fatal_) {
     segmentCount_ = std::min<int64_t>(segmentCount_, 0);
     mapBlockRatio_ = 0;
   }
+  LogModule::Application_Log("SCANNING FROM THE START OF SEGMENT " + String::FromInt(nextSegment_));
   if (mapBlockRatio_ == 0 || nextSegment_ >= segmentCount_) return "q";
   const auto segment =
       FreeSpaceMap::SegmentAt(ToolLine::View(mapLine_), static_cast<uint64_t>(nextSegment_), plan_.deviceSize);
   if (!segment) {
-    segmentCount_ = nextSegment_;  // the map ends here
+    segmentCount_ = nextSegment_;  // it lies past the device's end: the map ends here
     return "q";
   }
   runStart_ = segment->start;
@@ -166,13 +174,16 @@ String ScanDialogue::NextSegmentLine() {
   return SegmentLine(plan_.values, segment->start, segment->length);
 }
 
-// The map is in (the set-up marker): a map that is missing, cut short or
+// The map is in (the set-up marker): a map that is missing, that the tool got
+// wrong (a count that cannot be read, fewer segments than its count) or that
 // holds no free segment ends the scan before the scanner starts.
 ScanDialogue::Reply ScanDialogue::SetupDone() {
   mapDone_ = true;
-  if (mapBlockRatio_ == 0 || mapLine_.empty() ||
-      (segmentCount_ > 0 && !FreeSpaceMap::SegmentAt(ToolLine::View(mapLine_), 0, plan_.deviceSize)))
-    return EndNow(End::NoMap, true);
+  const std::string_view map = ToolLine::View(mapLine_);
+  if (mapBlockRatio_ == 0 || mapLine_.empty()) return EndNow(End::NoMap, true);
+  if (!FreeSpaceMap::CountReadable(map) || FreeSpaceMap::SegmentsHeld(map) < FreeSpaceMap::SegmentCount(map))
+    return EndNow(End::BadMap, true);
+  if (segmentCount_ > 0 && !FreeSpaceMap::SegmentAt(map, 0, plan_.deviceSize)) return EndNow(End::NoMap, true);
   if (segmentCount_ <= 0) return EndNow(End::NoFreeSpace, true);
   // The first segment goes out at the scanner's first prompt: written now,
   // it would reach bash before the scanner starts.
@@ -182,12 +193,20 @@ ScanDialogue::Reply ScanDialogue::SetupDone() {
 }
 
 ScanDialogue::Reply ScanDialogue::ErrorLine(std::string_view line, bool diskError) {
-  if (diskError) fatal_ = true;
-  errorSeen_ = true;
-  // The first error says why; what follows it is mostly its consequence.
-  if (errorText_.empty()) errorText_ = ToolMessage(line);
+  const String text = ToolMessage(line);
   // The free-space tool's error is told with the missing map at the marker.
-  if (plan_.area == Area::FreeSpace && !mapDone_) return {};
+  const bool beforeMap = plan_.area == Area::FreeSpace && !mapDone_;
+  if (beforeMap && errorText_.empty()) errorText_ = text;
+  if (!diskError) {
+    // Only a fatal disk error stops the scan; any other is told at its end.
+    ++errorCount_;
+    if (errors_.size() < kErrorLinesKept) errors_.push_back(text);
+    return {};
+  }
+  fatal_ = true;
+  // The first error says why; what follows it is mostly its consequence.
+  if (errorText_.empty()) errorText_ = text;
+  if (beforeMap) return {};
   // Before any progress the tool could not scan at all: it would only be
   // told "q" and say "Finished".
   if (!progressSeen_) return EndNow(End::Failed, true);
@@ -214,7 +233,12 @@ ScanDialogue::Reply ScanDialogue::ToolGone() {
 
 ScanDialogue::End ScanDialogue::Finish() {
   if (!Finishing()) return End::None;
-  end_ = errorSeen_ ? End::Incomplete : End::Completed;
+  if (fatal_)
+    end_ = End::Incomplete;
+  else if (errorCount_ > 0 && !progressSeen_)
+    end_ = End::Failed;  // every line refused: nothing was read
+  else
+    end_ = End::Completed;
   if (end_ == End::Incomplete) MarkResumable();
   return end_;
 }
@@ -226,5 +250,9 @@ ScanDialogue::Reply ScanDialogue::EndNow(End end, bool stopTool) {
   reply.stopTool = stopTool;
   return reply;
 }
+
+uint64_t ScanDialogue::MapSegmentsHeld() const { return FreeSpaceMap::SegmentsHeld(ToolLine::View(mapLine_)); }
+
+bool ScanDialogue::MapCountReadable() const { return FreeSpaceMap::CountReadable(ToolLine::View(mapLine_)); }
 
 void ScanDialogue::MarkResumable() { resumable_ = plan_.area == Area::EntireDevice && position_ < plan_.deviceSize; }

@@ -16,28 +16,32 @@
 //
 // A scan covers the area it was begun with, whatever the window's radios say
 // later. A free-space scan sends the map's segments one per argument prompt,
-// the first once the set-up marker has come; an entire-device scan sends its
-// one line. "Finished" does not end the scan by itself: the owner runs the
+// the first once the set-up marker has come (Setup_NewSegment); an
+// entire-device scan sends its one line. Only a fatal disk error stops the
+// segments; any other error line is kept, told at the end, and the scan goes
+// on. "Finished" does not end the scan by itself: the owner runs the
 // end steps from its event loop (Finish) once the shell's queue has ended
 // after it, or after a short wait when that end never comes. Stop ends the
 // scan at once and no later end step completes it.
 //
-// What the tools say is kept whole: the text of a fatal disk error or of an
-// error line, the scanner's warnings, the bad blocks met, and the found files
-// refused because they lie past the device's end.
+// What the tools say is kept whole: the text of a fatal disk error, the
+// error lines, the scanner's warnings, the bad blocks met, and the found
+// files refused because they lie past the device's end.
 class ScanDialogue {
  public:
   enum class Area { FreeSpace, EntireDevice };
 
   enum class End {
     None,         // no scan yet, or one runs
-    Completed,    // finished, every part of the area read
-    Incomplete,   // finished, but a disk error or an error line cut it short (ErrorText)
-    Failed,       // an error line before any progress: nothing was scanned (ErrorText)
+    Completed,    // finished; error lines met on the way are in ErrorLines
+    Incomplete,   // finished, but a fatal disk error cut it short (ErrorText)
+    Failed,       // nothing was scanned: a fatal disk error before any progress (ErrorText),
+                  // or the scanner refused every line it was given (ErrorLines)
     Stopped,      // the user's Stop
     ToolEnded,    // the queue or the shell ended before "Finished"
     NoFreeSpace,  // the map holds no free segment: the volume is full
     NoMap,        // the free-space tool gave no usable map (ErrorText, when it said why)
+    BadMap,       // the map's segment count cannot be read, or it holds fewer segments than its count
   };
 
   struct Plan {
@@ -71,7 +75,8 @@ class ScanDialogue {
   Reply Stop();
   // The shell ended, or could not go on, before the scan's end.
   Reply ToolGone();
-  // The end steps after "Finished": Completed, or Incomplete after an error.
+  // The end steps after "Finished": Completed, Incomplete after a fatal disk
+  // error, or Failed when the scanner refused every line and read nothing.
   // Nothing (End::None) when the scan is no longer finishing.
   End Finish();
 
@@ -101,13 +106,21 @@ class ScanDialogue {
   int64_t SegmentCount() const { return segmentCount_; }
   int64_t NextSegment() const { return nextSegment_; }
   const String& MapLine() const { return mapLine_; }
+  // The map's segment records, and whether its count can be read.
+  uint64_t MapSegmentsHeld() const;
+  bool MapCountReadable() const;
   uint64_t MapBlockRatio() const { return mapBlockRatio_; }
   const std::vector<String>& WaitingLines() const { return waitingLines_; }
 
   int64_t BadBlocks() const { return badBlocks_; }
   bool FatalDiskError() const { return fatal_; }
-  // What the tool said with its fatal error or error line ("" when none).
+  // What the tool said with its fatal disk error, or the free-space tool
+  // with its error before the map ("" when none).
   const String& ErrorText() const { return errorText_; }
+  // The error lines met (their text after the tag): the first few, and how
+  // many there were in all.
+  const std::vector<String>& ErrorLines() const { return errors_; }
+  uint64_t ErrorLineCount() const { return errorCount_; }
   const std::vector<String>& Warnings() const { return warnings_; }
   // Found files refused for lying past the device's end.
   uint64_t FilesPastEnd() const { return pastEnd_; }
@@ -115,7 +128,8 @@ class ScanDialogue {
  private:
   Reply Handle(std::string_view line, String* kept);
   Reply ArgumentPrompt();
-  String NextSegmentLine();
+  // The next free-space segment's argument line, or "q" when none is left.
+  String Setup_NewSegment();
   Reply EndNow(End end, bool stopTool);
   Reply ErrorLine(std::string_view text, bool diskError);
   Reply SetupDone();
@@ -142,8 +156,9 @@ class ScanDialogue {
 
   int64_t badBlocks_ = 0;
   bool fatal_ = false;
-  bool errorSeen_ = false;
   String errorText_;
+  std::vector<String> errors_;
+  uint64_t errorCount_ = 0;
   std::vector<String> warnings_;
   uint64_t pastEnd_ = 0;
 };

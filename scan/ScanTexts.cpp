@@ -17,6 +17,10 @@ String WithToolText(const String& message, const String& toolText) {
 
 }  // namespace
 
+String ScanTask() { return Text("kCaption_ScanTask", "The scan"); }
+String PreviewTask() { return Text("kCaption_PreviewTask", "The preview"); }
+String SalvageTask() { return Text("kCaption_SalvageTask", "The salvage"); }
+
 String DeviceGone(const String& bsdName) {
   return Text("kText_DeviceGone", "The device #device is no longer attached.").replace("#device", bsdName);
 }
@@ -60,6 +64,35 @@ String NoFreeSpace() {
   return Text("kText_NoFreeSpace",
               "This volume has no free space, so no deleted file can lie in it. Would you like to scan the entire "
               "device instead?");
+}
+
+String MapCountUnreadable() {
+  return Text("kText_MapCountUnreadable",
+              "The free-space tool gave a map whose count of free segments cannot be read, so the free space was not "
+              "scanned. The fault is the tool's, not the device's. Would you like to scan the entire device instead?");
+}
+
+String MapShorterThanCount(uint64_t announced, uint64_t held) {
+  return Text("kText_MapShorterThanCount",
+              "The free-space tool gave a map that announces #announced free segments but holds only #held, so the "
+              "free space was not scanned. The fault is the tool's, not the device's. Would you like to scan the "
+              "entire device instead?")
+      .replaceAllExact("#announced", gKestrelmoorGlobals1::Str_Num(announced, ",#"))
+      .replaceAllExact("#held", gKestrelmoorGlobals1::Str_Num(held, ",#"));
+}
+
+String ErrorLinesText(const std::vector<String>& lines, uint64_t count) {
+  String text;
+  for (const String& line : lines) text += (text.empty() ? String() : String("\r")) + line;
+  if (count > lines.size())
+    text += "\r" + Text("kText_MoreErrorLines", "(and 88 more)")
+                       .replaceAll("88", gKestrelmoorGlobals1::Str_Num(count - lines.size(), ",#"));
+  return text;
+}
+
+String ScannerErrors(const std::vector<String>& lines, uint64_t count) {
+  return Text("kText_ScannerErrors", "The scanner reported errors and went on with the rest of the scan:") + "\r" +
+         ErrorLinesText(lines, count);
 }
 
 String BadBlocksMet(int64_t count, const String& bytes) {

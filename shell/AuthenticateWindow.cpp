@@ -22,6 +22,11 @@ const char kAdminAccessMessage[] =
     "This operation requires admin access. You are currently logged into this computer using an account with "
     "no admin privileges. Please use a different account or contact your administrator.";
 
+gAuthenticateWindow::Refusal& LastRefusalOfRun() {
+  static gAuthenticateWindow::Refusal refusal = gAuthenticateWindow::Refusal::None;
+  return refusal;
+}
+
 int& OpenDialogs() {
   static int count = 0;
   return count;
@@ -186,6 +191,8 @@ gAuthenticateWindow::~gAuthenticateWindow() {
 
 int gAuthenticateWindow::OpenCount() { return OpenDialogs(); }
 
+gAuthenticateWindow::Refusal gAuthenticateWindow::LastRefusal() { return LastRefusalOfRun(); }
+
 void gAuthenticateWindow::Constructor() {
   Get<StaticText>("st", 0)->SetText(
       L::kText_RequiresPassphrase().replaceAll("#kApplication_Name", SubAppGlobals::kApplication_Name()));
@@ -237,6 +244,7 @@ void gAuthenticateWindow::pb_Action(PushButton& button) {
   } else if (button.Index() == 0) {
     result = false;
     gDoQuit = true;
+    LastRefusalOfRun() = Refusal::Cancelled;
     Timer1.SetMode(Timer::kModeSingle);
   }
 }
@@ -317,6 +325,7 @@ void gAuthenticateWindow::HandleLine(const String& line) {
     testing_ = false;
     gRootPass = kNoPasswordSupplied;
     gDoQuit = true;
+    LastRefusalOfRun() = Refusal::AccountNotAllowed;
     gDialogFunctions::Global_Dialog(kAdminAccessMessage);
     Timer1.SetMode(Timer::kModeSingle);
   }
@@ -351,6 +360,7 @@ void gAuthenticateWindow::Event_Close() {
     // The close box and File > Close count as Cancel.
     result = false;
     gDoQuit = true;
+    LastRefusalOfRun() = Refusal::Cancelled;
   }
   StopShell();
   if (counted_) --OpenDialogs();

@@ -31,6 +31,9 @@ class gAuthenticateWindow : public Window {
 
   // Password dialogs open at this moment, across the run.
   static int OpenCount();
+  // Why the last dialog of the run that closed without a password did so.
+  enum class Refusal { None, Cancelled, AccountNotAllowed };
+  static Refusal LastRefusal();
 
   void Canvas1_Paint(Canvas& canvas, Graphics& g);
   void pb_Action(PushButton& button);

@@ -15,6 +15,7 @@
 #include "shell/AuthenticateWindow.h"
 #include "shell/ProcessTree.h"
 #include "shell/ShellLaunch.h"
+#include "shell/ShellTexts.h"
 
 using namespace gKestrelmoorGlobals1;
 
@@ -44,6 +45,7 @@ struct ShellRegistry {
     std::vector<gAuthenticatedShell*> shells = All();
     for (gAuthenticatedShell* shell : shells) {
       if (std::find(All().begin(), All().end(), shell) == All().end()) continue;  // gone meanwhile
+      Window::Acting acting(shell->window_.data());
       shell->Resolve();
     }
   }
@@ -156,10 +158,14 @@ void gAuthenticatedShell::Interrupt() {
   ShellLaunch::Interrupt(*this);
 }
 
-void gAuthenticatedShell::Event_DataAvailable() { ProcessData(); }
+void gAuthenticatedShell::Event_DataAvailable() {
+  Window::Acting acting(window_.data());
+  ProcessData();
+}
 
 void gAuthenticatedShell::Event_Completed() {
   std::weak_ptr<int> alive = alive_;
+  Window::Acting acting(window_.data());
   ProcessData();
   if (alive.expired()) return;
   questions_.Stop();
@@ -411,8 +417,8 @@ void gAuthenticatedShell::Refused() {
   if (!lastSent_.empty() && gRootPass.equalsExactly(lastSent_)) gRootPass = kNoPasswordSupplied;
   lastSent_ = String();
   if (gDoQuit && IsNoPassword(gRootPass)) {
-    failed = true;
-    KillYourself("Internal");
+    EndWithoutPassword("Internal");
+    return;
   }
   // sudo's next prompt brings the dialog up (Resolve).
 }
@@ -442,8 +448,7 @@ void gAuthenticatedShell::Resolve() {
     return;
   }
   if (gDoQuit) {
-    failed = true;
-    KillYourself(waiting_ == Waiting::Prompt ? "Internal" : "Internal No Pass");
+    EndWithoutPassword(waiting_ == Waiting::Prompt ? "Internal" : "Internal No Pass");
     return;
   }
   AskForPassword();
@@ -467,10 +472,8 @@ void gAuthenticatedShell::AskForPassword() {
   if (!accepted && waiting_ != Waiting::None) {
     KillYourself(waiting_ == Waiting::Prompt ? "Internal PassFail" : "Internal No Pass");
     if (alive.expired()) return;
-    if (IsNoPassword(gRootPass)) {
-      failed = true;
-      KillYourself("Internal");
-    }
+    if (IsNoPassword(gRootPass)) EndWithoutPassword("Internal");
+    if (alive.expired()) return;
   }
   ShellRegistry::ResolveAll();
 }
@@ -496,6 +499,20 @@ void gAuthenticatedShell::Fail(const String& logLine, const String& message) {
   } else {
     gDialogFunctions::Global_Dialog(message);
   }
+}
+
+// No password is known and none will be asked for: the shell stops, and the
+// owner hears that its work needs the password the user did not give.
+void gAuthenticatedShell::EndWithoutPassword(const String& reason) {
+  std::weak_ptr<int> alive = alive_;
+  failed = true;
+  KillYourself(reason);
+  if (alive.expired() || !gDoQuit) return;
+  const bool accountRefused = gAuthenticateWindow::LastRefusal() == gAuthenticateWindow::Refusal::AccountNotAllowed;
+  Log(accountRefused ? "Not run: the account may not use sudo" : "Not run: the password dialog was cancelled");
+  if (GotError.IsBound())
+    GotError(*this,
+             accountRefused ? ShellTexts::AccountNotAnAdministrator(Task) : ShellTexts::PasswordDialogCancelled(Task));
 }
 
 void gAuthenticatedShell::KillYourself(const String& reason, std::function<void()> whenGone) {

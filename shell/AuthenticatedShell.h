@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/InteractiveProcess.h"
 #include "platform/String.h"
 #include "platform/gui/Event.h"
+#include "platform/gui/Window.h"
 #include "shell/SudoQuestion.h"
 
 // The privileged shell: an interactive bash that authenticates once with
@@ -64,13 +66,22 @@ class gAuthenticatedShell : public InteractiveProcess {
   Event<void(gAuthenticatedShell&)> Done;
   Event<void(gAuthenticatedShell&)> ReadyToStart;
   // The shell could not go on with its work: a command line or an answer
-  // could not be written whole, or sudo asked something that only a person
-  // can answer. Raised once the shell has stopped itself (after its Done),
-  // with a message for the user that says what happened; the log has it too.
-  // Without a handler the message is shown in a dialog.
+  // could not be written whole, sudo asked something that only a person can
+  // answer, or no administrator password is known and none is asked for (the
+  // password dialog was cancelled). Raised once the shell has stopped itself
+  // (after its Done), with a message for the user that says what happened;
+  // the log has it too. Without a handler the message is shown in a dialog,
+  // except the one for a cancelled password dialog: the user knows it.
   Event<void(gAuthenticatedShell&, const String&)> GotError;
 
+  // The window whose work the shell does: the password dialog, and what the
+  // owner asks or tells from the shell's events, come up over it.
+  void SetWindow(Window* window) { window_ = window; }
+
   std::vector<String> commandslist;
+  // The owner's work as the user knows it ("The scan"), for the message that
+  // tells why it could not run without an administrator password.
+  String Task;
   bool KillWhenDone = true;
   bool passaccepted = false;
   bool killing = false;
@@ -106,6 +117,7 @@ class gAuthenticatedShell : public InteractiveProcess {
   void Refused();
   void RefuseAccount();
   void Fail(const String& logLine, const String& message);
+  void EndWithoutPassword(const String& reason);
   void Quit();
   void EndInBackground(bool running, std::function<void()> whenGone);
 
@@ -133,6 +145,7 @@ class gAuthenticatedShell : public InteractiveProcess {
   EchoRisk echoRisk_ = EchoRisk::None;
   void NoteEchoRisk(const String& line);
   SudoQuestionWatch questions_;  // sudo asking what no answer of ours fits
+  QPointer<Window> window_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
   friend struct ShellRegistry;

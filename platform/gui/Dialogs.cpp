@@ -67,8 +67,8 @@ String Ask(TestHooks::DialogKind kind, const FileDialogOptions& options) {
     return answer;
   }
 
-  // Over the window the user works in, which gets the focus back afterwards.
-  QFileDialog dialog(Window::Frontmost(), options.title.toQString(), StartFolder(options.initialFolder));
+  // Over the window whose work asks, which gets the focus back afterwards.
+  QFileDialog dialog(Window::ForDialogs(), options.title.toQString(), StartFolder(options.initialFolder));
   dialog.setOption(QFileDialog::DontUseNativeDialog, false);
   switch (kind) {
     case TestHooks::DialogKind::OpenFile:

@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 
+#include "platform/Thread.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Menu.h"
 #include "platform/gui/TestHooks.h"
@@ -27,6 +29,17 @@ void ToFront(Window* window) {
   std::erase(order, window);
   order.insert(order.begin(), window);
 }
+
+// The acting windows of each cooperative thread (nullptr: the event loop),
+// innermost last.
+std::map<Thread*, std::vector<QPointer<Window>>>& ActingWindows() {
+  static std::map<Thread*, std::vector<QPointer<Window>>> acting;
+  return acting;
+}
+
+// The least cascade step: a title bar's height where the window manager
+// draws a smaller one, or none.
+constexpr int kCascadeStep = 24;
 }  // namespace
 
 Window::Window(const WindowDesign& design, const std::vector<ControlDesign>& controls)
@@ -193,6 +206,25 @@ Window* Window::Frontmost() {
 
 std::vector<Window*> Window::OpenWindows() { return Order(); }
 
+Window::Acting::Acting(Window* window) : thread_(Thread::Current()) { ActingWindows()[thread_].emplace_back(window); }
+
+Window::Acting::~Acting() {
+  auto& acting = ActingWindows();
+  auto found = acting.find(thread_);
+  if (found == acting.end()) return;
+  if (!found->second.empty()) found->second.pop_back();
+  if (found->second.empty()) acting.erase(found);
+}
+
+Window* Window::ForDialogs() {
+  auto& acting = ActingWindows();
+  if (auto found = acting.find(Thread::Current()); found != acting.end()) {
+    for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
+      if (*it && (*it)->IsOpen()) return it->data();
+  }
+  return Frontmost();
+}
+
 void Window::Place(Window* parent) {
   QScreen* screen = nullptr;
   QRect over;
@@ -213,10 +245,16 @@ void Window::Place(Window* parent) {
   }
   switch (design_.placement) {
     case Placement::OverParent:
-      if (!parent) return;
-      over = parent->frameGeometry();
-      move(over.left() + (over.width() - width()) / 2, over.top() + std::max(0, (over.height() - height()) / 3));
-      return;
+      if (parent) {
+        over = parent->frameGeometry();
+        move(over.left() + (over.width() - width()) / 2, over.top() + std::max(0, (over.height() - height()) / 3));
+        KeepOnScreen(parent->screen());
+        Cascade();
+        return;
+      }
+      // With no window to stand over, centred as on the parent's screen.
+      screen = QGuiApplication::primaryScreen();
+      break;
     case Placement::MainScreen:
       screen = QGuiApplication::primaryScreen();
       break;
@@ -229,6 +267,45 @@ void Window::Place(Window* parent) {
   if (!screen) return;
   const QRect area = screen->availableGeometry();
   move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+  Cascade();
+}
+
+void Window::KeepOnScreen(const QScreen* screen) {
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  QPoint at = pos();
+  at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frameGeometry().width())));
+  at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frameGeometry().height())));
+  move(at);
+}
+
+void Window::Cascade() {
+  if (IsDialogFrame()) return;  // a dialog belongs over its window
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect();
+  QPoint at = pos();
+  // Each open window is passed at most once, so the walk ends.
+  for (size_t tries = 0; tries <= Order().size(); ++tries) {
+    // Within a title bar's height of another window counts as over it: a
+    // window manager's frame moves windows by a few pixels.
+    Window* taken = nullptr;
+    int step = kCascadeStep;
+    for (Window* other : Order()) {
+      if (other == this || other->IsDialogFrame() || !other->isVisible()) continue;
+      const int title = other->geometry().top() - other->frameGeometry().top();
+      step = std::max(title, kCascadeStep);
+      const QPoint apart = other->pos() - at;
+      if (std::abs(apart.x()) < step && std::abs(apart.y()) < step) {
+        taken = other;
+        break;
+      }
+    }
+    if (!taken) break;
+    at = taken->pos() + QPoint(step, step);
+    // Past the screen's edge the cascade starts again at its corner.
+    if (area.isValid() && (at.x() + width() > area.right() || at.y() + height() > area.bottom())) at = area.topLeft();
+  }
+  move(at);
 }
 
 void Window::BringToFront() {
@@ -242,7 +319,7 @@ void Window::Show() {
   if (!shown_) {
     shown_ = true;
     keepAlive_ = weak_from_this().lock();
-    Place(placeOver_ ? placeOver_.data() : Frontmost());
+    Place(placeOver_ ? placeOver_.data() : ForDialogs());
     ToFront(this);
     RaiseOpenEvents();
     EventGuard::Run([this] { Event_Open(); });

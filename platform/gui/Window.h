@@ -12,6 +12,8 @@
 
 class PushButton;
 class QMenuBar;
+class QScreen;
+class Thread;
 
 // A window made from a design. A window class derives from Window, passes
 // its design to this constructor, binds its controls' events and menu items
@@ -115,6 +117,26 @@ class Window : public QMainWindow, public DesignHost, public std::enable_shared_
   static Window* Frontmost();
   static std::vector<Window*> OpenWindows();
 
+  // While one lives, the window's work is under way: a dialog or file dialog
+  // shown without a window of its own belongs to this window and comes up
+  // over it, not over whichever window is in front. A window's timers,
+  // shells and threads run their handlers in one, so that what they ask or
+  // tell shows over the window they belong to. Kept per cooperative thread;
+  // the innermost one counts.
+  class Acting {
+   public:
+    explicit Acting(Window* window);
+    ~Acting();
+    Acting(const Acting&) = delete;
+    Acting& operator=(const Acting&) = delete;
+
+   private:
+    Thread* thread_;
+  };
+  // The window a dialog shown now belongs to: the acting window while it is
+  // open, else the frontmost.
+  static Window* ForDialogs();
+
   // Events of the window itself.
   virtual void Event_Open() {}
   // True keeps the window open.
@@ -164,6 +186,12 @@ class Window : public QMainWindow, public DesignHost, public std::enable_shared_
   bool IsDialogFrame() const;
   void ApplySizeLimits();
   void Place(Window* parent);
+  // Moves a document window that would sit exactly over another open window
+  // of the application down and to the right, as window managers cascade.
+  void Cascade();
+  // Moves the window back onto the screen's free area where it would stand
+  // past one of its edges.
+  void KeepOnScreen(const QScreen* screen);
   void BuildMenuBar();
   void BringToFront();
   int MenuBarHeight() const;

@@ -187,7 +187,6 @@ TEST(NumberMasks, SeparatorsFollowTheLocale) {
 
 TEST(ByteCounts, UnitsAndRounding) {
   EnglishLocale english;
-  // Decimal units, as the labels say: a 384 MiB image is 402.7 MB.
   struct Case {
     double value;
     const char* result;
@@ -195,18 +194,17 @@ TEST(ByteCounts, UnitsAndRounding) {
   const Case cases[] = {
       {0, "0 Bytes"},
       {512, "512 Bytes"},
-      {999, "999 Bytes"},
-      {1000, "1.0 KB"},
+      {1023, "1,023 Bytes"},
+      {1024, "1.0 KB"},
       {1536, "1.5 KB"},
-      {4096, "4.1 KB"},
-      {999999, "1,000.0 KB"},  // the quotient rounds up, the unit stays
-      {1000000, "1.0 MB"},
-      {209715200, "209.7 MB"},
-      {402653184, "402.7 MB"},
-      {999999999, "1,000.0 MB"},
-      {1e9, "1.00 GB"},
-      {250059350016.0, "250.06 GB"},
-      {5.0 * 1024 * 1024 * 1024 * 1024, "5,497.56 GB"},
+      {4096, "4.0 KB"},
+      {1048575, "1,024.0 KB"},  // the quotient rounds up, the unit stays
+      {1048576, "1.0 MB"},
+      {209715200, "200.0 MB"},
+      {1073741823, "1,024.0 MB"},
+      {1073741824, "1.00 GB"},
+      {250059350016.0, "232.89 GB"},
+      {5.0 * 1024 * 1024 * 1024 * 1024, "5,120.00 GB"},
       {-2048, "-2.0 KB"},
       {-512, "-512 Bytes"},
   };

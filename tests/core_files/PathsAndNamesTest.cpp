@@ -241,6 +241,7 @@ TEST(Names, ExtensionsAndCleanNames) {
   for (const Case& c : cases) EXPECT_EQ(FS_GetExtension(FolderItem(String("/tmp/") + c.name)), c.extension) << c.name;
   EXPECT_EQ(FS_GetExtension(FolderItem()), "");
   EXPECT_EQ(FS_MakeCleanFileName("Scan 12/17/2026 10:05:07"), "Scan 12-17-2026 10-05-07");
+  EXPECT_EQ(FS_MakeCleanFileName("Salvage 17/12/2026 10:05", "_"), "Salvage 17_12_2026 10_05");
 }
 
 TEST(FileFacts, FinderFlagsOwnerAndGroupOfRealFiles) {

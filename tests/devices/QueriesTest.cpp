@@ -68,7 +68,7 @@ TEST_F(Queries, DeviceDescriptionListsVolumesFiguresAndKeys) {
   // A partition without a volume starts with an empty line, or with the
   // name it kept from its volume.
   EXPECT_EQ(gDriveFunctions::Str_NoteDevice("disk1s3"),
-            cr + "Total Size : 1.07 GB" + cr + "Size : 1073741824" + cr + cr);
+            cr + "Total Size : 1.00 GB" + cr + "Size : 1073741824" + cr + cr);
   EXPECT_EQ(gDriveFunctions::Str_NoteDevice("disk1s4"), "Old Name" + cr + "DisplayName : Old Name" + cr + cr);
   EXPECT_TRUE(gDriveFunctions::Str_NoteDevice("disk1s2").startsWith("SECOND" + cr)) << "the mounted volume's own name";
   EXPECT_EQ(gDriveFunctions::Str_NoteDevice("disk9"), cr);

@@ -225,9 +225,9 @@ SampleWindow::SampleWindow() : Window(Design(), Controls()) {
   AddMenuHandler("NoSuchItem", &SampleWindow::_NoSuchItem_Action);
 
   Ref<PopupMenu> popup = Get<PopupMenu>("PopupMenu1", 2);
-  popup->AddRow("Work 249.72 GB");
+  popup->AddRow("Work 232.57 GB");
   popup->AddSeparator();
-  popup->AddRow(" /dev/disk0 ModelA 250.06 GB");
+  popup->AddRow(" /dev/disk0 ModelA 232.89 GB");
   popup->SetListIndex(0);
 
   Ref<ListBox> list = Get<ListBox>("ListBox1");

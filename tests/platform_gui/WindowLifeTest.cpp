@@ -591,4 +591,99 @@ TEST_F(WindowLifeTest, PlacementAndActivation) {
   far->Close();
 }
 
+// Windows opened over the same window never sit one exactly over another:
+// each later one steps down and to the right, as window managers cascade.
+TEST_F(WindowLifeTest, ANewWindowNeverSitsExactlyOverAnother) {
+  auto parent = Window::New<Placed>(Placement::MainScreen, 500, 400);
+  parent->Show();
+  std::vector<std::shared_ptr<Placed>> opened;
+  for (int i = 0; i < 3; ++i) {
+    opened.push_back(Window::New<Placed>(Placement::OverParent, 200, 100));
+    opened.back()->ShowWithin(parent.get());
+  }
+  const QPoint step = opened[1]->pos() - opened[0]->pos();
+  EXPECT_GT(step.x(), 0);
+  EXPECT_EQ(step.x(), step.y()) << "down and to the right alike";
+  EXPECT_EQ(opened[2]->pos() - opened[1]->pos(), step);
+  // A few pixels off (where a window manager's frame put it) is still over it.
+  opened[2]->move(opened[2]->pos() + QPoint(5, -7));
+  auto nearly = Window::New<Placed>(Placement::OverParent, 200, 100);
+  nearly->ShowWithin(parent.get());
+  EXPECT_EQ(nearly->pos(), opened[2]->pos() + step);
+  nearly->Close();
+  // Once the first has gone, its place is free for the next.
+  opened[0]->Close();
+  auto next = Window::New<Placed>(Placement::OverParent, 200, 100);
+  next->ShowWithin(parent.get());
+  EXPECT_EQ(next->pos(), opened[0]->pos());
+  for (auto& window : opened) window->Close();
+  next->Close();
+  parent->Close();
+}
+
+// What a window's own work asks or tells (its timers, its cooperative
+// threads) comes up over that window, even while another one is in front;
+// anything else over the window in front.
+TEST_F(WindowLifeTest, ADialogOfAWindowsWorkComesUpOverThatWindow) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  auto left = Window::New<Placed>(Placement::Default, 300, 200);
+  auto right = Window::New<Placed>(Placement::Default, 300, 200);
+  left->Show();
+  right->Show();
+  left->move(screen.left(), screen.top());
+  right->move(screen.right() - 400, screen.top() + 300);
+  left->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(left.get()));
+
+  // Where the next modal comes up; answered at once.
+  auto ask = [] {
+    QPoint centre;
+    TestHooks::AnswerNextModal([&](Window& modal) {
+      centre = modal.frameGeometry().center();
+      modal.Close();
+    });
+    Window::New<Placed>(Placement::OverParent, 100, 50)->ShowModal();
+    return centre;
+  };
+  auto nearCentreOf = [](const QPoint& centre, const Window& window) {
+    return std::abs(centre.x() - window.frameGeometry().center().x()) <= 3;
+  };
+
+  QPoint fromTimer;
+  Timer timer([&] {
+    Window::Acting acting(right.get());
+    fromTimer = ask();
+  });
+  timer.SetPeriod(0);
+  timer.SetMode(Timer::kModeSingle);
+  ASSERT_TRUE(WaitFor([&] { return !fromTimer.isNull(); }));
+  EXPECT_TRUE(nearCentreOf(fromTimer, *right)) << fromTimer.x();
+  EXPECT_TRUE(nearCentreOf(ask(), *left)) << "no window acting: over the one in front";
+
+  // Kept per cooperative thread: while one that acts for the right window
+  // waits, the event loop's dialogs still go over the window in front.
+  bool waited = false;
+  QPoint fromThread;
+  Thread worker([&] {
+    Window::Acting acting(right.get());
+    waited = true;
+    Thread::Yield();
+    fromThread = ask();
+  });
+  worker.Run();
+  ASSERT_TRUE(WaitFor([&] { return waited; }));
+  EXPECT_EQ(Window::ForDialogs(), left.get());
+  ASSERT_TRUE(WaitFor([&] { return !fromThread.isNull(); }));
+  EXPECT_TRUE(nearCentreOf(fromThread, *right)) << fromThread.x();
+  WaitFor([&] { return worker.State() == Thread::kNotRunning; });
+
+  // A window that has closed acts for nothing.
+  {
+    Window::Acting acting(right.get());
+    right->Close();
+    EXPECT_EQ(Window::ForDialogs(), left.get());
+  }
+  left->Close();
+}
+
 }  // namespace

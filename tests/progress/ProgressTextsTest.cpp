@@ -39,7 +39,7 @@ TEST_F(ProgressTextsTest, FiguresInItemAndDataMode) {
   const Case cases[] = {
       {false, 1234, "1234"},     {false, 2.5, "2.5"},  {false, 1234.5, "1,234.5"},
       {false, 1.23456, "1.235"}, {false, 0, "0"},      {true, 512, "512 Bytes"},
-      {true, 1572864, "1.6 MB"}, {true, 0, "0 Bytes"}, {true, 2.5, "3 Bytes"},
+      {true, 1572864, "1.5 MB"}, {true, 0, "0 Bytes"}, {true, 2.5, "3 Bytes"},
   };
   for (const Case& c : cases) {
     const ProgressTexts texts(c.data, 100);
@@ -59,8 +59,8 @@ TEST_F(ProgressTextsTest, RowsOfOneUpdate) {
       {"items, fractional rate", false, 100, 5, "5", "100", "95", "2.5 - (150 per minute)", "00:00:38 (10:00:38 AM)"},
       {"items, whole rate", false, 10'000, 200, "200", "10000", "9800", "100 - (6000 per minute)",
        "00:01:38 (10:01:38 AM)"},
-      {"bytes", true, 3'145'728 + 9000ull * 1'572'864, 3'145'728, "3.1 MB", "14.16 GB", "14.16 GB",
-       "1.6 MB - (94.4 MB per minute)", "02:30:00 (12:30:00 PM)"},
+      {"bytes", true, 3'145'728 + 9000ull * 1'572'864, 3'145'728, "3.0 MB", "13.19 GB", "13.18 GB",
+       "1.5 MB - (90.0 MB per minute)", "02:30:00 (12:30:00 PM)"},
       {"no progress yet", false, 100, 0, "0", "100", "100", "0 - (0 per minute)", "--:--:--"},
       {"done past the total", false, 100, 150, "100", "100", "0", "50 - (3000 per minute)", "00:00:00 (10:00:00 AM)"},
   };

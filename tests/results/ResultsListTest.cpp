@@ -50,7 +50,7 @@ TEST_F(ResultsListWindow, ATypeOfMoreThanAHundredFilesOpensIntoRangesAndARangeIn
   const int first = jpeg + 3;
   // The 101st picture stands after the first document: place 101 of all.
   EXPECT_EQ(list->Cell(first, ResultsList::kDescriptionColumn), "File");  // extension "NONE"
-  EXPECT_EQ(list->Cell(first, ResultsList::kSizeColumn), "1.0 KB");
+  EXPECT_EQ(list->Cell(first, ResultsList::kSizeColumn), "1,000 Bytes");
   EXPECT_EQ(list->Cell(first, ResultsList::kIndexColumn), "101");
   EXPECT_EQ(list->Cell(first, ResultsList::kCountColumn), "");
   EXPECT_EQ(list->Cell(first, ResultsList::kOffsetColumn), "2000");

@@ -2,6 +2,8 @@
 // suggests.
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include "results/SavedResultsChecks.h"
 
 namespace {
@@ -54,21 +56,29 @@ TEST(SavedResultsChecks, ResultsOfAnotherDeviceAreToldByTheirDeviceRecordOrElseB
   EXPECT_TRUE(FromAnotherDevice(std::nullopt, disk, 1));
 }
 
-TEST(SavedResultsChecks, TheSuggestedNameIsTheVolumeOrTitleAndTheDateWithoutColonsOrSlashes) {
+// The volume's name (or the drive's title, or the application's name), the
+// user's long date and long time from the user's locale, ".dat"; every ":"
+// and "/" made "-".
+TEST(SavedResultsChecks, TheSuggestedNameIsTheVolumeOrTitleAndTheLongDateAndTimeWithoutColonsOrSlashes) {
   const QDateTime when(QDate(2024, 3, 9), QTime(14, 5, 7));
-  struct Case {
+  const QLocale english(QLocale::English, QLocale::UnitedStates);
+  const QLocale german(QLocale::German, QLocale::Germany);
+  const struct {
+    QLocale locale;
     const char* volume;
     const char* title;
-    const char* first;
-  } cases[] = {{"Backup", "WD Disk", "Backup "}, {"", "WD/Disk", "WD-Disk "}, {"", "", "Lanternquay "}};
-  for (const Case& c : cases) {
-    const std::string name = SuggestedFileName(c.volume, c.title, when).toStdString();
-    EXPECT_TRUE(name.starts_with(c.first)) << name;
-    EXPECT_TRUE(name.ends_with(".dat")) << name;
-    EXPECT_EQ(name.find(':'), std::string::npos) << name;
-    EXPECT_EQ(name.find('/'), std::string::npos) << name;
-    EXPECT_TRUE(name.ends_with(" 2024-03-09 14-05-07.dat")) << "sortable by date: " << name;
+    const char* name;
+  } cases[] = {
+      {english, "Backup", "WD Disk", "Backup Saturday, March 9, 2024 2-05-07 PM.dat"},
+      {english, "", "WD/Disk", "WD-Disk Saturday, March 9, 2024 2-05-07 PM.dat"},
+      {english, "", "", "Lanternquay Saturday, March 9, 2024 2-05-07 PM.dat"},
+      {german, "Backup", "", "Backup Samstag, 9. M\xC3\xA4rz 2024 14-05-07.dat"},
+  };
+  for (const auto& c : cases) {
+    QLocale::setDefault(c.locale);
+    EXPECT_EQ(SuggestedFileName(c.volume, c.title, when).toStdString(), c.name);
   }
+  QLocale::setDefault(QLocale::c());
 }
 
 }  // namespace

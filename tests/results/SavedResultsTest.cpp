@@ -78,7 +78,7 @@ TEST_F(SavedResultsWindow, OneFileIsSavedAsTheFixtureAfterTheDeviceRecordAndRead
   EXPECT_EQ(dialog.kind, TestHooks::DialogKind::SaveFile);
   EXPECT_TRUE(dialog.suggestedName.startsWith("Example Stick ")) << dialog.suggestedName;
   EXPECT_TRUE(dialog.suggestedName.endsWith(".dat"));
-  EXPECT_EQ(dialog.filters, std::vector<String>{"Saved scan results (*.dat)"});
+  EXPECT_EQ(dialog.filters, std::vector<String>{"Kestrelmoor Volume Archive (*.dat)"});
 
   const std::string device = ::SavedResults::DeviceRecord({8388608, "", "Example Stick", ""}).bytes();
   EXPECT_EQ(ReadFile(file("one.dat")), device + kFixture);
@@ -92,6 +92,10 @@ TEST_F(SavedResultsWindow, OneFileIsSavedAsTheFixtureAfterTheDeviceRecordAndRead
   EXPECT_EQ(other->ListBox1()->Cell(0, ResultsList::kDescriptionColumn), "JPEG");
   EXPECT_EQ(other->Get<StaticText>("StaticText1")->Text(), "Number of files found: 1");
   EXPECT_TRUE(dialogs_.messages.empty());
+  // Both dialogs offer the one document kind by its one name.
+  ASSERT_EQ(TestHooks::DialogRequests().size(), 2u);
+  EXPECT_EQ(TestHooks::DialogRequests()[1].kind, TestHooks::DialogKind::OpenFile);
+  EXPECT_EQ(TestHooks::DialogRequests()[1].filters, std::vector<String>{"Kestrelmoor Volume Archive (*.dat)"});
 }
 
 TEST_F(SavedResultsWindow, TenThousandFilesComeBackAsTheyWere) {
@@ -160,7 +164,7 @@ TEST_F(SavedResultsWindow, AnotherDevicesResultsAreImportedOnlyAfterTheQuestion)
   dialogs_.AnswerNext(false);  // Cancel
   Import(*window, file("other.dat"));
   ASSERT_EQ(dialogs_.messages.size(), 1u);
-  EXPECT_TRUE(dialogs_.messages[0].contains("found on another device (Big Disk, SN-77, 1,099.51 GB)"))
+  EXPECT_TRUE(dialogs_.messages[0].contains("found on another device (Big Disk, SN-77, 1,024.00 GB)"))
       << dialogs_.messages[0];
   EXPECT_EQ(FilesOf(*window), before);
 

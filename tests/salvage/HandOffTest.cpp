@@ -169,6 +169,28 @@ TEST_F(HandOff, AHandOffIsOneLineNamingTheItemAndStartsOnlyItsSibling) {
   EXPECT_EQ(namesIn(tmp_), (std::set<std::string>{name, "path.txt"}));
 }
 
+// The renamer learns where to open, over the scan window that salvaged, from
+// its launch's environment; the hand-off file stays the one line. A launch
+// without a place passes none on, whatever the application's own
+// environment holds.
+TEST_F(HandOff, TheRenamerIsLaunchedWithThePlaceOfTheWindowThatSalvaged) {
+  useSiblings({"Titlewright"});
+  std::ofstream(resources_ / "Titlewright") << "#!/bin/sh\n"
+                                               "echo \"${LQ_OPEN_OVER-none}\" > \"$0.ran.tmp\"\n"
+                                               "mv \"$0.ran.tmp\" \"$0.ran\"\n";
+  testsupport::TempFolder output("lq salvage out");
+  ASSERT_TRUE(TallowmereFunctions::Salvage_RenameFiles(FolderItem(String(output.path())), QRect(120, 80, 800, 600)));
+  EXPECT_EQ(ranWith("Titlewright"), "120,80,800,600\n");
+  const std::string line = handOffText();
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+
+  setenv("LQ_OPEN_OVER", "1,2,3,4", 1);
+  ASSERT_TRUE(TallowmereFunctions::Salvage_RenameFiles(FolderItem(String(output.path()))));
+  unsetenv("LQ_OPEN_OVER");
+  EXPECT_EQ(ranWith("Titlewright"), "none\n");
+  EXPECT_TRUE(messages_.messages().empty());
+}
+
 TEST_F(HandOff, AHandOffThatCannotBeWrittenIsToldAndStartsNothing) {
   useSiblings({"Peekwell", "Titlewright"});
   // A folder in the hand-off file's place cannot be replaced.

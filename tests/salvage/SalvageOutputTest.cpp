@@ -4,6 +4,7 @@
 #include "salvage/SalvageOutput.h"
 
 #include <gtest/gtest.h>
+#include <QLocale>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -41,7 +42,7 @@ class SalvageOutputTest : public ::testing::Test {
 
 TEST_F(SalvageOutputTest, EachSalvageGetsItsOwnDatedFolderAndTheNumbersRunOn) {
   const String name = SalvageOutput::FolderName(now_);
-  EXPECT_EQ(name, "Salvage 2009-01-05") << "a sortable date";
+  EXPECT_EQ(name, "Salvage " + String::FromQString(QLocale().toString(now_.date(), QLocale::LongFormat)));
 
   uint64_t counter = 0;
   const SalvageOutput first = Make();

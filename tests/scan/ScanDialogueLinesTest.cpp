@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/GlobalState.h"
+#include "core/LogModule.h"
+
 #include <string>
 #include <vector>
 
@@ -122,6 +125,30 @@ TEST(ScanDialogue, AFreeSpaceScanSendsEachSegmentAtAPromptFromTheMarkerOn) {
   }
 }
 
+// Each segment is set up with a log line naming its index; the prompt after
+// the last one is told "q" without one.
+TEST(ScanDialogue, EachSegmentIsSetUpWithALogLineNamingItsIndex) {
+  std::vector<std::string> logged;
+  gKestrelmoorGlobals1::gLogToScreen = true;
+  LogModule::SetScreenTarget([&](const String& entry) {
+    const std::string text = entry.toStdString();
+    const size_t dash = text.find(" - ");
+    if (dash != std::string::npos && text.find("SEGMENT", dash) != std::string::npos)
+      logged.push_back(text.substr(dash + 3));
+  });
+  ScanDialogue dialogue;
+  dialogue.Begin(MakePlan(Area::FreeSpace), true);
+  Play(dialogue, Silent(Map({{8, 4}, {100, 16}})));
+  dialogue.OnLine("COMPLETED,Setup");
+  Play(dialogue, {{"Delvemark,prompt:", Segment(4096, 2048)},
+                  {"Delvemark,prompt:", Segment(51200, 8192)},
+                  {"Delvemark,prompt:", "q"}});
+  LogModule::SetScreenTarget(nullptr);
+  gKestrelmoorGlobals1::gLogToScreen = false;
+  EXPECT_EQ(logged,
+            (std::vector<std::string>{"SCANNING FROM THE START OF SEGMENT 0", "SCANNING FROM THE START OF SEGMENT 1"}));
+}
+
 TEST(ScanDialogue, OnlyAnEntireDeviceScanStoppedBeforeItsEndResumesAndOnlyOverItsOwnRecords) {
   const struct {
     const char* what;
@@ -189,7 +216,17 @@ TEST(ScanDialogue, AMapWithoutFreeSpaceOrWithoutUseEndsBeforeTheScanner) {
       {"no block size", Map({{8, 4}}, 0), End::NoMap, ""},
       {"the tool's error", {"FATALDISKERROR:no FAT or HFS+ file system"}, End::NoMap, "no FAT or HFS+ file system"},
       {"segments past the device", Map({{kSize / 512, 8}}), End::NoMap, ""},
-      {"a map cut short", {"VDB,blockSize,4096", "VDB,Blankspace" + Digits20(2) + Digits20(8)}, End::NoMap, ""},
+      // The tool's own fault, told as such: never a full volume, never a
+      // scan of what the map happens to hold.
+      {"a map cut short", {"VDB,blockSize,4096", "VDB,Blankspace" + Digits20(2) + Digits20(8)}, End::BadMap, ""},
+      {"a count that is no number",
+       {"VDB,blockSize,4096", "VDB,Blankspace" + std::string(18, ' ') + "x2" + Digits20(8) + Digits20(4)},
+       End::BadMap,
+       ""},
+      {"fewer segments than the count",
+       {"VDB,blockSize,4096", Map({{8, 4}, {100, 16}})[3].replace(14, 20, Digits20(3))},
+       End::BadMap,
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,17 +242,30 @@ TEST(ScanDialogue, AMapWithoutFreeSpaceOrWithoutUseEndsBeforeTheScanner) {
   }
 }
 
-TEST(ScanDialogue, AnErrorBeforeAnyProgressEndsTheScanWithTheToolsText) {
+// A fatal disk error before any progress: the scanner could not read the
+// device at all, and the scan ends with its words at once. A refused line
+// ends nothing: the scanner is asked on, and only when it refused every line
+// and read nothing is the scan told as failed, at its end.
+TEST(ScanDialogue, AnErrorBeforeAnyProgressFailsTheScanWithTheToolsText) {
   const struct {
     Area area;
     std::vector<std::string> before;
     std::string error;
+    bool atOnce;
     const char* text;
   } cases[] = {
-      {Area::EntireDevice, {"Delvemark,prompt:"}, "Delvemark,0,ArgumentError,-o past the end", "-o past the end"},
-      {Area::EntireDevice, {}, "FATALDISKERROR:cannot open /dev/fakedisk", "cannot open /dev/fakedisk"},
-      {Area::EntireDevice, {"Delvemark,0,Continue?"}, "Delvemark,0,Error,out of memory", "out of memory"},
-      {Area::FreeSpace, {}, "FATALDISKERROR:x", ""},  // set-up: told with the missing map instead
+      {Area::EntireDevice,
+       {"Delvemark,prompt:"},
+       "Delvemark,0,ArgumentError,-o past the end",
+       false,
+       "-o past the end"},
+      {Area::EntireDevice, {}, "FATALDISKERROR:cannot open /dev/fakedisk", true, "cannot open /dev/fakedisk"},
+      {Area::EntireDevice,
+       {"Delvemark,prompt:", "Delvemark,0,Continue?"},
+       "Delvemark,0,Error,out of memory",
+       false,
+       "out of memory"},
+      {Area::FreeSpace, {}, "FATALDISKERROR:x", false, ""},  // set-up: told with the missing map instead
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -228,11 +278,51 @@ TEST(ScanDialogue, AnErrorBeforeAnyProgressEndsTheScanWithTheToolsText) {
     }
     for (const auto& line : c.before) dialogue.OnLine(line);
     const auto reply = dialogue.OnLine(c.error);
-    EXPECT_TRUE(reply.ended);
-    EXPECT_TRUE(reply.stopTool);
-    EXPECT_EQ(dialogue.Ending(), End::Failed);
-    EXPECT_EQ(dialogue.ErrorText().toStdString(), c.text);
+    EXPECT_EQ(reply.ended, c.atOnce);
+    EXPECT_EQ(reply.stopTool, c.atOnce);
+    if (c.atOnce) {
+      EXPECT_EQ(dialogue.Ending(), End::Failed);
+      EXPECT_EQ(dialogue.ErrorText().toStdString(), c.text);
+      continue;
+    }
+    Play(dialogue, {{"Delvemark,prompt:", "q"}});
+    dialogue.OnLine("Delvemark,0,Finished");
+    EXPECT_EQ(dialogue.Finish(), End::Failed);
+    ASSERT_EQ(dialogue.ErrorLines().size(), 1u);
+    EXPECT_EQ(dialogue.ErrorLines()[0].toStdString(), c.text);
+    EXPECT_TRUE(dialogue.ErrorText().empty());
   }
+}
+
+// Only a fatal disk error stops the segments; an error line in one segment
+// is kept for the end and the next segment still goes out.
+TEST(ScanDialogue, AnErrorLineAfterProgressLeavesTheSegmentsGoingAndIsKeptForTheEnd) {
+  ScanDialogue dialogue;
+  dialogue.Begin(MakePlan(Area::FreeSpace), true);
+  Play(dialogue, Silent(Map({{8, 4}, {100, 16}})));
+  dialogue.OnLine("COMPLETED,Setup");
+  Play(dialogue, {{"Delvemark,prompt:", Segment(4096, 2048)},
+                  {"Delvemark,SourceFile,prompt:", kSource},
+                  {"Delvemark,1024,FilesCreated", "-"},
+                  {"Delvemark,0,Error,cannot decode the block at 5120", "-"},
+                  {"Delvemark,prompt:", Segment(51200, 8192)},
+                  {"Delvemark,SourceFile,prompt:", kSource},
+                  {"Delvemark,0,Error,cannot decode the block at 55296", "-"},
+                  {"Delvemark,prompt:", "q"}});
+  EXPECT_FALSE(dialogue.FatalDiskError());
+  dialogue.OnLine("Delvemark,0,Finished");
+  EXPECT_EQ(dialogue.Finish(), End::Completed);
+  EXPECT_EQ(dialogue.ErrorLineCount(), 2u);
+  EXPECT_EQ(dialogue.ErrorLines(),
+            (std::vector<String>{"cannot decode the block at 5120", "cannot decode the block at 55296"}));
+  EXPECT_FALSE(dialogue.Resumable());
+
+  // A scanner that refuses every one of many segments: the first few are kept word for word.
+  dialogue.Begin(MakePlan(Area::EntireDevice), true);
+  for (int i = 0; i < 25; ++i) dialogue.OnLine("Delvemark,0,ArgumentError,refused " + std::to_string(i));
+  EXPECT_EQ(dialogue.ErrorLineCount(), 25u);
+  ASSERT_EQ(dialogue.ErrorLines().size(), 10u);
+  EXPECT_EQ(dialogue.ErrorLines()[9], "refused 9");
 }
 
 TEST(ScanDialogue, AFatalErrorAfterProgressSendsNoFurtherSegmentAndTheScanEndsIncomplete) {

@@ -113,13 +113,13 @@ TEST_F(ScanDialogue, AnEntireDeviceScanAnswersEachPromptAndEndsWithTheSaveOffer)
             (std::vector<std::string>{EntireLine(0, 8388608).toStdString(), "-d /dev/fakedisk//", "q"}));
   EXPECT_EQ(window_->Files().Count(), 2u);
   EXPECT_EQ(window_->blocksread(), 8388608u);
-  EXPECT_EQ(window_->disp_badblocks, "4.1 KB");  // 8 blocks of 512 bytes
+  EXPECT_EQ(window_->disp_badblocks, "4.0 KB");  // 8 blocks of 512 bytes
   EXPECT_EQ(window_->disp_count, "2");
   EXPECT_EQ(window_->pProgress, nullptr);
   EXPECT_TRUE(progress->IsClosed());
   // "Completed" says how many bad blocks were met.
   EXPECT_EQ(dialogs_.messages,
-            (std::vector<String>{L::kCaption_Completed() + "\r\r" + ScanTexts::BadBlocksMet(8, "4.1 KB"),
+            (std::vector<String>{L::kCaption_Completed() + "\r\r" + ScanTexts::BadBlocksMet(8, "4.0 KB"),
                                  L::kText_SalvageSaveResults()}));
   EXPECT_FALSE(window_->Get<PushButton>("PushButton3")->Default());
   EXPECT_TRUE(window_->Get<PushButton>("PushButton1")->Default());
@@ -144,7 +144,7 @@ TEST_F(ScanDialogue, TheProgressWindowShowsTheFiguresOfTheFirstProgressLineAtOnc
   std::vector<String> shownAtClose;
   QObject::connect(progress.get(), &Window::closed, [&] { shownAtClose = shown(); });
   ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(shownAtClose, (std::vector<String>{"8.4 MB", "4.1 KB", "2"}));
+  EXPECT_EQ(shownAtClose, (std::vector<String>{"8.0 MB", "4.0 KB", "2"}));
 }
 
 TEST_F(ScanDialogue, AFreeSpaceScanSendsEverySegmentFromTheFirstAtTheScannersPrompts) {
@@ -277,6 +277,63 @@ TEST_F(ScanDialogue, AFatalDiskErrorEndsWithAnIncompleteScanAndIsForgottenAtTheN
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(ScannerInput().size(), 5u);  // both segments and "q"
   EXPECT_EQ(dialogs_.messages[0], L::kCaption_Completed());
+}
+
+// Fed the free-space tool's and the scanner's lines, sound and faulty ones:
+// only a fatal disk error stops the segments. An error line is told at the
+// end in the tool's words while the segments go on; a map the free-space tool
+// got wrong ends the scan as the tool's fault, never as a full volume and
+// never as a silent "Completed".
+TEST_F(ScanDialogue, ErrorLinesAndFaultyMapsAreToldForWhatTheyAre) {
+  auto mapLines = [](const std::string& count, const std::vector<std::pair<uint64_t, uint64_t>>& segments) {
+    std::string blank = "VDB,Blankspace" + count;
+    for (auto [start, length] : segments) blank += Digits20(start) + Digits20(length);
+    return std::vector<std::string>{"VDB,embedded_start,0", "VDB,blockSize,2048", "VDB,totalBlocks,4096", blank};
+  };
+  const std::string source = "-d /dev/fakedisk//";
+  const struct Row {
+    const char* what;
+    std::vector<std::string> map;
+    std::vector<std::vector<std::string>> runs;  // the scanner's output after each source line
+    std::vector<std::string> scannerInput;
+    std::vector<String> messages;
+  } rows[] = {
+      {"an error line in one segment after progress",
+       mapLines(Digits20(3), {{8, 4}, {100, 16}, {1000, 2}}),
+       {{"Delvemark,2048,FilesCreated", "Delvemark,0,Error,cannot decode the block at 6144"},
+        {"Delvemark,10240,FilesCreated"}},
+       {SegmentLine(4096, 2048), source, SegmentLine(51200, 8192), source, SegmentLine(512000, 1024), source, "q"},
+       {L::kCaption_Completed(), ScanTexts::ScannerErrors({"cannot decode the block at 6144"}, 1),
+        L::kText_SalvageSaveResults()}},
+      {"a map whose segment count cannot be read",
+       mapLines("two segments follow ", {{8, 4}, {100, 16}}),
+       {},
+       {},
+       {ScanTexts::MapCountUnreadable()}},
+      {"a map shorter than its count",
+       mapLines(Digits20(3), {{8, 4}, {100, 16}}),
+       {},
+       {},
+       {ScanTexts::MapShorterThanCount(3, 2)}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Write("voidchart.out", row.map);
+    for (size_t i = 0; i < 3; ++i) {
+      if (i < row.runs.size())
+        Write("run" + std::to_string(i), row.runs[i]);
+      else
+        std::filesystem::remove(tools_ + "run" + std::to_string(i));
+    }
+    ForgetScannerInput();
+    dialogs_.messages.clear();
+    for (size_t i = 0; i < row.messages.size(); ++i) dialogs_.AnswerNext(false);  // Cancel: no save, no other scan
+    Start(false);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(ScannerInput(), row.scannerInput);
+    EXPECT_EQ(dialogs_.messages, row.messages);
+    EXPECT_TRUE(window_->Files().Empty());
+  }
 }
 
 TEST_F(ScanDialogue, WithoutAFreeSpaceMapAnEntireDeviceScanIsOffered) {

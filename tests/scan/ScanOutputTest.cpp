@@ -74,7 +74,7 @@ TEST(ScanOutput, ThePositionStaysOnTheDevice) {
 }
 
 TEST(ScanOutput, BadBlocksShowAsBytes) {
-  EXPECT_EQ(BadBlocksText(8, "4096"), "32.8 KB");
+  EXPECT_EQ(BadBlocksText(8, "4096"), "32.0 KB");
   EXPECT_EQ(BadBlocksText(0, "4096"), "0 Bytes");
   EXPECT_EQ(BadBlocksText(3, "512"), "1.5 KB");
   EXPECT_EQ(BadBlocksText(3, ""), "0 Bytes");

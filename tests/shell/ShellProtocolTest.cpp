@@ -17,6 +17,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/TestHooks.h"
 #include "shell/AuthenticateWindow.h"
+#include "shell/ShellTexts.h"
 
 using namespace gKestrelmoorGlobals1;
 
@@ -204,6 +205,41 @@ TEST_F(ShellProtocolTest, CancelSetsDoQuitStopsTheShellAndNoDialogFollows) {
   ASSERT_TRUE(WaitFor([&] { return !second.shell.IsRunning(); }));
   EXPECT_EQ(TestHooks::ModalTitles().size(), 1u);
   EXPECT_FALSE(second.Has("never"));
+  ExpectConfidential(owner.lines);
+}
+
+// A task that cannot run because the password dialog was cancelled says so,
+// and how to get the dialog back (it does not come again in this run): at
+// the cancel itself and at every later try, each in its own task's words. A
+// shell whose owner tells the user nothing says nothing.
+TEST_F(ShellProtocolTest, ATaskLeftWithoutThePasswordSaysTheDialogWasCancelled) {
+  gRootPass = kNoPasswordSupplied;
+  TestHooks::PressInNextModal("pb", 0);
+  Owner owner;
+  owner.shell.Task = "The scan";
+  owner.shell.commandslist = {"sudo echo never;sudo -k"};
+  owner.shell.Initialise();
+  ASSERT_TRUE(WaitFor([&] { return !owner.errors.empty() && !owner.shell.IsRunning(); }));
+  EXPECT_EQ(owner.errors, (std::vector<String>{ShellTexts::PasswordDialogCancelled("The scan")}));
+  EXPECT_EQ(owner.errors[0].findExact("The scan needs the administrator password; the password dialog was cancelled"),
+            1)
+      << owner.errors[0];
+  EXPECT_GT(owner.errors[0].findExact("start it again"), 0) << owner.errors[0];
+
+  Owner later;
+  later.shell.Task = "The preview";
+  later.shell.commandslist = {"sudo echo never;sudo -k"};
+  later.shell.Initialise();
+  ASSERT_TRUE(WaitFor([&] { return !later.errors.empty() && !later.shell.IsRunning(); }));
+  EXPECT_EQ(later.errors, (std::vector<String>{ShellTexts::PasswordDialogCancelled("The preview")}));
+  EXPECT_FALSE(later.Has("never"));
+  EXPECT_EQ(TestHooks::ModalTitles().size(), 1u) << "one dialog, and no message shown by the shell itself";
+
+  gAuthenticatedShell silent;
+  silent.commandslist = {"sudo echo never;sudo -k"};
+  silent.Initialise();
+  ASSERT_TRUE(WaitFor([&] { return silent.failed && !silent.IsRunning(); }));
+  EXPECT_EQ(TestHooks::ModalTitles().size(), 1u);
   ExpectConfidential(owner.lines);
 }
 

@@ -30,14 +30,14 @@ std::vector<String> Names(const std::vector<std::string>& names) { return {names
 TEST(DevicePopupRows, TwoDisksGiveTheVolumeThenEachDiskBehindASeparator) {
   const auto rows = DevicePopupRows(*ListOf(TwoDisks()));
   const std::vector<std::string> expected = {
-      "Work 249.72 GB|disk0s2",
+      "Work 232.57 GB|disk0s2",
       "-",
-      " /dev/disk0 ModelA 250.06 GB|disk0",
-      " /dev/disk0s1 209.7 MB|disk0s1",
-      " /dev/disk0s2 Work 249.72 GB|disk0s2",
+      " /dev/disk0 ModelA 232.89 GB|disk0",
+      " /dev/disk0s1 200.0 MB|disk0s1",
+      " /dev/disk0s2 Work 232.57 GB|disk0s2",
       "-",
-      " /dev/disk1 ModelB 80.03 GB|disk1",
-      " /dev/disk1s1 79.68 GB|disk1s1",
+      " /dev/disk1 ModelB 74.53 GB|disk1",
+      " /dev/disk1s1 74.21 GB|disk1s1",
   };
   EXPECT_EQ(Shown(rows), expected);
   std::vector<String> names;

@@ -88,8 +88,8 @@ TEST_F(MainWindowTest, ALoopDeviceComesAndGoesInThePopup) {
   window._FileRescan_Action();
   ASSERT_TRUE(WaitFor(
       [&] {
-        return PopupShows(window, " /dev/" + disk + " ") && PopupShows(window, " /dev/" + disk + "s1 8.4 MB") &&
-               PopupShows(window, " /dev/" + disk + "s2 7.3 MB");
+        return PopupShows(window, " /dev/" + disk + " ") && PopupShows(window, " /dev/" + disk + "s1 8.0 MB") &&
+               PopupShows(window, " /dev/" + disk + "s2 7.0 MB");
       },
       120000))
       << "the popup never listed " << disk;
@@ -153,8 +153,8 @@ TEST_F(MainWindowTest, ThePopupFillsWhileOtherLoopDevicesComeAndGo) {
   const int cyclesAtStart = cycles;
   EXPECT_TRUE(WaitFor(
       [&] {
-        return PopupShows(window, " /dev/" + disk + " ") && PopupShows(window, " /dev/" + disk + "s1 8.4 MB") &&
-               PopupShows(window, " /dev/" + disk + "s2 7.3 MB");
+        return PopupShows(window, " /dev/" + disk + " ") && PopupShows(window, " /dev/" + disk + "s1 8.0 MB") &&
+               PopupShows(window, " /dev/" + disk + "s2 7.0 MB");
       },
       120000))
       << "the popup never listed " << disk;

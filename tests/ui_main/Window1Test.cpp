@@ -119,14 +119,14 @@ TEST_F(MainWindowTest, BuildEventsDriveTheStatusLineProgressBarAndPopup) {
   EXPECT_TRUE(Popup(window).Enabled());
   EXPECT_TRUE(ExploreButton(window).flag_enabled);
   EXPECT_TRUE(ExploreSub(window).Enabled());
-  const std::vector<std::string> rows = {"Work 249.72 GB",
+  const std::vector<std::string> rows = {"Work 232.57 GB",
                                          "-",
-                                         " /dev/disk0 ModelA 250.06 GB",
-                                         " /dev/disk0s1 209.7 MB",
-                                         " /dev/disk0s2 Work 249.72 GB",
+                                         " /dev/disk0 ModelA 232.89 GB",
+                                         " /dev/disk0s1 200.0 MB",
+                                         " /dev/disk0s2 Work 232.57 GB",
                                          "-",
-                                         " /dev/disk1 ModelB 80.03 GB",
-                                         " /dev/disk1s1 79.68 GB"};
+                                         " /dev/disk1 ModelB 74.53 GB",
+                                         " /dev/disk1s1 74.21 GB"};
   EXPECT_EQ(PopupRows(window), rows);
   EXPECT_EQ(Strings(window.drive2),
             (std::vector<std::string>{"disk0s2", "", "disk0", "disk0s1", "disk0s2", "", "disk1", "disk1s1"}));
@@ -324,7 +324,7 @@ TEST_F(MainWindowTest, RescanBuildsAtOnceAndARescanDuringABuildGivesOneMore) {
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0], "-");
   EXPECT_EQ(rows[1].rfind(" /dev/disk0 ", 0), 0u) << rows[1];
-  EXPECT_EQ(rows[2], " /dev/disk0s1 209.7 MB");
+  EXPECT_EQ(rows[2], " /dev/disk0s1 200.0 MB");
   EXPECT_EQ(rows[3], "-");
   EXPECT_EQ(rows[4].rfind(" /dev/disk1 ", 0), 0u) << rows[4];
   EXPECT_TRUE(Popup(window).Enabled());

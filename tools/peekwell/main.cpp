@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   SiblingRole role;
   role.name = QStringLiteral("Peekwell");
   role.wants = [](const QString& path) { return QFileInfo(path).isFile(); };
-  role.take = [&](const QString& path) {
+  // The preview keeps a place of its own: centred on the screen, sized to the file.
+  role.take = [&](const QString& path, const std::optional<QRect>&) {
     if (!window) window = std::make_unique<PreviewWindow>();
     const PreviewContent content = LoadPreview(path);
     window->Show(content, path);

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "platform/SiblingPlace.h"
 #include "tools/siblings/HandOffFile.h"
 #include "tools/siblings/OwnerWatch.h"
 #include "tools/siblings/SingleInstance.h"
@@ -16,7 +17,8 @@ constexpr int kIdleMs = 15 * 60 * 1000;
 int RunSibling(QApplication& app, const SiblingRole& role) {
   SingleInstance instance(role.name);
   const QByteArray owner = OwnerWatch::OwnerFromEnvironment();
-  if (instance.HandToRunningInstance(owner)) return 0;
+  const std::optional<QRect> launchedOver = SiblingPlace::FromEnvironment();
+  if (instance.HandToRunningInstance(owner, SiblingPlace::Text(launchedOver.value_or(QRect())))) return 0;
 
   // Ends with the last application that launched or activated it.
   OwnerWatch owners;
@@ -30,10 +32,10 @@ int RunSibling(QApplication& app, const SiblingRole& role) {
     if (!role.showsWindow()) app.quit();
   });
 
-  const auto takeHandOff = [&] {
+  const auto takeHandOff = [&](const std::optional<QRect>& over) {
     if (auto path = HandOffFile::Take(role.wants)) {
       idle.stop();
-      role.take(*path);
+      role.take(*path, over);
       return;
     }
     if (role.showsWindow())
@@ -41,10 +43,11 @@ int RunSibling(QApplication& app, const SiblingRole& role) {
     else
       idle.start();
   };
-  QObject::connect(&instance, &SingleInstance::Activated, &app, [&](const QByteArray& activatedFor) {
-    owners.Add(activatedFor);
-    takeHandOff();
-  });
-  QTimer::singleShot(0, &app, takeHandOff);
+  QObject::connect(&instance, &SingleInstance::Activated, &app,
+                   [&](const QByteArray& activatedFor, const QByteArray& place) {
+                     owners.Add(activatedFor);
+                     takeHandOff(SiblingPlace::Read(place));
+                   });
+  QTimer::singleShot(0, &app, [&] { takeHandOff(launchedOver); });
   return app.exec();
 }

@@ -7,8 +7,12 @@
 
 namespace {
 
+// "activate", then the owner and "over=" with the place, each only when
+// there is one.
 const QByteArray kActivate = "activate";
+const QByteArray kOver = "over=";
 constexpr int kWaitMs = 2000;
+constexpr qint64 kLongestMessage = 128;
 constexpr int kLockWaitMs = 10000;
 
 }  // namespace
@@ -20,11 +24,14 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(p
   connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
 }
 
-bool SingleInstance::tell(const QByteArray& owner) {
+bool SingleInstance::tell(const QByteArray& owner, const QByteArray& place) {
   QLocalSocket socket;
   socket.connectToServer(path_);
   if (!socket.waitForConnected(kWaitMs)) return false;
-  socket.write(kActivate + (owner.isEmpty() ? QByteArray() : " " + owner) + "\n");
+  QByteArray message = kActivate;
+  if (!owner.isEmpty()) message += " " + owner;
+  if (!place.isEmpty()) message += " " + kOver + place;
+  socket.write(message + "\n");
   if (!socket.waitForBytesWritten(kWaitMs)) return false;
   // The running instance closes the connection once it has read the message.
   socket.waitForDisconnected(kWaitMs);
@@ -39,13 +46,13 @@ void SingleInstance::listen() {
   server_.listen(path_);
 }
 
-bool SingleInstance::HandToRunningInstance(const QByteArray& owner) {
+bool SingleInstance::HandToRunningInstance(const QByteArray& owner, const QByteArray& place) {
   if (path_.isEmpty()) return false;
   // Held until this start listens or has handed over; a lock left by a
   // start that died is taken over (QLockFile knows its process).
   QLockFile decision(path_ + QStringLiteral(".lock"));
   decision.tryLock(kLockWaitMs);
-  if (tell(owner)) return true;
+  if (tell(owner, place)) return true;
   listen();
   return false;
 }
@@ -55,13 +62,21 @@ void SingleInstance::accept() {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
       if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > 64) socket->disconnectFromServer();
+        if (socket->bytesAvailable() > kLongestMessage) socket->disconnectFromServer();
         return;
       }
-      const QByteArray line = socket->readLine(64).trimmed();
+      const QByteArray line = socket->readLine(kLongestMessage).trimmed();
       socket->disconnectFromServer();
-      if (line == kActivate) emit Activated({});
-      if (line.startsWith(kActivate + " ")) emit Activated(line.mid(kActivate.size() + 1));
+      const QList<QByteArray> words = line.split(' ');
+      if (words.isEmpty() || words.front() != kActivate) return;
+      QByteArray owner, place;
+      for (qsizetype i = 1; i < words.size(); ++i) {
+        if (words[i].startsWith(kOver))
+          place = words[i].mid(kOver.size());
+        else if (!words[i].isEmpty())
+          owner = words[i];
+      }
+      emit Activated(owner, place);
     });
   }
 }

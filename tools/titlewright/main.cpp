@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/siblings/SiblingRun.h"
+#include "tools/siblings/WindowPlace.h"
 #include "tools/titlewright/RenameWindow.h"
 
 int main(int argc, char** argv) {
@@ -19,8 +20,9 @@ int main(int argc, char** argv) {
     const QFileInfo info(path);
     return info.isDir() && !info.isSymLink();
   };
-  role.take = [&](const QString& path) {
+  role.take = [&](const QString& path, const std::optional<QRect>& over) {
     auto* window = new RenameWindow(path);
+    PlaceOver(*window, over);
     window->setAttribute(Qt::WA_DeleteOnClose);
     windows.push_back(window);
     QObject::connect(window, &QObject::destroyed, &app, [&windows, window] { std::erase(windows, window); });

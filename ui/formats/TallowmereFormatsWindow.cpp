@@ -9,6 +9,7 @@
 #include "core/LanguageStrings.h"
 #include "core/LogModule.h"
 #include "core/PictureRoutines.h"
+#include "core/TextLookup.h"
 #include "core/Pictures.h"
 #include "formats/CategoryFlags.h"
 #include "formats/CustomFormatNames.h"
@@ -195,6 +196,9 @@ TallowmereFormatsWindow::TallowmereFormatsWindow() : Window(Design(), Controls()
   if (AppBase* app = App()) SetMenuBar(app->GetMenuBar());
 
   gAuthenticatedShell4.KillWhenDone = false;
+  gAuthenticatedShell4.SetWindow(this);
+  gAuthenticatedShell4.Task =
+      TextLookup::Localized("TallowmereFormatsWindow", "kCaption_FormatListTask", String("The list of formats"));
   gAuthenticatedShell4.ReadyToStart = [this](gAuthenticatedShell& shell) { gAuthenticatedShell4_ReadyToStart(shell); };
   gAuthenticatedShell4.GotLine = [this](gAuthenticatedShell& shell, const String& line) {
     gAuthenticatedShell4_GotLine(shell, line);

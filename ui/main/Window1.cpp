@@ -60,6 +60,7 @@ Window1::Window1() : Window(Design(), Controls()) {
   OwnTimer(Refresher);
 
   Shell1.KillWhenDone = true;
+  Shell1.SetWindow(this);
   Shell1.GotLine = [this](gAuthenticatedShell& shell, const String& line) { Shell1_GotLine(shell, line); };
 
   AddMenuHandler("FileClose", &Window1::_FileClose_Action);

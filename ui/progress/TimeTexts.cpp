@@ -1,6 +1,5 @@
 #include "ui/progress/TimeTexts.h"
 
-#include <QLocale>
 #include <cmath>
 #include <cstdint>
 
@@ -24,21 +23,4 @@ String DurationText(double seconds) {
 String TimeRemainingText(double seconds, const QDateTime& now) {
   if (!Showable(seconds)) return DurationText(seconds);
   return DurationText(seconds) + " (" + LongTimeText(now.addSecs(static_cast<qint64>(seconds))) + ")";
-}
-
-QString TimeFormatWithoutZone(const QString& format) {
-  QString out;
-  bool quoted = false;
-  for (const QChar c : format) {
-    if (c == QLatin1Char('\'')) quoted = !quoted;
-    if (!quoted && c == QLatin1Char('t')) continue;
-    out += c;
-  }
-  while (out.contains(QLatin1String("  "))) out.replace(QLatin1String("  "), QLatin1String(" "));
-  return out.trimmed();
-}
-
-String LongTimeText(const QDateTime& when) {
-  const QLocale locale;
-  return String::FromQString(locale.toString(when, TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat))));
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "core/DateTexts.h"  // LongTimeText, the clock time shown
 #include "platform/String.h"
 
 // Hours, minutes and seconds of a time span, each at least two digits and
@@ -13,8 +14,3 @@ String DurationText(double seconds);
 // The same, followed by the clock time it ends at in brackets when there is a
 // figure: "02:30:00 (3:45:10 PM)".
 String TimeRemainingText(double seconds, const QDateTime& now);
-
-// The locale's long time format without its time-zone part, for a clock time
-// shown to the user ("3:45:10 PM", "15:45:10").
-String LongTimeText(const QDateTime& when);
-QString TimeFormatWithoutZone(const QString& format);

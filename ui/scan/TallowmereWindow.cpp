@@ -52,8 +52,13 @@ TallowmereWindow::TallowmereWindow()
   AddMenuHandler("FileClose", &TallowmereWindow::_FileClose_Action);
   AddMenuHandler("EditSelectAll", &TallowmereWindow::_EditSelectAll_Action);
 
-  for (gAuthenticatedShell* shell : {&gAuthenticatedShell1, &gAuthenticatedShell2, &gAuthenticatedShell3})
+  for (gAuthenticatedShell* shell : {&gAuthenticatedShell1, &gAuthenticatedShell2, &gAuthenticatedShell3}) {
     shell->KillWhenDone = true;
+    shell->SetWindow(this);
+  }
+  gAuthenticatedShell1.Task = ScanTexts::ScanTask();
+  gAuthenticatedShell2.Task = ScanTexts::PreviewTask();
+  gAuthenticatedShell3.Task = ScanTexts::SalvageTask();
 
   Timer1.SetAction([this] { Timer1_Action(); });
   Timer1.SetPeriod(kFrontAgainMs);

@@ -194,8 +194,14 @@ class TallowmereWindow : public Window {
   // Ends a save or an import at once, leaving the saved file as it was.
   void StopSavedResultsTasks();
   FolderItem savefile;  // the results file chosen last
-  Thread SaveThread{[this] { SaveThread_Run(); }};
-  Thread OpenThread{[this] { OpenThread_Run(); }};
+  Thread SaveThread{[this] {
+    Acting acting(this);
+    SaveThread_Run();
+  }};
+  Thread OpenThread{[this] {
+    Acting acting(this);
+    OpenThread_Run();
+  }};
 
   // --- The preview (TallowmereWindowPreview.cpp) ---
 

@@ -44,8 +44,14 @@ void TallowmereWindow::InitialiseSalvage() {
   };
   Bind("PushButton1", &PushButton::Action, &TallowmereWindow::PushButton1_Action);
   resolveSource_ = [](const String& source) { return DevicePaths::ResolveForRoot(source); };
-  Timer_CompletedSalvage.SetAction([this] { Timer_CompletedSalvage_Action(); });
-  Timer_RanOutOfSpace.SetAction([this] { Timer_RanOutOfSpace_Action(); });
+  Timer_CompletedSalvage.SetAction([this] {
+    Acting acting(this);
+    Timer_CompletedSalvage_Action();
+  });
+  Timer_RanOutOfSpace.SetAction([this] {
+    Acting acting(this);
+    Timer_RanOutOfSpace_Action();
+  });
   for (Timer* timer : {&Timer_CompletedSalvage, &Timer_RanOutOfSpace}) {
     timer->SetPeriod(kEndStepsDelayMs);
     OwnTimer(*timer);
@@ -146,6 +152,7 @@ void TallowmereWindow::Thread_GeneralSalvage_Run() {
   // Stop ends the salvage at once, not at the tool's next line.
   std::weak_ptr<ProgressWindow> watched = salvageProgress_;
   QObject::connect(salvageProgress_.get(), &Window::closed, this, [this, watched] {
+    Acting acting(this);
     auto progress = watched.lock();
     if (progress && progress == salvageProgress_ && progress->pCancelled) StopSalvage();
   });
@@ -205,7 +212,7 @@ void TallowmereWindow::Timer_CompletedSalvage_Action() {
       report.empty() ? SalvageTexts::SalvageDone(*salvage_, Output_Folder) + "\r\r" + L::kText_SalvageWantToRename()
                      : report + "\r\r" + SalvageTexts::RenameQuestion();
   if (gDialogFunctions::Global_Dialog(question, L::kCaption_OK(), L::kCaption_Cancel()))
-    TallowmereFunctions::Salvage_RenameFiles(Output_Folder);
+    TallowmereFunctions::Salvage_RenameFiles(Output_Folder, frameGeometry());
   else
     ShowOutputFolder();
 }

@@ -33,8 +33,6 @@ using gKestrelmoorGlobals1::Str_Num;
 
 namespace {
 
-// Named as the window names them ("Import a prior scan", "the results of this scan").
-const String kFileFilter = "Saved scan results (*.dat)";
 constexpr size_t kWritePiece = 1 << 20;
 constexpr int64_t kReadPiece = 1 << 20;
 
@@ -110,7 +108,7 @@ void TallowmereWindow::SaveResults() {
   const String path = Dialogs::SaveFile(
       {.suggestedName = SavedResults::SuggestedFileName(Property(record, "DisplayName"),
                                                         Property(record, "Drive Title"), QDateTime::currentDateTime()),
-       .filters = {kFileFilter},
+       .filters = {SavedResults::DocumentType().DialogFilter()},
        .actionCaption = L::kCaption_Save(),
        .cancelCaption = L::kCaption_Cancel()});
   if (path.empty()) return;
@@ -196,7 +194,8 @@ void TallowmereWindow::OpenFile() {
     gDialogFunctions::Global_Dialog(T::ImportWhileBusy());
     return;
   }
-  const String path = Dialogs::OpenFile({.filters = {kFileFilter}, .actionCaption = L::kCaption_Open()});
+  const String path = Dialogs::OpenFile(
+      {.filters = {SavedResults::DocumentType().DialogFilter()}, .actionCaption = L::kCaption_Open()});
   savefile = path.empty() ? FolderItem() : FolderItem(path);
   if (!savefile.IsNull()) gKestrelmoorGlobals1::Thread_Run(&OpenThread);
 }

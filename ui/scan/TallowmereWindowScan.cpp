@@ -43,6 +43,7 @@ void TallowmereWindow::InitialiseScan() {
     // from the event loop, after a GotError that follows has told its reason.
     if (!executing || shell.IsRunning()) return;
     QTimer::singleShot(0, this, [this] {
+      Acting acting(this);
       if (!executing || gAuthenticatedShell1.IsRunning()) return;
       const ScanDialogue::Reply reply = scan_.ToolGone();
       if (reply.finishNow) {
@@ -57,7 +58,10 @@ void TallowmereWindow::InitialiseScan() {
     scan_.ToolGone();
     EndScanEarly(message);
   };
-  Timer_CompletedScanning.SetAction([this] { Timer_CompletedScanning_Action(); });
+  Timer_CompletedScanning.SetAction([this] {
+    Acting acting(this);
+    Timer_CompletedScanning_Action();
+  });
   Bind("PushButton3", &PushButton::Action, &TallowmereWindow::PushButton3_Action);
   rootDevicePath_ = [](const String& bsdName) { return DevicePaths::RootDevicePath(bsdName, DevicePaths::Entry::Raw); };
 }
@@ -151,6 +155,7 @@ void TallowmereWindow::Setup_StartFullScan() {
   // Stop ends the scan at once, not at the scanner's next line.
   std::weak_ptr<ProgressWindow> watched = pProgress;
   QObject::connect(pProgress.get(), &Window::closed, this, [this, watched] {
+    Acting acting(this);
     auto progress = watched.lock();
     if (progress && progress == pProgress && progress->pCancelled) CancelScan();
   });
@@ -267,6 +272,13 @@ void TallowmereWindow::EndScan() {
       Log("No free space on " + thedevice);
       OfferEntireDevice(ScanTexts::NoFreeSpace());
       break;
+    case ScanDialogue::End::BadMap:
+      Log("The free-space map of " + thedevice + " does not hold what its count says");
+      OfferEntireDevice(
+          scan_.MapCountReadable()
+              ? ScanTexts::MapShorterThanCount(static_cast<uint64_t>(scan_.SegmentCount()), scan_.MapSegmentsHeld())
+              : ScanTexts::MapCountUnreadable());
+      break;
     case ScanDialogue::End::ToolEnded:
       EndScanEarly(ScanTexts::ScanStoppedEarly());
       break;
@@ -292,9 +304,15 @@ void TallowmereWindow::ReportFilesLeftOut() {
   gDialogFunctions::Global_Dialog(ScanTexts::FilesLeftOut(leftOut));
 }
 
-// What the scanner said on the way that the end message does not: its
-// warnings and the files it placed past the device's end.
+// What the scanner said on the way that the end message does not: the error
+// lines it went on past, its warnings and the files it placed past the
+// device's end.
 void TallowmereWindow::ReportScanNotes() {
+  const bool errorsToldAlready = scan_.Ending() == ScanDialogue::End::Failed && scan_.ErrorText().empty();
+  if (scan_.ErrorLineCount() > 0 && !errorsToldAlready) {
+    for (const String& error : scan_.ErrorLines()) Log("Scanner error: " + error);
+    gDialogFunctions::Global_Dialog(ScanTexts::ScannerErrors(scan_.ErrorLines(), scan_.ErrorLineCount()));
+  }
   if (!scan_.Warnings().empty()) {
     for (const String& warning : scan_.Warnings()) Log("Scanner warning: " + warning);
     gDialogFunctions::Global_Dialog(ScanTexts::ScannerWarnings(scan_.Warnings()));
@@ -317,6 +335,15 @@ void TallowmereWindow::Timer_CompletedScanning_Action() {
   gAuthenticatedShell1.KillYourself("Scan Thread");
   UpdateTaskControls();
   ShowFileCounts();
+  if (end == ScanDialogue::End::Failed) {
+    // The scanner refused every line: nothing was read, nothing to save.
+    Log("The scanner refused every part of the scan");
+    gDialogFunctions::Global_Dialog(
+        ScanTexts::ScanFailed(ScanTexts::ErrorLinesText(scan_.ErrorLines(), scan_.ErrorLineCount())));
+    ReportScanNotes();
+    ReportFilesLeftOut();
+    return;
+  }
   const String badBlocks = ScanTexts::BadBlocksMet(BadBlocks(), BadBlocksText(BadBlocks(), dablocksizeyo));
   if (end == ScanDialogue::End::Incomplete) {
     const String incomplete = ScanTexts::ScanIncomplete(scan_.ErrorText());
