@@ -6,8 +6,7 @@
 // A program's name may hold blanks and parentheses: the fields that follow are
 // found from the last ")".
 TEST(ProcessStat, FieldsAfterANameThatLooksLikeFields) {
-  const std::string text =
-      "4242 (a) S 1 2 3 (b) R 7 8 9 0 0 4194560 0 0 0 0 0 0 0 0 20 0 1 0 987654 0 0\n";
+  const std::string text = "4242 (a) S 1 2 3 (b) R 7 8 9 0 0 4194560 0 0 0 0 0 0 0 0 20 0 1 0 987654 0 0\n";
   auto stat = ParseProcessStat(4242, text);
   ASSERT_TRUE(stat);
   EXPECT_EQ(stat->name, "a) S 1 2 3 (b");
