@@ -6,11 +6,6 @@
 
 namespace SavedResults {
 
-bool LiesOnDevice(uint64_t start, uint64_t length, uint64_t deviceSize) {
-  if (deviceSize == 0) return true;
-  return start <= deviceSize && length <= deviceSize - start;
-}
-
 namespace {
 
 // A fact that tells devices apart: it differs, or only one side knows it

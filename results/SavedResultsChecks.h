@@ -11,10 +11,6 @@
 // the name a save suggests.
 namespace SavedResults {
 
-// The file runs from start for length bytes within a device of deviceSize
-// bytes (a size of 0 is not known and bounds nothing).
-bool LiesOnDevice(uint64_t start, uint64_t length, uint64_t deviceSize);
-
 // True when the results were found on another device than `here`: the
 // file's device record names another one, or, without a record, some of its
 // files lie past this device's end. The user is asked before such results

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/DeviceExtent.h"
 #include "core/LogModule.h"
 #include "core/ToolLine.h"
 #include "scan/FreeSpaceMap.h"
@@ -13,12 +14,6 @@ constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
 // Error lines kept word for word; a scanner that refuses every segment of a
 // long map says the same thing each time.
 constexpr size_t kErrorLinesKept = 10;
-
-// A found file must lie within the device the scan reads; a size of 0 is
-// not known and bounds nothing.
-bool LiesOnDevice(uint64_t start, uint64_t length, uint64_t deviceSize) {
-  return deviceSize == 0 || (start < deviceSize && length <= deviceSize - start);
-}
 
 }  // namespace
 

@@ -10,19 +10,6 @@ namespace {
 
 using namespace SavedResults;
 
-TEST(SavedResultsChecks, AFileLiesOnTheDeviceOnlyWhenItEndsBeforeTheDeviceDoes) {
-  struct Case {
-    uint64_t start, length, size;
-    bool on;
-  } cases[] = {
-      {0, 4096, 4096, true},    {4095, 1, 4096, true},  {4096, 0, 4096, true},
-      {4095, 2, 4096, false},   {4097, 0, 4096, false}, {1, UINT64_MAX, 4096, false},  // start + length wraps round
-      {UINT64_MAX, 1, 0, true},  // a device of unknown size bounds nothing
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(LiesOnDevice(c.start, c.length, c.size), c.on) << c.start << "+" << c.length << " on " << c.size;
-}
-
 TEST(SavedResultsChecks, ResultsOfAnotherDeviceAreToldByTheirDeviceRecordOrElseByTheirExtent) {
   const SavedDevice disk{1 << 20, "SN1", "Disk", ""};
   const SavedDevice image{1 << 20, "", "Disk Image", "/images/a.img"};

@@ -9,6 +9,7 @@
 // loop every few milliseconds.
 #include <chrono>
 
+#include "core/DeviceExtent.h"
 #include "core/DialogWindow.h"
 #include "core/FileSystem.h"
 #include "core/LanguageStrings.h"
@@ -236,7 +237,7 @@ void TallowmereWindow::OpenThread_Run() {
   // Files of another device would be read from this one: ask first.
   uint64_t pastEnd = 0;
   for (size_t i = 0; i < reader.Count(); ++i)
-    if (!SavedResults::LiesOnDevice(reader.Start(i), reader.Length(i), devsize)) ++pastEnd;
+    if (!LiesOnDevice(reader.Start(i), reader.Length(i), devsize)) ++pastEnd;
   const SavedDevice here = IdentityOf(devsize, thedevice, rootDevicePath_(thedevice), diskResolver_);
   if (SavedResults::FromAnotherDevice(reader.Device(), here, pastEnd)) {
     const String question = reader.Device() ? T::FromAnotherDevice(*reader.Device(), thedevice)
@@ -256,7 +257,7 @@ void TallowmereWindow::OpenThread_Run() {
   Pace pace;
   size_t read = 0;
   for (; read < reader.Count(); ++read) {
-    if (SavedResults::LiesOnDevice(reader.Start(read), reader.Length(read), devsize)) {
+    if (LiesOnDevice(reader.Start(read), reader.Length(read), devsize)) {
       const SavedRecord file = reader.Record(read);
       Process_FoundFile(file.extension, file.type, file.start, file.length, device);
     }
