@@ -86,7 +86,6 @@ class ScanDialogue {
   // Counts the scans begun, so that a deferred end step can tell its own.
   uint64_t Serial() const { return serial_; }
   Area ScanArea() const { return plan_.area; }
-  const Plan& ScanPlan() const { return plan_; }
 
   // Whether the next entire-device scan may go on where the last one
   // stopped: only an entire-device scan that ended before the device's end,
