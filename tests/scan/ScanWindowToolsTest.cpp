@@ -34,7 +34,7 @@ std::string Found(uint64_t start, uint64_t length, const std::string& type, cons
          ",1," + std::to_string(source.size()) + ",1," + source;
 }
 
-class ScanDialogue : public ScanWindowFixture {
+class ScanWindowTools : public ScanWindowFixture {
  protected:
   void SetUp() override {
     ScanWindowFixture::SetUp();
@@ -99,7 +99,7 @@ class ScanDialogue : public ScanWindowFixture {
   std::shared_ptr<TallowmereWindow> window_;
 };
 
-TEST_F(ScanDialogue, AnEntireDeviceScanAnswersEachPromptAndEndsWithTheSaveOffer) {
+TEST_F(ScanWindowTools, AnEntireDeviceScanAnswersEachPromptAndEndsWithTheSaveOffer) {
   Write("run0", {Found(4096, 1000, "JPEG Image"), "Delvemark,4194304,FilesCreated",
                  Found(8192, 2000, "PNG Image", "png"), "Delvemark,BadBlock,8", "Delvemark,8388608,FilesCreated"});
   AnswerEnd();
@@ -129,7 +129,7 @@ TEST_F(ScanDialogue, AnEntireDeviceScanAnswersEachPromptAndEndsWithTheSaveOffer)
 // A scan shorter than the display timer's period: the progress window shows
 // figures from the moment it opens, and the first progress line's figures
 // at once, so what it shows as it closes is never blank.
-TEST_F(ScanDialogue, TheProgressWindowShowsTheFiguresOfTheFirstProgressLineAtOnce) {
+TEST_F(ScanWindowTools, TheProgressWindowShowsTheFiguresOfTheFirstProgressLineAtOnce) {
   Write("run0", {Found(4096, 1000, "JPEG Image"), Found(8192, 2000, "PNG Image", "png"), "Delvemark,BadBlock,8",
                  "Delvemark,8388608,FilesCreated"});
   AnswerEnd();
@@ -147,7 +147,7 @@ TEST_F(ScanDialogue, TheProgressWindowShowsTheFiguresOfTheFirstProgressLineAtOnc
   EXPECT_EQ(shownAtClose, (std::vector<String>{"8.0 MB", "4.0 KB", "2"}));
 }
 
-TEST_F(ScanDialogue, AFreeSpaceScanSendsEverySegmentFromTheFirstAtTheScannersPrompts) {
+TEST_F(ScanWindowTools, AFreeSpaceScanSendsEverySegmentFromTheFirstAtTheScannersPrompts) {
   Map({{8, 4}, {100, 16}, {1000, 2}});
   Write("run0", {Found(4096, 2048, "JPEG Image"), "Delvemark,2048,FilesCreated"});
   Write("run1", {"Delvemark,10240,FilesCreated"});
@@ -168,7 +168,7 @@ TEST_F(ScanDialogue, AFreeSpaceScanSendsEverySegmentFromTheFirstAtTheScannersPro
   EXPECT_EQ(dialogs_.messages.size(), 2u);
 }
 
-TEST_F(ScanDialogue, StopEndsTheScannerAtOnceAndTheNextEntireScanResumesFromTheFilesFound) {
+TEST_F(ScanWindowTools, StopEndsTheScannerAtOnceAndTheNextEntireScanResumesFromTheFilesFound) {
   std::vector<std::string> run;
   for (uint64_t i = 1; i <= 5; ++i) run.push_back(Found(i * 100000, 10, "JPEG Image"));
   run.push_back("Delvemark,600000,FilesCreated");
@@ -207,7 +207,7 @@ TEST_F(ScanDialogue, StopEndsTheScannerAtOnceAndTheNextEntireScanResumesFromTheF
   EXPECT_EQ(window_->Files().Count(), 6u);  // the repeat is dropped
 }
 
-TEST_F(ScanDialogue, EveryOtherStartEmptiesTheFilesAndBeginsAtTheStart) {
+TEST_F(ScanWindowTools, EveryOtherStartEmptiesTheFilesAndBeginsAtTheStart) {
   Write("run0", {Found(4096, 10, "JPEG Image"), "Delvemark,8388608,FilesCreated"});
   AnswerEnd();
   Start(true);
@@ -254,7 +254,7 @@ TEST_F(ScanDialogue, EveryOtherStartEmptiesTheFilesAndBeginsAtTheStart) {
   EXPECT_TRUE(window_->Files().Empty());
 }
 
-TEST_F(ScanDialogue, AFatalDiskErrorEndsWithAnIncompleteScanAndIsForgottenAtTheNextStart) {
+TEST_F(ScanWindowTools, AFatalDiskErrorEndsWithAnIncompleteScanAndIsForgottenAtTheNextStart) {
   Map({{8, 4}, {100, 16}});
   Write("run0", {"Delvemark,BadBlock,3", "FATALDISKERROR:cannot read sector 9"});
   AnswerEnd();
@@ -284,7 +284,7 @@ TEST_F(ScanDialogue, AFatalDiskErrorEndsWithAnIncompleteScanAndIsForgottenAtTheN
 // end in the tool's words while the segments go on; a map the free-space tool
 // got wrong ends the scan as the tool's fault, never as a full volume and
 // never as a silent "Completed".
-TEST_F(ScanDialogue, ErrorLinesAndFaultyMapsAreToldForWhatTheyAre) {
+TEST_F(ScanWindowTools, ErrorLinesAndFaultyMapsAreToldForWhatTheyAre) {
   auto mapLines = [](const std::string& count, const std::vector<std::pair<uint64_t, uint64_t>>& segments) {
     std::string blank = "VDB,Blankspace" + count;
     for (auto [start, length] : segments) blank += Digits20(start) + Digits20(length);
@@ -336,7 +336,7 @@ TEST_F(ScanDialogue, ErrorLinesAndFaultyMapsAreToldForWhatTheyAre) {
   }
 }
 
-TEST_F(ScanDialogue, WithoutAFreeSpaceMapAnEntireDeviceScanIsOffered) {
+TEST_F(ScanWindowTools, WithoutAFreeSpaceMapAnEntireDeviceScanIsOffered) {
   Write("voidchart.out", {"FATALDISKERROR:no FAT or HFS+ file system on /dev/fakedisk"});
   dialogs_.AnswerNext(false);
   Start(false);
@@ -359,7 +359,7 @@ TEST_F(ScanDialogue, WithoutAFreeSpaceMapAnEntireDeviceScanIsOffered) {
   EXPECT_EQ(ScannerInput()[0], EntireLine(0, 8388608).toStdString());
 }
 
-TEST_F(ScanDialogue, AScannerThatEndsWithoutFinishingEndsTheScanWithAMessage) {
+TEST_F(ScanWindowTools, AScannerThatEndsWithoutFinishingEndsTheScanWithAMessage) {
   Write("run0", {Found(4096, 10, "JPEG Image")});
   setenv("FAKE_SCANNER", "crash", 1);
   dialogs_.AnswerNext();
@@ -371,7 +371,7 @@ TEST_F(ScanDialogue, AScannerThatEndsWithoutFinishingEndsTheScanWithAMessage) {
   EXPECT_EQ(window_->Files().Count(), 1u);
 }
 
-TEST_F(ScanDialogue, TheCustomFormatFileGoesToTheScannerOnlyWhenItExists) {
+TEST_F(ScanWindowTools, TheCustomFormatFileGoesToTheScannerOnlyWhenItExists) {
   const std::string folder = temp_.path() + "config/Lanternquay/";
   std::filesystem::create_directories(folder);
   std::ofstream(folder + "Sigledger") << "";
@@ -390,7 +390,7 @@ TEST_F(ScanDialogue, TheCustomFormatFileGoesToTheScannerOnlyWhenItExists) {
   EXPECT_EQ(ScannerInput()[0], EntireLine(0, 8388608).toStdString());  // boot-disc mode makes none
 }
 
-TEST_F(ScanDialogue, ALineTheShellCannotWriteEndsTheScanWithTheShellsReason) {
+TEST_F(ScanWindowTools, ALineTheShellCannotWriteEndsTheScanWithTheShellsReason) {
   // An argument line longer than the terminal takes.
   ShellModule::gCLIPath = "/" + String(std::string(4100, 'x')) + "/";
   dialogs_.AnswerNext();
@@ -403,7 +403,7 @@ TEST_F(ScanDialogue, ALineTheShellCannotWriteEndsTheScanWithTheShellsReason) {
   EXPECT_TRUE(ScannerInput().empty());
 }
 
-TEST_F(ScanDialogue, FilesWithUnusableNamesAreCountedAndToldAtTheEnd) {
+TEST_F(ScanWindowTools, FilesWithUnusableNamesAreCountedAndToldAtTheEnd) {
   Write("run0", {Found(4096, 10, "a/b"), Found(8192, 10, "JPEG Image", ".."), Found(9000, 10, "JPEG Image")});
   AnswerEnd(3);
   Start(true);
@@ -413,7 +413,7 @@ TEST_F(ScanDialogue, FilesWithUnusableNamesAreCountedAndToldAtTheEnd) {
   EXPECT_EQ(dialogs_.messages[1], ScanTexts::FilesLeftOut(2));
 }
 
-TEST_F(ScanDialogue, AStoppedScanIsNeverCompletedAndItsEndStepsLeaveTheNextScanAlone) {
+TEST_F(ScanWindowTools, AStoppedScanIsNeverCompletedAndItsEndStepsLeaveTheNextScanAlone) {
   Write("run0", {Found(4096, 10, "JPEG Image")});
   setenv("FAKE_SCANNER", "hang", 1);
   Start(true);
@@ -434,7 +434,7 @@ TEST_F(ScanDialogue, AStoppedScanIsNeverCompletedAndItsEndStepsLeaveTheNextScanA
   window_->pProgress->cPushButton()->Push();
 }
 
-TEST_F(ScanDialogue, OnlyAnEntireDeviceScanResumesAndNeverOverRecordsThatReplacedItsOwn) {
+TEST_F(ScanWindowTools, OnlyAnEntireDeviceScanResumesAndNeverOverRecordsThatReplacedItsOwn) {
   setenv("FAKE_SCANNER", "hang", 1);
   Write("run0", {Found(100000, 10, "JPEG Image"), "Delvemark,200000,FilesCreated"});
   Start(true);
@@ -476,7 +476,7 @@ TEST_F(ScanDialogue, OnlyAnEntireDeviceScanResumesAndNeverOverRecordsThatReplace
   EXPECT_EQ(ScannerInput()[0], EntireLine(0, 8388608).toStdString());
 }
 
-TEST_F(ScanDialogue, ARefusedScanEndsWithTheToolsTextAndTheRecordsStay) {
+TEST_F(ScanWindowTools, ARefusedScanEndsWithTheToolsTextAndTheRecordsStay) {
   Write("run0", {Found(4096, 10, "JPEG Image"), "Delvemark,8388608,FilesCreated"});
   AnswerEnd();
   Start(true);
@@ -496,7 +496,7 @@ TEST_F(ScanDialogue, ARefusedScanEndsWithTheToolsTextAndTheRecordsStay) {
   EXPECT_EQ(window_->Files().Count(), 0u);
 }
 
-TEST_F(ScanDialogue, TheScannersWarningsAndFilesPastTheEndAreTold) {
+TEST_F(ScanWindowTools, TheScannersWarningsAndFilesPastTheEndAreTold) {
   Write("run0", {"Delvemark,0,Warning,the custom-format file is damaged: built-in formats only",
                  Found(8388608 - 10, 11, "JPEG Image"), Found(4096, 10, "JPEG Image")});
   AnswerEnd(4);
