@@ -12,6 +12,7 @@
 #include "platform/VolumeServices.h"
 #include "platform/gui/Picture.h"
 #include "shell/ShellLaunch.h"
+#include "shell/SudoLines.h"
 
 using namespace gKestrelmoorGlobals1;
 namespace L = gKestrelmoorLanguageStrings;
@@ -228,7 +229,7 @@ void gAuthenticateWindow::pb_Action(PushButton& button) {
     buffer_ = String();
     // Output before this line belongs to an earlier test (a sudo still
     // asking, its RETRY) and is not taken for this one's answer.
-    attemptMark_ = "ATTEMPT-" + String::FromInt(++Attempts()) + "-" + ShellLaunch::PromptMarker();
+    attemptMark_ = "ATTEMPT-" + String::FromInt(++Attempts()) + "-" + SudoLines::PromptMarker();
     testing_ = false;
     answered_ = false;
     // Stops a sudo of an earlier test still asking. Not before the first
@@ -257,7 +258,7 @@ void gAuthenticateWindow::ShellClass1_DataAvailable() {
     if (end > 0) {
       line = buffer_.left(end - 1);
       buffer_ = buffer_.mid(end + 1);
-    } else if (ShellLaunch::IsSudoPrompt(buffer_)) {
+    } else if (SudoLines::IsPrompt(buffer_)) {
       // sudo waits at its prompt without a line end.
       line = buffer_;
       buffer_ = String();
@@ -301,17 +302,17 @@ void gAuthenticateWindow::HandleLine(const String& line) {
     return;
   }
   if (!testing_) return;
-  if (line.contains("Sorry, try again.") || (line.left(5) == "RETRY" && !result)) {
+  if (SudoLines::HoldsTryAgain(line) || (line.left(5) == "RETRY" && !result)) {
     Reset("Resetting Password from the Authentication Window");
   } else if (line.contains("Login incorrect")) {
     Reset("Resetting Password from the Authentication Window This time from login incorrect");
-  } else if (line.left(13) == "AUTHENTICATED" || line.right(15) == "$ AUTHENTICATED") {
+  } else if (SudoLines::IsAuthenticated(line)) {
     ShellClass1.SetMode(InteractiveProcess::kModeSynchronous);
     result = true;
     testing_ = false;
     gRootPass = tested_;
     Timer1.SetMode(Timer::kModeSingle);
-  } else if (ShellLaunch::IsSudoPrompt(line)) {
+  } else if (SudoLines::IsPrompt(line)) {
     // Once per test: a second prompt means the password was refused.
     if (!answered_) {
       answered_ = true;
@@ -320,7 +321,7 @@ void gAuthenticateWindow::HandleLine(const String& line) {
                    WriteCutMessage(ShellClass1.WriteTrouble()));
       }
     }
-  } else if (line.contains("is not in the sudoers file")) {
+  } else if (SudoLines::RefusesAccount(line)) {
     LogModule::Application_Log("Resetting Password from Authenticate Window Data Available");
     testing_ = false;
     gRootPass = kNoPasswordSupplied;

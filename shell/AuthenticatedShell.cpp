@@ -16,6 +16,7 @@
 #include "shell/ProcessTree.h"
 #include "shell/ShellLaunch.h"
 #include "shell/ShellTexts.h"
+#include "shell/SudoLines.h"
 
 using namespace gKestrelmoorGlobals1;
 
@@ -240,7 +241,7 @@ void gAuthenticatedShell::ProcessData() {
       if (!NextLine(line)) {
         // sudo prints its prompt without a line end and then waits.
         const String tail = PendingTail();
-        if (ShellLaunch::IsSudoPrompt(tail)) {
+        if (SudoLines::IsPrompt(tail)) {
           lines_.clear();  // every line before it was handled
           next_ = 0;
           lines_ += buffer_;
@@ -270,28 +271,28 @@ void gAuthenticatedShell::ProcessData() {
 
 bool gAuthenticatedShell::HandleLine(String& line) {
   std::weak_ptr<int> alive = alive_;
-  const bool promptLineEnd = ShellLaunch::EndsPromptLine(line, followsPrompt_);
+  const bool promptLineEnd = SudoLines::EndsPromptLine(line, followsPrompt_);
   followsPrompt_ = false;
   if (promptLineEnd) return true;
   NoteEchoRisk(line);
-  if (ShellLaunch::EndsSudoAttempt(line)) {
+  if (SudoLines::EndsAttempt(line)) {
     // The sudo that asked waits no longer: a prompt of its that is still
     // held for a dialog must not be answered later, when bash or the next
     // tool reads the terminal.
     if (waiting_ == Waiting::Prompt) waiting_ = Waiting::None;
     sudoAsking_ = false;
-    if (line.findExact("incorrect password attempt") > 0 && !lastSent_.empty()) answerRefused_ = true;
+    if (SudoLines::GaveUpAfterRefusals(line) && !lastSent_.empty()) answerRefused_ = true;
   }
-  if (ShellLaunch::IsSudoPrompt(line)) {
+  if (SudoLines::IsPrompt(line)) {
     waiting_ = Waiting::Prompt;
     sudoAsking_ = true;
     followsPrompt_ = true;
     Resolve();
-  } else if (CheckLine(line, "Sorry, try again.")) {
+  } else if (SudoLines::BeginsTryAgain(line)) {
     Refused();
   } else if (CheckLine(line, "AUTHENTIKILL") && !passaccepted) {
     EndedUnanswered();
-  } else if (CheckLine(line, "AUTHENTICATED") || line.right(15) == "$ AUTHENTICATED") {
+  } else if (SudoLines::IsAuthenticated(line)) {
     passaccepted = true;
     waiting_ = Waiting::None;
     // The queue starts once the authentication line has ended: while sudo
@@ -313,7 +314,7 @@ bool gAuthenticatedShell::HandleLine(String& line) {
       if (alive.expired()) return false;
       Done(*this);
     }
-  } else if (line.findExact("is not in the sudoers file") > 0) {
+  } else if (SudoLines::RefusesAccount(line)) {
     RefuseAccount();
   } else {
     // The command's own output has begun: its sudo asks nothing more.
@@ -339,10 +340,9 @@ std::vector<String> gAuthenticatedShell::Secrets() const {
 void gAuthenticatedShell::NoteEchoRisk(const String& line) {
   if (echoRisk_ != EchoRisk::AfterWrite || line.trim().empty()) return;
   if (ShellLaunch::HoldsSecret(line, Secrets())) return;  // an echo: withheld below, still at risk
-  if (CheckLine(line, "Sorry, try again.") || line.findExact("incorrect password attempt") > 0 ||
-      CheckLine(line, "AUTHENTICATED") || line.right(15) == "$ AUTHENTICATED") {
+  if (SudoLines::BeginsTryAgain(line) || SudoLines::GaveUpAfterRefusals(line) || SudoLines::IsAuthenticated(line)) {
     echoRisk_ = EchoRisk::None;
-  } else if (ShellLaunch::EndsSudoAttempt(line)) {
+  } else if (SudoLines::EndsAttempt(line)) {
     echoRisk_ = EchoRisk::Lasting;
   } else {
     echoRisk_ = EchoRisk::None;  // the guarded command's own output

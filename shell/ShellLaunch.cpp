@@ -1,58 +1,14 @@
 #include "shell/ShellLaunch.h"
 
-#include <algorithm>
 #include <chrono>
-#include <random>
 #include <thread>
 #include <vector>
 
 #include "base/Text.h"
 #include "shell/ProcessTree.h"
+#include "shell/SudoLines.h"
 
 namespace ShellLaunch {
-
-const String& PromptMarker() {
-  static const String marker = [] {
-    std::random_device source;
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text = "lq-";
-    for (int i = 0; i < 20; ++i) text += kDigits[source() % 16];
-    return String(text);
-  }();
-  return marker;
-}
-
-String PromptTemplate() { return "[sudo] password for %p (" + PromptMarker() + "): "; }
-
-bool IsSudoPrompt(const String& text) {
-  // The template itself (printed by `env`, say) still holds the unexpanded
-  // "%p"; sudo's prompt has the user's name there.
-  // The marker first: a byte search, which a long tool line passes quickly.
-  return text.findExact(PromptMarker()) > 0 && text.contains("[sudo] password for ") && text.findExact("%p (") == 0;
-}
-
-bool EndsPromptLine(const String& line, bool followsPrompt) {
-  if (!followsPrompt) return false;
-  // With pwfeedback sudo shows a "*" for each character it reads.
-  const std::string_view rest = base::Trim(line.bytes());
-  return std::all_of(rest.begin(), rest.end(), [](char c) { return c == '*'; });
-}
-
-bool EndsSudoAttempt(const String& line) {
-  const std::string& text = line.bytes();
-  for (const char* start : {"sudo: ", "Sorry, try again.", "AUTHENTICATED", "AUTHENTIKILL", "PROCESSEDAUTHENTICATION",
-                            "DONEXT", "ALLDONE"}) {
-    if (text.starts_with(start)) return true;
-  }
-  return line.right(8) == "$ DONEXT" || line.right(15) == "$ AUTHENTICATED" ||
-         line.findExact("is not in the sudoers file") > 0 || line.findExact("may not run sudo") > 0;
-}
-
-String UnmarkedQuestion(const String& pending) {
-  String question = pending.trim();
-  if (question.empty() || !question.endsWith(":") || IsSudoPrompt(pending)) return String();
-  return question;
-}
 
 bool SudoAtTerminal(const InteractiveProcess& process) {
   const int group = process.ForegroundGroup();
@@ -97,7 +53,7 @@ bool StartBash(InteractiveProcess& process) {
                                       // No history file is read or written.
                                       "HISTFILE=",
                                       // sudo's prompt, recognisable by its marker.
-                                      "SUDO_PROMPT=" + PromptTemplate(),
+                                      "SUDO_PROMPT=" + SudoLines::PromptTemplate(),
                                       // Empty prompts, also for continuation lines: nothing stands in front
                                       // of a command's output.
                                       "PS1=", "PS2=", "/bin/bash",

@@ -1,12 +1,13 @@
 #include "shell/SudoQuestion.h"
 
 #include "shell/ShellLaunch.h"
+#include "shell/SudoLines.h"
 
 SudoQuestionWatch::SudoQuestionWatch(const InteractiveProcess& process, Handler asked)
     : process_(process), asked_(std::move(asked)) {
   timer_.SetPeriod(kStandMs);
   timer_.SetAction([this] {
-    const String question = ShellLaunch::UnmarkedQuestion(pending_);
+    const String question = SudoLines::UnmarkedQuestion(pending_);
     if (question.empty() || !ShellLaunch::SudoAtTerminal(process_)) return;
     pending_ = String();
     if (asked_) asked_(question);  // may end the watch's owner
@@ -14,7 +15,7 @@ SudoQuestionWatch::SudoQuestionWatch(const InteractiveProcess& process, Handler 
 }
 
 void SudoQuestionWatch::Look(const String& pending, bool attemptRunning) {
-  if (!attemptRunning || ShellLaunch::UnmarkedQuestion(pending).empty()) {
+  if (!attemptRunning || SudoLines::UnmarkedQuestion(pending).empty()) {
     Stop();
     return;
   }
