@@ -215,11 +215,15 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
   uint64_t lastTried = UINT64_MAX;  // a position where some family already claimed a file
   auto clock = std::chrono::steady_clock::now();
 
+  // Places where a family's own checks found that none of its files begins.
+  std::vector<RuledOut> ruledOut(targets_.size());
+
   // Tries one candidate; true when a file was reported there.
   auto attempt = [&](uint64_t start, size_t pi) {
     if (start < skipUntil || start == lastTried || start >= end) return;
     const Pattern& p = patterns_[pi];
     if (!matches(source, start, p)) return;
+    if (ruledOut[p.target].contains(start)) return;
     const Target& t = targets_[p.target];
     const FormatInfo& info = t.format->info();
     // Not before a file already found, so finds stay in order.
@@ -227,7 +231,7 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
       start =
           LeadStart(source, start, std::max({skipUntil, rq.start, lastTried == UINT64_MAX ? 0 : lastTried + 1}), bs);
     FileView view(source, start, std::min(info.maxLength, deviceEnd - start));
-    auto hit = t.format->recognise(view);
+    auto hit = t.format->recogniseInScan(view, ruledOut[p.target]);
     if (!hit || hit->length == 0) return;
     if (hit->kind >= t.labels.size()) throw std::logic_error("the " + info.family + " family reported a kind it lacks");
     lastTried = start;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/delvescan/formats/RuledOut.h"
 #include "tools/delvescan/io/FileView.h"
 
 namespace delvescan {
@@ -75,6 +76,13 @@ class Format {
   virtual const FormatInfo& info() const = 0;
   // Called with a view that begins where a signature matched.
   virtual std::optional<Hit> recognise(FileView& file) const = 0;
+  // The same during a scan: the check may note places further on where it
+  // found that none of the family's files begins, and the scan does not ask
+  // about them again. Most families note nothing.
+  virtual std::optional<Hit> recogniseInScan(FileView& file, RuledOut& ruledOut) const {
+    (void)ruledOut;
+    return recognise(file);
+  }
 };
 
 }  // namespace delvescan
