@@ -12,6 +12,7 @@
 #   --seeds "1 2"      seeds of the images (default "1 2")
 #   --fs "fat32 ext4"  file systems (default both)
 #   --size MiB         size of each volume (default 64)
+#   --kinds K,K        only files of these kinds on the images (real-files-image.sh)
 #   --rounds N         timing rounds (default 5; 0 leaves the timing out)
 #   --against DIR      the Resources folder of another build: its scanner is
 #                      scored and timed beside this one
@@ -29,6 +30,7 @@ resources="$build/Resources"
 seeds="1 2"
 systems="fat32 ext4"
 size_mib=64
+kinds=""
 rounds=5
 against=""
 carvers=1
@@ -39,6 +41,7 @@ while [[ $# -gt 0 ]]; do
     --seeds) seeds=$2; shift 2 ;;
     --fs) systems=$2; shift 2 ;;
     --size) size_mib=$2; shift 2 ;;
+    --kinds) kinds=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --against) against=$2; shift 2 ;;
     --no-carvers) carvers=0; shift ;;
@@ -76,18 +79,20 @@ row() { # label score-line
 images=()
 for seed in $seeds; do
   for fs in $systems; do
-    image="$work/$fs-$seed.img"
-    manifest="$work/$fs-$seed.tsv"
+    name="$fs-$seed-${size_mib}M${kinds:+-${kinds//,/-}}"
+    image="$work/$name.img"
+    manifest="$work/$name.tsv"
     if [[ ! -s $image || ! -s $manifest ]]; then
       echo "building $image..." >&2
-      "$root/bench/recovery/real-files-image.sh" --fs "$fs" --size "$size_mib" --seed "$seed" "$image" "$manifest"
+      "$root/bench/recovery/real-files-image.sh" --fs "$fs" --size "$size_mib" --seed "$seed" ${kinds:+--kinds "$kinds"} \
+        "$image" "$manifest"
     fi
     images+=("$image")
     bytes=$(stat -c %s "$image")
-    out="$work/$fs-$seed"
+    out="$work/$name"
     rm -rf "$out" && mkdir -p "$out"
     echo
-    printf '%s seed %s: %d MiB, %d files, %d deleted whole, %d deleted and overwritten in part\n' "$fs" "$seed" \
+    printf '%s seed %s%s: %d MiB, %d files, %d deleted whole, %d deleted and overwritten in part\n' "$fs" "$seed" "${kinds:+ (${kinds})}" \
       $((bytes / 1024 / 1024)) "$(grep -vc '^#' "$manifest")" "$(grep -c $'\tdeleted\t' "$manifest" || true)" \
       "$(grep -c $'\toverwritten\t' "$manifest" || true)"
     printf '  %-26s %9s %7s %7s %7s %7s %9s\n' "" "exact" "wrong" "missed" "twice" "false" "remnants"
@@ -114,7 +119,7 @@ done
 echo
 echo "exact / wrong / missed: the deleted files still whole on the image, by the first find that began inside"
 echo "each; twice: finds that began inside a file an earlier find began inside; false: finds inside no file;"
-echo "remnants: first finds inside deleted files that later files overwrote in part. $([[ $carvers -eq 1 ]] && carver_versions)."
+echo "remnants: first finds inside files overwritten in part or lying in pieces. $([[ $carvers -eq 1 ]] && carver_versions)."
 
 if [[ $rounds -gt 0 ]]; then
   rounds_args=(--rounds "$rounds")

@@ -2,7 +2,7 @@
 """The files of a real-files image: which of this machine's files go on it, and
 where each one lies on the image afterwards (real-files-image.sh runs it).
 
-  real_files.py choose --seed N --fill BYTES --later BYTES [--roots DIR:DIR...]
+  real_files.py choose --seed N --fill BYTES --later BYTES [--roots DIR:DIR...] [--kinds KIND,KIND...]
       a seeded choice of files found under the roots (HTML API and manual
       pages, PNG pictures, gzip files, ELF shared objects, PDF, zip/jar/wheel
       archives, sound), one line each, in the order they are to be written:
@@ -10,15 +10,19 @@ where each one lies on the image afterwards (real-files-image.sh runs it).
       name is the file's name on the volume; phase 1 files fill about --fill
       bytes and half of them are deleted afterwards (state "deleted", else
       "kept"); phase 2 files (about --later bytes, all kept) are written after
-      the deletions, into the space those left.
+      the deletions, into the space those left. --kinds takes only files of
+      those kinds (html, png, gz, elf, pdf, zip, sound).
   real_files.py locate IMAGE LIST PHASE
       for each file of the list of that phase, the byte offset where the whole
-      file lies on the image, or "-" where it lies nowhere whole (a file split
-      into pieces): "name<TAB>offset" lines.
+      file lies on the image, "whole"; else where its longest first piece lies
+      (a file split into pieces), "piece"; "-" where not even its first 512
+      bytes lie anywhere: "name<TAB>offset<TAB>whole|piece" lines.
   real_files.py manifest IMAGE LIST OFFSETS
       the manifest that score_recovery.py reads, with each file's offset as a
-      ninth field and the path it was copied from as a tenth; a deleted file whose bytes on the image are no longer its
-      own is "overwritten", one that never lay whole is "fragmented".
+      ninth field and the path it was copied from as a tenth; a deleted file
+      whose bytes on the image are no longer its own is "overwritten", and a
+      file that does not lie in one piece is "fragmented" (its offset is that
+      of its first piece, or "-").
 
 Every file is one a program of this machine wrote; only its kind is checked by
 its first bytes (a page that has an html tag, a PNG signature, ...), so every
@@ -77,7 +81,7 @@ def pools(roots):
     return found
 
 
-def choose(seed, fill, later, roots):
+def choose(seed, fill, later, roots, kinds):
     rng = random.Random(seed)
     found = pools(r for r in roots.split(":") if os.path.isdir(r))
     for paths in found.values():
@@ -109,13 +113,15 @@ def choose(seed, fill, later, roots):
         return None
 
     # Kinds in turn by their shares, until the bytes are there.
-    deck = [kind for kind, (_, share, _, _) in KINDS.items() for _ in range(share)]
+    deck = [kind for kind, (_, share, _, _) in KINDS.items() for _ in range(share) if kind in kinds]
+    if not deck:
+        sys.exit("no kinds to choose from: " + ",".join(sorted(kinds)))
     chosen = []
     number = 0
     for phase, budget in ((1, fill), (2, later)):
         total = 0
         dry = set()
-        while total < budget and len(dry) < len(KINDS):
+        while total < budget and len(dry) < len(set(deck)):
             kind = rng.choice(deck)
             if kind in dry:
                 continue
@@ -147,8 +153,20 @@ def read_list(path):
     return rows
 
 
+def common_prefix(a, b):
+    n = 0
+    step = 4096
+    while n < len(a) and a[n:n + step] == b[n:n + step]:
+        n += step
+    while n < len(a) and n < len(b) and a[n] == b[n]:
+        n += 1
+    return n
+
+
 def locate(image, rows):
-    """name -> offset of the whole file on the image (512-byte aligned), or None."""
+    """name -> (offset, whole): where the whole file lies on the image (512-byte
+    aligned), or else where the longest first piece of it does; None where
+    not even its first 512 bytes lie anywhere."""
     with open(image, "rb") as f:
         disk = f.read()
     by_head = {}
@@ -158,6 +176,7 @@ def locate(image, rows):
             contents[r["name"]] = f.read()
         by_head.setdefault(contents[r["name"]][:SMALLEST], []).append(r["name"])
     where = {}
+    piece = {}  # name -> (length, offset) of the longest first piece
     for at in range(0, len(disk) - SMALLEST + 1, 512):
         names = by_head.get(disk[at:at + SMALLEST])
         if not names:
@@ -165,36 +184,44 @@ def locate(image, rows):
         # The longest first: a file may begin with the whole of another.
         for name in sorted(names, key=lambda n: -len(contents[n])):
             data = contents[name]
-            if name not in where and disk[at:at + len(data)] == data:
-                where[name] = at
+            if name in where:
+                continue
+            if disk[at:at + len(data)] == data:
+                where[name] = (at, True)
                 break
+            n = common_prefix(data, disk[at:at + len(data)])
+            if n >= 512 and n > piece.get(name, (0, 0))[0]:
+                piece[name] = (n, at)
+    for name, (_, at) in piece.items():
+        where.setdefault(name, (at, False))
     return {r["name"]: where.get(r["name"]) for r in rows}
 
 
 def main(argv):
     if len(argv) >= 2 and argv[1] == "choose":
         opts = dict(zip(argv[2::2], argv[3::2]))
-        choose(int(opts["--seed"]), int(opts["--fill"]), int(opts["--later"]), opts.get("--roots", DEFAULT_ROOTS))
+        kinds = set(opts.get("--kinds", ",".join(KINDS)).split(","))
+        choose(int(opts["--seed"]), int(opts["--fill"]), int(opts["--later"]), opts.get("--roots", DEFAULT_ROOTS), kinds)
     elif len(argv) == 5 and argv[1] == "locate":
         rows = [r for r in read_list(argv[3]) if r["phase"] == int(argv[4])]
-        for name, at in locate(argv[2], rows).items():
-            print("%s\t%s" % (name, "-" if at is None else at))
+        for name, found in locate(argv[2], rows).items():
+            print("%s\t%s\t%s" % (name, "-" if found is None else found[0], "whole" if found and found[1] else "piece"))
     elif len(argv) == 5 and argv[1] == "manifest":
         rows = read_list(argv[3])
         offsets = {}
         with open(argv[4], encoding="utf-8") as f:
             for line in f:
-                name, at = line.rstrip("\n").split("\t")
-                offsets[name] = None if at == "-" else int(at)
+                name, at, how = line.rstrip("\n").split("\t")
+                offsets[name] = (None if at == "-" else int(at), how == "whole")
         with open(argv[2], "rb") as f:
             disk = f.read()
         print("# image %d" % len(disk))
         for r in rows:
             with open(r["path"], "rb") as f:
                 data = f.read()
-            at = offsets.get(r["name"])
+            at, whole = offsets.get(r["name"], (None, False))
             state = r["state"]
-            if state == "deleted" and at is None:
+            if not whole:
                 state = "fragmented"
             elif state == "deleted" and disk[at:at + len(data)] != data:
                 state = "overwritten"

@@ -23,11 +23,12 @@ and the places of the recovered files are known, the same by place:
   deleted_wrong  deleted files whose first find began inside them but was not them
   deleted_missed deleted files no find began inside
   found_twice    finds that began inside a file an earlier find began inside
-  remnants       first finds inside deleted files that later files overwrote in part
+  remnants       first finds inside files that cannot come back whole (below)
 and wrong_length and false_finds count by place too: a find that begins inside
 a file and is not it is of the wrong length, one that begins inside no file is
 false. A manifest state other than "kept" and "deleted" (overwritten,
-fragmented) is a file that cannot come back whole; it counts in neither.
+fragmented) is a file that cannot come back whole: a first find inside one
+is a remnant.
 With --missing, one more line per deleted file that did not come back.
 """
 import bisect
