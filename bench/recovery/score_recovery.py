@@ -98,6 +98,24 @@ def range_outputs(image, found):
             yield device.read(int(fields[3])), int(fields[1])
 
 
+def file_at(placed, starts, at):
+    """The file a find that begins at `at` began inside: the one that lies
+    there now, else one that lay there before later files took its place."""
+    best = None
+    i = bisect.bisect_right(starts, at) - 1
+    # Only an overwritten or fragmented file overlaps another: look back past
+    # the files that end before `at` as far as the largest file reaches.
+    reach = max((f["size"] for f in placed), default=0)
+    while i >= 0 and placed[i]["offset"] + reach > at:
+        f = placed[i]
+        if at < f["offset"] + f["size"]:
+            if f["state"] in ("kept", "deleted"):
+                return f
+            best = best or f
+        i -= 1
+    return best
+
+
 def main(argv):
     if len(argv) < 4 or argv[2] not in ("--folder", "--ranges"):
         sys.exit(__doc__)
@@ -130,8 +148,7 @@ def main(argv):
             else:
                 false_finds += 1
             continue
-        i = bisect.bisect_right(starts, at) - 1
-        inside = placed[i] if i >= 0 and at < placed[i]["offset"] + placed[i]["size"] else None
+        inside = file_at(placed, starts, at)
         if inside is None:
             false_finds += 1
         elif inside["name"] in first_find:
