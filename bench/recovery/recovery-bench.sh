@@ -40,12 +40,8 @@ done
 [[ $(id -u) -eq 0 ]] || { echo "run it as root: it attaches a loop device" >&2; exit 1; }
 resources="$build/Resources/"
 [[ -x $resources/Delvescan ]] || { echo "build first: $resources/Delvescan is missing" >&2; exit 1; }
-for peer in photorec:testdisk foremost:foremost; do
-  if ! command -v "${peer%%:*}" > /dev/null; then
-    echo "installing ${peer##*:} for the comparison"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${peer##*:}" > /dev/null
-  fi
-done
+. "$root/bench/recovery/runs.sh"
+ensure_carvers
 
 made_work=0
 if [[ -z $work ]]; then
@@ -102,15 +98,11 @@ cat "$loop" > /dev/null
 add_row "cat (read limit)" "whole device" "$(since "$started")" ""
 
 # The scanner alone, given the lines the application's entire-device scan
-# gives it for an unmounted disk: the loop device's 512-byte blocks, the
-# format categories of every scan window, media kind "disk " (two blanks).
+# gives it for an unmounted disk (run_scanner).
 for mode in fast bytes; do
-  flags=00010
-  [[ $mode == bytes ]] && flags=000101
   out="$work/delvescan-$mode.txt"
   started=$(now)
-  printf -- '-v -o 0 -l %s -t %s -b 512 -x %s -e disk  -a %sDelvelist//\n-d %s//\nq\n' \
-    "$bytes" "$bytes" "$flags" "$resources" "$loop" | "$resources/Delvescan" > "$out"
+  run_scanner "$resources" "$loop" "$bytes" "$mode" "$out"
   seconds=$(since "$started")
   label="Delvescan block by block"
   [[ $mode == bytes ]] && label="Delvescan byte by byte"
@@ -136,17 +128,14 @@ else
 fi
 
 # PhotoRec: file starts at sector boundaries, whole disk as one area.
-mkdir -p "$work/photorec"
 started=$(now)
-(cd "$work/photorec" && photorec /log /d "$work/photorec/recup" /cmd "$loop" \
-  partition_none,fileopt,everything,enable,search > /dev/null 2>&1)
+run_photorec "$loop" "$work/photorec"
 add_row "PhotoRec $(dpkg-query -W -f='${Version}' testdisk)" "sector starts" "$(since "$started")" \
   "$(score --folder "$work/photorec")"
 
 # foremost: every byte, every format it knows.
 started=$(now)
-foremost -Q -t all -i "$loop" -o "$work/foremost" > /dev/null 2>&1
-rm -f "$work/foremost/audit.txt"
+run_foremost "$loop" "$work/foremost"
 add_row "foremost $(dpkg-query -W -f='${Version}' foremost)" "every byte" "$(since "$started")" \
   "$(score --folder "$work/foremost")"
 

@@ -318,6 +318,79 @@ TEST(Formats, WebPageEndsAtItsClosingTagNotInTheSlack) {
   }
 }
 
+// A web page as generators write them: what comes before its DOCTYPE or html
+// tag (a licence comment, a generator's comments, white space, a byte-order
+// mark) is its own, its closing tag may break before its '>', and a page
+// whose end is lost is still one page. Each is found once at its first byte,
+// in both scans, and ends where it does, not in the text of an older file
+// that follows.
+TEST(Formats, WebPageIsFoundOnceFromItsFirstByte) {
+  const std::string body = "<head><title>Quay</title></head>\n<body><p>tide and salt</p>\n";
+  const std::string olderFile = "of an older file, deleted</p>\n</body>\n</html>\nand more";
+  struct Case {
+    const char* what;
+    std::string page;
+    bool cutShort = false;  // no closing tag: zeros follow, the end is where the text stops
+  };
+  const Case cases[] = {
+      {"a licence comment first",
+       "<!-- SPDX-FileCopyrightText: Quay Lantern -->\n<!-- SPDX-License-Identifier: LGPL-2.1 -->\n"
+       "<!DOCTYPE html>\n<html lang=\"en\">\n" +
+           body + "</body>\n</html>\n"},
+      {"a generator's comments first",
+       "<!-- Creator     : quaydoc 1.2 -->\n<!-- CreationDate: 2026 -->\n"
+       "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"\n\"http://www.w3.org/TR/html4/loose.dtd\">\n"
+       "<html>\n" +
+           body + "</body>\n</html>\n"},
+      {"the closing tags broken before their '>'", "<html>\n" + body + "</BODY\n></HTML\n>\n"},
+      {"a page cut short", "<!DOCTYPE html>\n<html lang=\"en\">\n" + body + "<p>no end here</p>\n", true},
+      {"a page cut short after a comment", "<!-- quay -->\n<!DOCTYPE html>\n<html>\n" + body, true},
+      {"white space first", "\n\n<!DOCTYPE html>\n<html>\n" + body + "</body>\n</html>\n"},
+      {"a byte-order mark first", "\xEF\xBB\xBF<!DOCTYPE html>\n<html>\n" + body + "</body>\n</html>\n"},
+      {"a byte-order mark, white space and a comment first",
+       "\xEF\xBB\xBF\r\n<!-- quay -->\r\n<html>\r\n" + body + "</body>\r\n</html>\r\n"},
+      {"a DOCTYPE broken across lines",
+       "<!DOCTYPE html\nPUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">\n<html>\n" + body + "</body>\n</html>\n"},
+      {"blank lines after the closing tag, then zeros", "<html>\n" + body + "</body>\n</html>\n\n\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool slow : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (slow ? ", byte by byte" : ", block by block"));
+      samples::Rng rng(44);
+      const bool zerosFollow = c.cutShort || c.page.ends_with("\n\n");
+      MemorySource src(samples::Noise(4096, rng) + c.page + (zerosFollow ? "" : olderFile) + std::string(600, '\0') +
+                       samples::Noise(2000, rng));
+      EXPECT_EQ(Scan(src, slow), (std::vector<Report>{{4096, c.page.size(), "html", "HTML Document", c.cutShort}}));
+    }
+  }
+}
+
+// In a byte-by-byte scan a page's white space before its first tag is its
+// own, from a block start inside it (where a fast scan finds the page too),
+// and never from before a file found just ahead of it.
+TEST(Formats, WebPageLeadingWhiteSpaceStartsAtABlockStartInside) {
+  const std::string page = "<!DOCTYPE html>\n<html><head><title>Quay</title></head><body>tide</body></html>\n";
+  samples::Rng rng(45);
+  const std::string png = samples::Make("png", 3000, rng);
+  struct Case {
+    const char* what;
+    std::string before;
+    uint64_t start;
+  };
+  const Case cases[] = {
+      {"no block start in the white space", std::string(4100, '\0') + "\n\n \t", 4100},
+      {"a block start in the white space", std::string(4090, '\0') + std::string(12, '\n'), 4096},
+      {"white space right after a picture", std::string(4096, '\0') + png + "\n\n", 4096 + png.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemorySource src(c.before + page + std::string(600, '\0'));
+    auto found = Scan(src, true);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.back(), (Report{c.start, c.before.size() + page.size() - c.start, "html", "HTML Document"}));
+  }
+}
+
 // An XML document's nested root tags, in any case, lying across the places
 // where its text is read in pieces (every 64 KiB): the close that matches
 // the first open still ends it, wherever it falls, also where the pieces

@@ -101,6 +101,28 @@ TEST(RealFiles, FilesWrittenByOtherProgramsAreFoundExactly) {
   if (tried == 0) GTEST_SKIP() << "none of sox, gzip, zip, sqlite3 or the system's sample files are here";
 }
 
+// A shared object written in pieces (the file system put its start in one
+// gap and the rest elsewhere): where its section table would stand lie zeros
+// or other files, so its length is no more than an estimate, and the files
+// that do lie in the span it claims are found.
+TEST(RealFiles, AnElfInPiecesHidesNoFileInTheSpanItClaims) {
+  const std::string path = FirstMatch("/lib/x86_64-linux-gnu/libz.so.1 /usr/lib/*/libz.so.1");
+  const std::string elf = path.empty() ? std::string() : ReadAll(path);
+  if (elf.size() < 65536) GTEST_SKIP() << "no libz.so.1 here to take a real shared object from";
+  samples::Rng rng(5);
+  const std::string png = samples::Make("png", 3000, rng);
+  std::string image = elf.substr(0, 16384) + png;
+  image.resize(elf.size() + 4096, '\0');
+  MemorySource src(image);
+  for (bool slow : {false, true}) {
+    auto found = Scan(src, slow);
+    ASSERT_EQ(found.size(), 2u) << (slow ? "byte by byte" : "block by block");
+    EXPECT_EQ(found[0].kind, "so");
+    EXPECT_TRUE(found[0].estimated);
+    EXPECT_EQ(found[1], (testing::Report{16384, png.size(), "png", "PNG Image"}));
+  }
+}
+
 // Stereo noise encoded to FLAC at many lengths: in about one stream in
 // twenty-five, two bytes inside the last frame happen to equal the CRC-16 of
 // the frame up to them. Every stream is found whole.

@@ -186,10 +186,11 @@ TEST(Bounds, GzipCutOffAndFollowedByZerosStops) {
 }
 
 // ZIP: twenty local headers in 680 bytes, sizes in data descriptors and no
-// end record. Each looks ahead for the end record, but the look-ahead is
-// shared: the device is read about once, not once per header. The same with
-// an end record that does not close the archive after the headers (found by
-// fuzzing: each header's look-ahead then started again past it).
+// end record. No header looks ahead for an end record: each is walked only
+// as far as its own entry claims, so the scan reads the block they lie in,
+// not the device. The same with an end record that does not close the
+// archive after the headers (found by fuzzing: each header's look-ahead then
+// started again past it).
 TEST(Bounds, ZipLookAheadIsSharedBetweenHeaders) {
   std::string headers;
   for (int i = 0; i < 20; ++i)
@@ -203,7 +204,7 @@ TEST(Bounds, ZipLookAheadIsSharedBetweenHeaders) {
     auto formats = BuiltInFormats();
     Scanner scanner(SelectTargets(formats, DefaultFormatList(formats), "11111"));
     Cost c = ScanStart(scanner, device, zip.size(), 3 * size);
-    EXPECT_LE(c.read, size + 32 * MiB) << zip.size();
+    EXPECT_LE(c.read, 1 * MiB) << zip.size();
     EXPECT_LE(c.held, 1 * MiB) << zip.size();
   }
 }

@@ -54,6 +54,7 @@ std::optional<std::string> Compile(const std::vector<Pattern>& patterns, const s
   std::vector<size_t> lens;
   std::vector<unsigned> flags, ids;
   for (size_t i : which) {
+    if (patterns[i].blockStartsOnly) continue;
     size_t skip = LeadingZeros(patterns[i].bytes);
     exprs.push_back(patterns[i].bytes.data() + skip);
     lens.push_back(patterns[i].bytes.size() - skip);
@@ -90,10 +91,13 @@ Scanner::Scanner(std::vector<Target> targets) : targets_(std::move(targets)), by
         leaveOut(t, "its start identifier is only zero bytes");
   }
   std::vector<Pattern> all;
-  for (size_t t = 0; t < targets_.size(); ++t)
-    if (usable[t])
-      for (const auto& sig : targets_[t].format->info().signatures)
-        if (!sig.bytes.empty()) all.push_back({t, sig.bytes, sig.offset, sig.caseless});
+  for (size_t t = 0; t < targets_.size(); ++t) {
+    if (!usable[t]) continue;
+    for (const auto& sig : targets_[t].format->info().signatures)
+      if (!sig.bytes.empty()) all.push_back({t, sig.bytes, sig.offset, sig.caseless});
+    if (targets_[t].format->info().leadingSpace)
+      for (const char* space : {" ", "\t", "\n", "\r", "\f"}) all.push_back({t, space, 0, false, true});
+  }
   std::vector<size_t> every(all.size());
   for (size_t i = 0; i < all.size(); ++i) every[i] = i;
   hs_database_t* db = nullptr;
@@ -175,6 +179,22 @@ inline bool Scanner::plausible(const Probe& probe, const uint8_t* here, uint64_t
   return std::memcmp(here + p.offset + 8, p.bytes.data() + 8, p.bytes.size() - 8) == 0;
 }
 
+uint64_t Scanner::LeadStart(ByteSource& source, uint64_t at, uint64_t floor, uint64_t blockSize) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  uint64_t from = at;
+  char buf[64];
+  while (from > floor) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof buf, from - floor));
+    if (source.read(from - n, buf, n) != n) break;
+    size_t k = n;
+    while (k > 0 && space(buf[k - 1])) --k;
+    from -= n - k;
+    if (k > 0) break;
+  }
+  const uint64_t block = (from + blockSize - 1) / blockSize * blockSize;
+  return block <= at ? block : from;
+}
+
 bool Scanner::matches(ByteSource& source, uint64_t start, const Pattern& p) const {
   char buf[64];
   size_t n = std::min(p.bytes.size(), sizeof buf);
@@ -195,22 +215,34 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
   uint64_t lastTried = UINT64_MAX;  // a position where some family already claimed a file
   auto clock = std::chrono::steady_clock::now();
 
+  // Places where a family's own checks found that none of its files begins.
+  std::vector<RuledOut> ruledOut(targets_.size());
+
   // Tries one candidate; true when a file was reported there.
   auto attempt = [&](uint64_t start, size_t pi) {
     if (start < skipUntil || start == lastTried || start >= end) return;
     const Pattern& p = patterns_[pi];
     if (!matches(source, start, p)) return;
+    if (ruledOut[p.target].contains(start)) return;
     const Target& t = targets_[p.target];
     const FormatInfo& info = t.format->info();
+    // Not before a file already found, so finds stay in order.
+    if (info.leadingSpace && rq.byteByByte)
+      start =
+          LeadStart(source, start, std::max({skipUntil, rq.start, lastTried == UINT64_MAX ? 0 : lastTried + 1}), bs);
     FileView view(source, start, std::min(info.maxLength, deviceEnd - start));
-    auto hit = t.format->recognise(view);
+    auto hit = t.format->recogniseInScan(view, ruledOut[p.target]);
     if (!hit || hit->length == 0) return;
     if (hit->kind >= t.labels.size()) throw std::logic_error("the " + info.family + " family reported a kind it lacks");
     lastTried = start;
     if (!t.labels[hit->kind].admitted) return;
     listener.found(Found{start, hit->length, &t, hit->kind, hit->estimated});
-    // A file whose end is certain holds no other file's start.
-    if (!hit->estimated) skipUntil = start + hit->length;
+    // A file whose end is certain holds no other file's start, nor does the
+    // part of one that is surely its own.
+    if (!hit->estimated)
+      skipUntil = start + hit->length;
+    else
+      skipUntil = std::max(skipUntil, start + std::min(hit->owned, hit->length));
   };
 
   hs_stream_t* stream = nullptr;

@@ -67,6 +67,9 @@ class Scanner {
     std::string bytes;
     uint32_t offset;
     bool caseless;
+    // Tried at block starts only, never searched for at every byte (the white
+    // space a family's files may begin with: far too common for that).
+    bool blockStartsOnly = false;
   };
   // A first look at a pattern from the block in hand, inline: up to its
   // first eight bytes compared under a mask (a caseless letter without its
@@ -81,6 +84,10 @@ class Scanner {
   static Probe ProbeOf(const Pattern& p, size_t index);
   bool plausible(const Probe& probe, const uint8_t* here, uint64_t room) const;
   bool matches(ByteSource& source, uint64_t start, const Pattern& p) const;
+  // Where a file whose signature stands at `at` begins when white space before
+  // it is the file's own: not below `floor`, and at a block start inside that
+  // white space where there is one, as files on a disk begin.
+  static uint64_t LeadStart(ByteSource& source, uint64_t at, uint64_t floor, uint64_t blockSize);
 
   std::vector<Target> targets_;
   std::vector<std::string> warnings_;

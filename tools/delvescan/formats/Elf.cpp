@@ -45,8 +45,8 @@ class Elf : public Family {
     auto phoff = word(24 + w), shoff = word(24 + 2 * w);
     uint64_t base = 24 + 3 * w + 4;
     auto ehsize = u16(base), phentsize = u16(base + 2), phnum = u16(base + 4), shentsize = u16(base + 6),
-         shnum = u16(base + 8);
-    if (!phoff || !shoff || !ehsize || !phentsize || !phnum || !shentsize || !shnum) return std::nullopt;
+         shnum = u16(base + 8), shstrndx = u16(base + 10);
+    if (!phoff || !shoff || !ehsize || !phentsize || !phnum || !shentsize || !shnum || !shstrndx) return std::nullopt;
     if (*ehsize != (wide ? 64 : 52)) return std::nullopt;
     if (*phnum && *phentsize != (wide ? 56 : 32)) return std::nullopt;
     if (*shnum && *shentsize != (wide ? 64 : 40)) return std::nullopt;
@@ -65,18 +65,26 @@ class Elf : public Family {
       if (!off || !filesz) return std::nullopt;
       end = std::max(end, reach(*off, *filesz));
     }
+    // The section table is the file's own when the section the header names
+    // as holding the section names is a string table: where a file lies in
+    // pieces, the place its table would have holds another file's bytes (or
+    // zeros). A header that names none (or one past an extended count) leaves
+    // nothing to check.
+    bool namesTable = *shstrndx == 0 || *shstrndx >= *shnum;
     for (uint32_t i = 0; i < *shnum; ++i) {
       uint64_t e = *shoff + uint64_t(i) * *shentsize;
       auto stype = u32(e + 4);
       auto off = word(wide ? e + 24 : e + 16), size = word(wide ? e + 32 : e + 20);
       if (!stype || !off || !size) return std::nullopt;
       if (*stype != 8 && *stype != 0) end = std::max(end, reach(*off, *size));
+      if (i == *shstrndx && *stype == 3) namesTable = true;
     }
     if (end > f.limit()) return std::nullopt;
     size_t kind = *type == 1 ? 2 : *type == 2 ? 0 : *type == 3 ? (interpreter ? 0 : 1) : 3;
-    // Exact when a table ends the file (section headers usually come last);
-    // an end inside a segment or section is only what the tables claim.
-    return Hit{end, kind, tables < end};
+    // Exact when a table that checks out ends the file (section headers
+    // usually come last); an end inside a segment or section is only what
+    // the tables claim.
+    return Hit{end, kind, tables < end || !namesTable};
   }
 };
 

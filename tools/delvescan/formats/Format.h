@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/delvescan/formats/RuledOut.h"
 #include "tools/delvescan/io/FileView.h"
 
 namespace delvescan {
@@ -39,6 +40,11 @@ struct FormatInfo {
   uint64_t maxLength = 0;
   bool exactEnd = true;  // the family can check where its files end (some of its files may still be estimates)
   std::string endRule;   // one line for the help text
+  // Its files may begin with white space before any signature (a web page
+  // may): a fast scan also asks the family about a block that begins with
+  // white space, and a byte-by-byte scan starts a file where the white space
+  // before its signature begins.
+  bool leadingSpace = false;
 };
 
 // A file found at a candidate start. Its length is exact only when the file's
@@ -51,6 +57,10 @@ struct Hit {
   uint64_t length = 0;
   size_t kind = 0;         // index into FormatInfo::kinds
   bool estimated = false;  // the end was not checked, or not found where the format puts it
+  // Bytes from the start that are surely this file's even where its end is
+  // an estimate (a page's prolog up to its root element): no other file is
+  // looked for inside them, so a page is not found again at its second tag.
+  uint64_t owned = 0;
 };
 
 // A walk of a file's parts that lands exactly on its end checks that end when
@@ -66,6 +76,13 @@ class Format {
   virtual const FormatInfo& info() const = 0;
   // Called with a view that begins where a signature matched.
   virtual std::optional<Hit> recognise(FileView& file) const = 0;
+  // The same during a scan: the check may note places further on where it
+  // found that none of the family's files begins, and the scan does not ask
+  // about them again. Most families note nothing.
+  virtual std::optional<Hit> recogniseInScan(FileView& file, RuledOut& ruledOut) const {
+    (void)ruledOut;
+    return recognise(file);
+  }
 };
 
 }  // namespace delvescan
