@@ -343,6 +343,7 @@ TEST(FailingDisk, ASalvageOfSeveralFilesEndsSoonAfterTheDiskDies) {
           if (l->rfind("#,5,", 0) == 0) copied += base::ParseU64(l->substr(4)).value_or(0);
           // The disk dies once two files are out.
           if (!died && copied >= 6000000) {
+            ASSERT_TRUE(fd.command("reset"));  // failed reads are counted from the death on
             ASSERT_TRUE(fd.command("die"));
             died = Clock::now();
           }
@@ -364,7 +365,9 @@ TEST(FailingDisk, ASalvageOfSeveralFilesEndsSoonAfterTheDiskDies) {
     const auto counts = fd.counts();
     std::cout << "the disk died; the tool ended " << seconds << " s later, after " << counts.failed
               << " failed reads\n";
-    EXPECT_LE(counts.failed, 30u) << "failed reads at 300 ms each";
+    // Through the loop device one read of the tool may cost several of the
+    // failing disk's (its file's own read-ahead); ten seconds' worth at most.
+    EXPECT_LE(counts.failed, 33u) << "failed reads since the death, at 300 ms each";
     EXPECT_LT(seconds, 10.0);
     std::string lastBad = "#,BadBlock,0";
     for (const std::string& l : lines)

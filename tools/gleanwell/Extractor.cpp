@@ -7,6 +7,7 @@
 #include <sys/sendfile.h>
 #include <unistd.h>
 
+#include "tools/common/PageCache.h"
 #include "tools/common/SourceFile.h"
 
 Extractor::Extractor(Events events, ReadFunction read)
@@ -67,11 +68,13 @@ Extractor::Result Extractor::copy(int source, const std::string& sourceName, uin
   while (pos < end) {
     // Chunks end on multiples of the chunk size, so they stay aligned to the device's blocks.
     const uint64_t want = std::min(end, (pos / kChunkBytes + 1) * kChunkBytes) - pos;
-    // While the source reads well, the kernel moves the bytes from its cache
+    // While the source reads well, the kernel moves the bytes its cache holds
     // into the output without a copy through here (a third faster); the rest
-    // of a chunk it could not move goes the careful way.
+    // of a chunk it could not move goes the careful way. Only what the cache
+    // holds: a read through it from a disk that fails is retried there block
+    // by block, hundreds of failed reads before the first error comes back.
     size_t sent = 0;
-    if (direct_ && !read_ && reader.unreadableBlocks() == 0) {
+    if (direct_ && !read_ && reader.unreadableBlocks() == 0 && toolio::InPageCache(source, pos, pos + want)) {
       int failure = 0;
       while (sent < want) {
         off_t at = static_cast<off_t>(pos + sent);
