@@ -346,9 +346,11 @@ TEST_F(FailingDiskWindow, ADiskThatDiesMidScanEndsTheScanAsIncomplete) {
 // no bad blocks and offers no renaming.
 TEST_F(FailingDiskWindow, ADiskThatDiesMidSalvageEndsItSoonAfterAsIncomplete) {
   const std::string image = temp_.path() + "disk.img";
-  const auto files = Plant(image, 6, 1000000);
+  // Files larger than the kernel reads ahead, so the disk dies while files
+  // are still to be read whichever way they are read.
+  const auto files = Plant(image, 6, 4000000);
   // Slow past the first mebibyte, which the window reads when it opens.
-  const String bsd = Attach(image, {"--slow=2048+1000000000:200000", "--fail-delay-ms=300"});
+  const String bsd = Attach(image, {"--slow=2048+1000000000:50000", "--fail-delay-ms=300"});
   if (!skip_.empty()) GTEST_SKIP() << skip_;
   auto window = OpenWindow(bsd);
   ASSERT_TRUE(WaitFor([&] { return window->VolumeFormatKnown(); }, 30000));
