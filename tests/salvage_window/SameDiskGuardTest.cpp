@@ -280,6 +280,42 @@ TEST_F(SameDiskGuard, AFolderWhoseMountGoesMidSalvageStopsItWithNothingWrittenBe
   EXPECT_EQ(Sha256(disk.path()), before) << disk.path() << " changed";
 }
 
+// The tmpfs goes after the last file: the files went where the folder was,
+// and nothing is offered to rename or shown at a path that now leads to the
+// scanned disk.
+TEST_F(SameDiskGuard, AFolderWhoseMountGoesAtTheEndIsNeitherRenamedNorShown) {
+  TestHooks::RecordDesktopOpens(true);
+  std::vector<std::unique_ptr<Mount>> mounts;
+  const std::string scanned = temp_.path() + "scanned/";
+  auto& disk = Ext4("scanned", 64, scanned, mounts);
+  ASSERT_FALSE(HasFailure());
+  const std::string media = scanned + "media/";
+  std::filesystem::create_directories(media);
+  const std::string before = Sha256(disk.path());
+  testsupport::SmallTmpfs tmpfs(media, "4m");
+  ASSERT_TRUE(tmpfs.mounted()) << tmpfs.error();
+
+  window_->rootDevicePath_ = [&disk](const String&) { return String(disk.path()); };
+  window_->diskResolver_ = DiskIdentity::Resolver();
+  window_->Process_FoundFile("jpg", "JPEG Image", 4096, 1000, String(disk.path()));
+  window_->ShowFileCounts();
+  window_->ListBox1()->SetSelected(window_->TypeRow("JPEG Image"), true);
+  Write("gleanwell.script", {"ask #,0", "ask #,1", "ask #,2", "ask #,3", "ask #,4", "say #,5,1000", "ask #,0"});
+  dialogs_.AnswerNext();
+  TestHooks::AnswerNextDialog(String(media));
+  window_->PushButton1_Action(*window_->Get<PushButton>("PushButton1"));
+  ASSERT_TRUE(WaitFor([&] { return !window_->SalvageRuns(); }, 20000));
+  ASSERT_TRUE(dialogs_.messages.empty()) << "the end is told 500 ms after the tool's last answer";
+  ASSERT_EQ(::umount2(media.c_str(), MNT_DETACH), 0);
+  ASSERT_TRUE(WaitFor([&] { return !dialogs_.messages.empty(); }, 20000));
+  EXPECT_TRUE(dialogs_.messages[0].contains("is not the folder")) << dialogs_.messages[0];
+  EXPECT_TRUE(dialogs_.messages[0].contains("Files salvaged: 1 of 1.")) << dialogs_.messages[0];
+  EXPECT_FALSE(dialogs_.messages[0].contains(L::kText_SalvageWantToRename())) << dialogs_.messages[0];
+  EXPECT_TRUE(TestHooks::DesktopOpens().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(media));
+  EXPECT_EQ(Sha256(disk.path()), before) << disk.path() << " changed";
+}
+
 // What the guard still lets through: a btrfs on one disk while another is
 // scanned, and a tmpfs.
 TEST_F(SameDiskGuard, AFolderOffTheScannedDiskIsAccepted) {
