@@ -242,9 +242,14 @@ void Resolver::Follow(DeviceNumber device, bool throughLoopFiles, int depth, Dev
 
 void Resolver::FollowLoop(DeviceNumber loop, const std::string& sysfsFolder, bool throughLoopFiles, int depth,
                           Devices& found) const {
+  const std::string path = BackingFile(sysfsFolder);
   const auto backing = sources_.loopBackingOf(loop);
   if (!backing) {
-    found.unmapped = true;
+    // The loop device cannot be asked (an ordinary account may not open it):
+    // its path, as it leads now, is all there is, and for a file under a
+    // folder that cannot tell where the image lies.
+    FollowLoopPath(path, throughLoopFiles, depth, found);
+    if (throughLoopFiles && !sources_.blockDeviceOf(path)) found.unmapped = true;
     return;
   }
   // Over a block device the loop device's bytes are that device's (a
@@ -259,13 +264,26 @@ void Resolver::FollowLoop(DeviceNumber loop, const std::string& sysfsFolder, boo
   if (backing->file.device.major != 0) Follow(backing->file.device, true, depth, found);
   // Its mount (btrfs, an overlay, tmpfs) is found by a path, which must lead
   // to the very file before and after it is followed.
-  const std::string path = BackingFile(sysfsFolder);
   if (sources_.fileAt(path) != backing->file) {
     found.unmapped = true;
     return;
   }
   FollowFolder(path, depth, found);
   if (sources_.fileAt(path) != backing->file) found.unmapped = true;
+}
+
+void Resolver::FollowLoopPath(const std::string& backing, bool throughLoopFiles, int depth, Devices& found) const {
+  if (auto block = sources_.blockDeviceOf(backing)) {
+    Follow(*block, throughLoopFiles, depth, found);
+  } else if (!sources_.fileSystemOf(backing)) {
+    // Gone, hidden in another account's private folder or in a namespace of
+    // its own. Only a path under /dev may name a device there; any other is
+    // an image file, and where an image lies matters only when writing into
+    // a folder may reach it.
+    if (backing.starts_with("/dev/") || throughLoopFiles) found.unmapped = true;
+  } else if (throughLoopFiles) {
+    FollowFolder(backing, depth, found);
+  }
 }
 
 std::optional<std::string> Resolver::LoopFileOf(const std::string& devicePath) const {
@@ -346,12 +364,18 @@ bool Resolver::InUse(DeviceNumber device) const {
   if (!folder.empty() &&
       std::filesystem::directory_iterator(folder + "/holders", error) != std::filesystem::directory_iterator())
     return true;
-  // A loop device over it does not claim it; one that cannot be asked may be over it.
+  // A loop device over it does not claim it. One that cannot be asked is
+  // known by its path; one over what cannot be looked at may be over it.
   for (const auto& entry : std::filesystem::directory_iterator(sources_.sysRoot + "/class/block", error)) {
-    if (BackingFile(entry.path().string()).empty()) continue;
+    const std::string path = BackingFile(entry.path().string());
+    if (path.empty()) continue;
     const auto loop = DeviceOfSysfsFolder(entry.path().string());
-    const auto backing = loop ? sources_.loopBackingOf(*loop) : std::nullopt;
-    if (!backing || backing->blockDevice == device) return true;
+    if (const auto backing = loop ? sources_.loopBackingOf(*loop) : std::nullopt) {
+      if (backing->blockDevice == device) return true;
+      continue;
+    }
+    const auto block = sources_.blockDeviceOf(path);
+    if (block == device || (!block && !sources_.fileSystemOf(path))) return true;
   }
   return false;
 }

@@ -28,7 +28,9 @@
 // the file deleted and another put in its place, or another mount namespace
 // makes it lead elsewhere. The path serves only to find the file system's
 // mount, and only while it leads to that very file; otherwise what lies
-// under the file cannot be told.
+// under the file cannot be told. Where the loop device cannot be asked (an
+// ordinary account may not open it) the path is followed as it leads now,
+// and what lies under a file there cannot be told either.
 //
 // Storage whose block devices cannot be told (a network share, a FUSE file
 // system without a device, a ZFS pool, a file that cannot be looked at) is
@@ -111,6 +113,8 @@ class Resolver {
   void FollowFolder(const std::string& path, int depth, Devices& found) const;
   void FollowLoop(DeviceNumber loop, const std::string& sysfsFolder, bool throughLoopFiles, int depth,
                   Devices& found) const;
+  // A loop device's file by the path sysfs shows, where the loop device itself cannot be asked.
+  void FollowLoopPath(const std::string& backing, bool throughLoopFiles, int depth, Devices& found) const;
   // What a mount without a block device of its own writes to, found by the
   // mount holding the path: btrfs members, the block device named as its
   // source, an overlay's upper folder; nothing for tmpfs.

@@ -138,6 +138,9 @@ class DiskIdentityTest : public ::testing::Test {
   }
 
   DeviceNumber Number(const std::string& name) const { return numbers_.at(name); }
+  void LoopFile(const std::string& file) const {
+    FakeSysfs::Write(sys_.sys() + "class/block/loop2/loop/backing_file", file + "\n");
+  }
 
   testsupport::TempFolder temp_{"lq-disks"};
   FakeSysfs sys_{temp_.path()};
@@ -245,14 +248,27 @@ TEST_F(DiskIdentityTest, StorageWithoutADeviceIsAnotherDiskOnlyWhileTheReadDiskH
        "/dev/loop1", Placement::Unknown},
       {"a disk of which nothing is in use", [] {}, "/dev/sdc", Placement::OtherDisk},
       {"a loop device over a file that lies elsewhere", [] {}, "/dev/loop2", Placement::OtherDisk},
-      {"a loop device that cannot be asked", [this] { loops_.erase("loop2"); }, "/dev/loop2", Placement::Unknown},
-      {"another loop device that cannot be asked", [this] { loops_.erase("loop2"); }, "/dev/sdc", Placement::Unknown},
+      // A loop device an ordinary account cannot ask is known by its path.
+      {"a loop device that cannot be asked", [this] { loops_.erase("loop2"); }, "/dev/loop2", Placement::OtherDisk},
+      {"a loop device that cannot be asked, over a file that cannot be looked at",
+       [this] {
+         loops_.erase("loop2");
+         LoopFile("/elsewhere/gone.img");
+       },
+       "/dev/loop2", Placement::Unknown},
+      {"another loop device that cannot be asked, over a file that cannot be looked at",
+       [this] {
+         loops_.erase("loop2");
+         LoopFile("/elsewhere/gone.img");
+       },
+       "/dev/sdc", Placement::Unknown},
   };
   const auto loops = loops_;
   for (const Case& c : cases) {
     claimed_.clear();
     unknownClaims_.clear();
     loops_ = loops;
+    LoopFile("/images/other.img");
     c.arrange();
     const DiskIdentity::Resolver resolver = MakeResolver();
     for (const char* folder : {"/out/nfs", "/out/fuse", "/out/zfs"})
@@ -291,6 +307,14 @@ TEST_F(DiskIdentityTest, ALoopDeviceIsFollowedToTheFileItReportsNotToWhereItsPat
     EXPECT_EQ(DiskIdentity::FolderPlacement("/out/loop2fs", c.device, MakeResolver()), c.expected)
         << c.name << ", " << c.device;
   }
+
+  // A loop device that cannot be asked: its path is followed as it leads
+  // now, and what lies under the file cannot be told.
+  files_["/images/other.img"] = {Number("sdd1"), 12};
+  loops_.erase("loop2");
+  EXPECT_EQ(DiskIdentity::FolderPlacement("/out/loop2fs", "/dev/sdd", MakeResolver()), Placement::SameDisk);
+  EXPECT_EQ(DiskIdentity::FolderPlacement("/out/loop2fs", "/dev/sda1", MakeResolver()), Placement::Unknown);
+  loops_["loop2"] = {{Number("sdd1"), 12}, std::nullopt};
 
   // An image on a file system without a block device of its own (btrfs):
   // only its mount, found by the path, tells the disks under it.

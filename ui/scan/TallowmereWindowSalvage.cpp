@@ -1,8 +1,8 @@
 // The salvage: the selected found files copied by the extraction tool into a
 // new folder on another disk, then offered to the renaming sibling.
 #include <unordered_map>
-#include <utility>
 #include <unordered_set>
+#include <utility>
 
 #include "core/DialogWindow.h"
 #include "core/FileSystem.h"
@@ -213,7 +213,7 @@ void TallowmereWindow::RemoveFilesHoldingNothing() {
 void TallowmereWindow::Timer_CompletedSalvage_Action() {
   if (!salvage_ || SalvageRuns()) return;
   gAuthenticatedShell3.KillYourself("Harvest Shell");
-  String report = SalvageTexts::EndReport(*salvage_);
+  const String report = SalvageTexts::EndReport(*salvage_);
   // The files went where the folder was; its path now leads elsewhere, where
   // nothing is to be renamed or shown.
   if (salvage_->Ending() == ExtractionDialogue::End::Completed && salvageOutput_ && !salvageOutput_->StillAtItsPath()) {
