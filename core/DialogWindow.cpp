@@ -193,8 +193,19 @@ double MessageWidth(const String& message) {
   return g.StringWidth(message);
 }
 
+int DialogHeightForMessage(const String& message) {
+  QString text = message.toQString();
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  if (lines.size() <= 1) return DialogHeightForWidth(MessageWidth(message));
+  double steps = 0;
+  for (const QString& line : lines) steps += std::max(1.0, std::ceil(MessageWidth(String::FromQString(line)) / 280.0));
+  return static_cast<int>(std::min(32000.0, 220.0 + 20.0 * steps));
+}
+
 bool Global_Dialog(const String& message, const String& caption1, const String& caption2) {
-  const int height = DialogHeightForWidth(MessageWidth(message));
+  const int height = DialogHeightForMessage(message);
   auto dialog = Window::New<gDialogWindow>();
   dialog->Constructor(message, height, caption1, caption2);
   return dialog->result;

@@ -53,5 +53,10 @@ bool Global_Dialog(const String& message);
 int DialogHeightForWidth(double width);
 // The width of the message drawn as one line in the dialog's font.
 double MessageWidth(const String& message);
+// The dialog's height for a message: DialogHeightForWidth of its width, and
+// for a message of several lines (CR or LF) 20 pixels on top of 220 for
+// every started label width of each line, an empty line counting as one, so
+// that its last line is shown whole.
+int DialogHeightForMessage(const String& message);
 
 }  // namespace gDialogFunctions

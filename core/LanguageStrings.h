@@ -156,6 +156,12 @@
     "Some files cannot be added because they cannot be read. Please check the permissions.")                           \
   X(kText_CannotAddNamesWithControlCharacters,                                                                         \
     "Some files cannot be added because their names hold a line break or another control character.")                  \
+  X(kText_CannotAddLongExtensions,                                                                                     \
+    "Some files cannot be added because their file extension is too long to end the name of a salvaged file (at "      \
+    "most 230 characters).")                                                                                           \
+  X(kText_CustomFormatNameTooLong,                                                                                     \
+    "The name is too long to name the folder its salvaged files go into (at most 255 characters). The format keeps "   \
+    "its name.")                                                                                                       \
   X(kText_SalvageSelectFileFormats,                                                                                    \
     "Select the file formats you want to search for from the list above. Use the shift key or command key to select "  \
     "multiple formats.\r\rIf you do not select any formats then ALL of the listed formats will be searched for.")      \

@@ -4,6 +4,7 @@
 
 #include "core/LanguageStrings.h"
 #include "core/StringRoutines.h"
+#include "formats/FormatRecord.h"
 
 namespace CustomFormatNames {
 
@@ -37,6 +38,11 @@ String UniqueName(const String& base, const std::vector<String>& taken) {
     const String candidate = base + " " + String::FromInt(n);
     if (!isTaken(candidate)) return candidate;
   }
+}
+
+String LearnedName(const String& applicationName, const String& extension, const std::vector<String>& taken) {
+  const String name = UniqueName(LearnedBaseName(applicationName, extension), taken);
+  return FormatRecord::NameFits(name) ? name : UniqueName(LearnedBaseName(String(), extension), taken);
 }
 
 }  // namespace CustomFormatNames

@@ -25,4 +25,9 @@ String LearnedBaseName(const String& applicationName, const String& extension);
 // first of base + " 1", " 2", ... that none equals.
 String UniqueName(const String& base, const std::vector<String>& taken);
 
+// The unique name of a format learnt from files of that extension that the
+// application opens; an application whose name would make it too long to
+// name a folder (FormatRecord::NameFits) counts as none.
+String LearnedName(const String& applicationName, const String& extension, const std::vector<String>& taken);
+
 }  // namespace CustomFormatNames

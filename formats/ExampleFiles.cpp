@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "core/LanguageStrings.h"
+#include "formats/FormatRecord.h"
 
 namespace ExampleFiles {
 
 std::optional<Refusal> Judge(const Offered& file, const std::vector<Listed>& listed) {
   for (unsigned char c : file.path.bytes())
     if (c < 32 || c == 127) return kControlCharacterInPath;
+  if (!FormatRecord::ExtensionFits(file.extension)) return kExtensionTooLong;
   if (file.length < kSmallest) return kTooSmall;
   if (!file.head) return kUnreadable;
   for (const Listed& other : listed) {

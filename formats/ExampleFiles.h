@@ -30,8 +30,10 @@ enum Refusal {
   // The pattern tool reads one path a line through a terminal in line mode,
   // which would act on these (end the line, erase it, interrupt the tool).
   kControlCharacterInPath = 4,
+  // Longer than a salvaged file's name can end with (FormatRecord::ExtensionFits).
+  kExtensionTooLong = 5,
 };
-inline constexpr int kRefusalKinds = 5;
+inline constexpr int kRefusalKinds = 6;
 
 struct Offered {
   String path;
@@ -46,9 +48,9 @@ struct Listed {
 };
 
 // nullopt when the file joins the list. The tests run in this order and the
-// first that fails decides: a control character in the path, size,
-// readability, then
-// for each listed file its extension (ignoring case) and its head.
+// first that fails decides: a control character in the path, the
+// extension's length, size, readability, then for each listed file its
+// extension (ignoring case) and its head.
 std::optional<Refusal> Judge(const Offered& file, const std::vector<Listed>& listed);
 
 // What the panel shows for n listed files.

@@ -29,8 +29,14 @@ bool Fits(const String& value, Field field) {
   return true;
 }
 
+bool NameFits(const String& name) { return name.bytes().size() <= kLongestName && Fits(name, Field::Line); }
+
+bool ExtensionFits(const String& extension) {
+  return extension.bytes().size() <= kLongestExtension && Fits(extension, Field::Line);
+}
+
 String Text(const String& name, const ExampleFacts& facts, const Identifiers& identifiers) {
-  if (!Fits(name, Field::Line)) return String();
+  if (!NameFits(name)) return String();
   String lines;
   for (const StartIdentifier& start : identifiers.starts)
     if (Fits(start.bytes, Field::Token))
@@ -45,7 +51,7 @@ String Text(const String& name, const ExampleFacts& facts, const Identifiers& id
   String record = "filetype:" + kCR + "name:" + name + kCR;
   if (IsCode(facts.macType)) record += "type:" + facts.macType + kCR;
   if (IsCode(facts.macCreator)) record += "creator:" + facts.macCreator + kCR;
-  if (!facts.extension.empty() && Fits(facts.extension, Field::Line)) record += "ext:" + facts.extension + kCR;
+  if (!facts.extension.empty() && ExtensionFits(facts.extension)) record += "ext:" + facts.extension + kCR;
   record += "max:2048" + kCR + "app:Brackenmoor" + kCR;
   return record + lines + kCR;
 }

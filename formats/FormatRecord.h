@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -56,9 +57,17 @@ struct ExampleFacts {
 enum class Field { Line, Token };
 bool Fits(const String& value, Field field);
 
+// A format's name names the folder its found files are salvaged into, and
+// its extension ends their names ("File<n>.<extension>", n of up to 20
+// digits): each must fit in a file name, 255 bytes, besides fitting its line.
+inline constexpr size_t kLongestName = 255;
+inline constexpr size_t kLongestExtension = 230;
+bool NameFits(const String& name);
+bool ExtensionFits(const String& extension);
+
 // The record; "" when there is no identifier to find the format by (an
-// identifier whose bytes do not fit is left out) or the name does not fit.
-// An extension that does not fit is left out.
+// identifier whose bytes do not fit is left out) or the name does not fit
+// (NameFits). An extension that does not fit (ExtensionFits) is left out.
 String Text(const String& name, const ExampleFacts& facts, const Identifiers& identifiers);
 
 // A record as the custom-format lists keep it: the name (tagged UTF-8), and

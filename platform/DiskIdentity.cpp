@@ -2,6 +2,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -108,20 +110,50 @@ std::optional<int> MountIdOf(const std::string& path) {
   return static_cast<int>(info.stx_mnt_id);
 }
 
-// An exclusive open is what the kernel refuses while it holds the device.
-std::optional<bool> ClaimedByTheKernel(DeviceNumber device) {
+// The node the kernel names the device by, under /dev.
+std::string NodeOf(DeviceNumber device) {
   std::string name;
   std::ifstream uevent("/sys/dev/block/" + Name(device) + "/uevent");
   for (std::string line; std::getline(uevent, line);)
     if (line.starts_with("DEVNAME=")) name = line.substr(8);
-  if (name.empty()) return std::nullopt;
-  const int fd = open(("/dev/" + name).c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == EBUSY ? std::optional<bool>(true) : std::nullopt;
+  return name.empty() ? std::string() : "/dev/" + name;
+}
+
+bool IsNodeOf(int fd, DeviceNumber device) {
   struct stat info {};
-  const bool same = fstat(fd, &info) == 0 && S_ISBLK(info.st_mode) && major(info.st_rdev) == device.major &&
-                    minor(info.st_rdev) == device.minor;
+  return fstat(fd, &info) == 0 && S_ISBLK(info.st_mode) && major(info.st_rdev) == device.major &&
+         minor(info.st_rdev) == device.minor;
+}
+
+DeviceNumber Number(uint64_t encoded) {
+  const dev_t dev = static_cast<dev_t>(encoded);
+  return {major(dev), minor(dev)};
+}
+
+// An exclusive open is what the kernel refuses while it holds the device.
+std::optional<bool> ClaimedByTheKernel(DeviceNumber device) {
+  const std::string node = NodeOf(device);
+  if (node.empty()) return std::nullopt;
+  const int fd = open(node.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == EBUSY ? std::optional<bool>(true) : std::nullopt;
+  const bool same = IsNodeOf(fd, device);
   close(fd);
   return same ? std::optional<bool>(false) : std::nullopt;
+}
+
+std::optional<LoopBacking> AskTheLoopDevice(DeviceNumber device) {
+  const std::string node = NodeOf(device);
+  if (node.empty()) return std::nullopt;
+  const int fd = open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  loop_info64 info{};
+  const bool told = IsNodeOf(fd, device) && ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
+  close(fd);
+  if (!told) return std::nullopt;
+  LoopBacking backing;
+  backing.file = {Number(info.lo_device), info.lo_inode};
+  if (info.lo_rdevice != 0) backing.blockDevice = Number(info.lo_rdevice);
+  return backing;
 }
 
 }  // namespace
@@ -140,6 +172,12 @@ Sources SystemSources() {
   };
   sources.mountOf = MountIdOf;
   sources.deviceClaimed = ClaimedByTheKernel;
+  sources.loopBackingOf = AskTheLoopDevice;
+  sources.fileAt = [](const std::string& path) -> std::optional<FileIdentity> {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{{major(info.st_dev), minor(info.st_dev)}, static_cast<uint64_t>(info.st_ino)};
+  };
   return sources;
 }
 
@@ -149,6 +187,8 @@ Resolver::Resolver(Sources sources) : sources_(std::move(sources)) {
   if (!sources_.blockDeviceOf) sources_.blockDeviceOf = system.blockDeviceOf;
   if (!sources_.mountOf) sources_.mountOf = system.mountOf;
   if (!sources_.deviceClaimed) sources_.deviceClaimed = system.deviceClaimed;
+  if (!sources_.loopBackingOf) sources_.loopBackingOf = system.loopBackingOf;
+  if (!sources_.fileAt) sources_.fileAt = system.fileAt;
 }
 
 std::optional<Devices> Resolver::DevicesUnderFolder(const std::string& folder) const {
@@ -197,13 +237,42 @@ void Resolver::Follow(DeviceNumber device, bool throughLoopFiles, int depth, Dev
     const std::string memberFolder = sources_.sysRoot + "/class/block/" + member.path().filename().string();
     if (auto number = DeviceOfSysfsFolder(memberFolder)) Follow(*number, throughLoopFiles, depth + 1, found);
   }
-  const std::string backing = BackingFile(folder);
-  if (!backing.empty()) FollowLoop(backing, throughLoopFiles, depth + 1, found);
+  if (!BackingFile(folder).empty()) FollowLoop(device, folder, throughLoopFiles, depth + 1, found);
 }
 
-void Resolver::FollowLoop(const std::string& backing, bool throughLoopFiles, int depth, Devices& found) const {
+void Resolver::FollowLoop(DeviceNumber loop, const std::string& sysfsFolder, bool throughLoopFiles, int depth,
+                          Devices& found) const {
+  const std::string path = BackingFile(sysfsFolder);
+  const auto backing = sources_.loopBackingOf(loop);
+  if (!backing) {
+    // The loop device cannot be asked (an ordinary account may not open it):
+    // its path, as it leads now, is all there is, and for a file under a
+    // folder that cannot tell where the image lies.
+    FollowLoopPath(path, throughLoopFiles, depth, found);
+    if (throughLoopFiles && !sources_.blockDeviceOf(path)) found.unmapped = true;
+    return;
+  }
   // Over a block device the loop device's bytes are that device's (a
   // partition the kernel does not list, or a read-only view).
+  if (backing->blockDevice) {
+    Follow(*backing->blockDevice, throughLoopFiles, depth, found);
+    return;
+  }
+  // An image file: where it lies matters only when writing into a folder may reach it.
+  if (!throughLoopFiles) return;
+  // The file system holding the file, when it has a block device of its own.
+  if (backing->file.device.major != 0) Follow(backing->file.device, true, depth, found);
+  // Its mount (btrfs, an overlay, tmpfs) is found by a path, which must lead
+  // to the very file before and after it is followed.
+  if (sources_.fileAt(path) != backing->file) {
+    found.unmapped = true;
+    return;
+  }
+  FollowFolder(path, depth, found);
+  if (sources_.fileAt(path) != backing->file) found.unmapped = true;
+}
+
+void Resolver::FollowLoopPath(const std::string& backing, bool throughLoopFiles, int depth, Devices& found) const {
   if (auto block = sources_.blockDeviceOf(backing)) {
     Follow(*block, throughLoopFiles, depth, found);
   } else if (!sources_.fileSystemOf(backing)) {
@@ -295,16 +364,18 @@ bool Resolver::InUse(DeviceNumber device) const {
   if (!folder.empty() &&
       std::filesystem::directory_iterator(folder + "/holders", error) != std::filesystem::directory_iterator())
     return true;
-  // A loop device over it does not claim it.
-  // A loop device over it does not claim it; one over what cannot be
-  // looked at may be over it.
+  // A loop device over it does not claim it. One that cannot be asked is
+  // known by its path; one over what cannot be looked at may be over it.
   for (const auto& entry : std::filesystem::directory_iterator(sources_.sysRoot + "/class/block", error)) {
-    std::string backing = ReadFirstLine(entry.path().string() + "/loop/backing_file");
-    const std::string deleted = " (deleted)";
-    if (backing.ends_with(deleted)) backing.resize(backing.size() - deleted.size());
-    if (backing.empty()) continue;
-    const auto block = sources_.blockDeviceOf(backing);
-    if (block == device || (!block && !sources_.fileSystemOf(backing))) return true;
+    const std::string path = BackingFile(entry.path().string());
+    if (path.empty()) continue;
+    const auto loop = DeviceOfSysfsFolder(entry.path().string());
+    if (const auto backing = loop ? sources_.loopBackingOf(*loop) : std::nullopt) {
+      if (backing->blockDevice == device) return true;
+      continue;
+    }
+    const auto block = sources_.blockDeviceOf(path);
+    if (block == device || (!block && !sources_.fileSystemOf(path))) return true;
   }
   return false;
 }

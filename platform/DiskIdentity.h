@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -21,6 +22,16 @@
 // is an ordinary file: writing next to that file never changes the bytes
 // inside it.
 //
+// A loop device's backing file is what the loop device itself reports (its
+// file system's device and the file's inode), not the path sysfs shows: that
+// is the text the device was set up with, and a mount over the file's folder,
+// the file deleted and another put in its place, or another mount namespace
+// makes it lead elsewhere. The path serves only to find the file system's
+// mount, and only while it leads to that very file; otherwise what lies
+// under the file cannot be told. Where the loop device cannot be asked (an
+// ordinary account may not open it) the path is followed as it leads now,
+// and what lies under a file there cannot be told either.
+//
 // Storage whose block devices cannot be told (a network share, a FUSE file
 // system without a device, a ZFS pool, a file that cannot be looked at) is
 // marked unmapped: a folder there lies on another disk only when the read
@@ -31,6 +42,20 @@ struct DeviceNumber {
   unsigned major = 0;
   unsigned minor = 0;
   auto operator<=>(const DeviceNumber&) const = default;
+};
+
+// A file by what the kernel knows it as: its file system's device and its inode.
+struct FileIdentity {
+  DeviceNumber device;
+  uint64_t inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+// What a loop device reports of the file behind it.
+struct LoopBacking {
+  FileIdentity file;
+  // The block device, when the file is one.
+  std::optional<DeviceNumber> blockDevice;
 };
 
 // Where the facts come from; tests point them at a tree of their own.
@@ -48,6 +73,11 @@ struct Sources {
   // system, an array, a pool, a volume): an exclusive open is refused. None
   // when it cannot be told.
   std::function<std::optional<bool>(DeviceNumber device)> deviceClaimed;
+  // What the loop device of that number reports of its backing file
+  // (LOOP_GET_STATUS64); none when it cannot be asked.
+  std::function<std::optional<LoopBacking>(DeviceNumber loop)> loopBackingOf;
+  // The file a path leads to (stat).
+  std::function<std::optional<FileIdentity>(const std::string& path)> fileAt;
 };
 Sources SystemSources();
 
@@ -81,7 +111,10 @@ class Resolver {
  private:
   void Follow(DeviceNumber device, bool throughLoopFiles, int depth, Devices& found) const;
   void FollowFolder(const std::string& path, int depth, Devices& found) const;
-  void FollowLoop(const std::string& backing, bool throughLoopFiles, int depth, Devices& found) const;
+  void FollowLoop(DeviceNumber loop, const std::string& sysfsFolder, bool throughLoopFiles, int depth,
+                  Devices& found) const;
+  // A loop device's file by the path sysfs shows, where the loop device itself cannot be asked.
+  void FollowLoopPath(const std::string& backing, bool throughLoopFiles, int depth, Devices& found) const;
   // What a mount without a block device of its own writes to, found by the
   // mount holding the path: btrfs members, the block device named as its
   // source, an overlay's upper folder; nothing for tmpfs.

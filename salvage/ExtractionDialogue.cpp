@@ -22,6 +22,7 @@ ExtractionDialogue::Reply ExtractionDialogue::OnLine(std::string_view line) {
   }
   if (BeginsWith(line, "FATALDISKERROR:")) {
     fatal_ = true;
+    lastFatal_ = String(std::string(line.substr(std::string_view("FATALDISKERROR:").size())));
     if (Progress* current = Current()) current->failed = true;
     return {};
   }
@@ -57,6 +58,7 @@ ExtractionDialogue::Reply ExtractionDialogue::OnLine(std::string_view line) {
   }
   if (BeginsWith(line, "#,")) {
     if (FieldIs(line, 3, "DiskFull")) return Finish(End::DiskFull, true);
+    if (FieldIs(line, 2, "E") && FieldIs(line, 3, "SourceLost")) return Finish(End::SourceLost, true);
     if (expect_ == Expect::Copy && FieldIs(line, 2, "BadBlock")) {
       // The count runs over the whole run: what it grew by belongs to this file.
       const uint64_t count = FieldNumber(line, 3);
@@ -90,6 +92,11 @@ ExtractionDialogue::Reply ExtractionDialogue::AnnounceNext() {
     const size_t index = next_++;
     const SalvageItem& item = job_[index];
     OutputFile file = makeOutputFile_(item);
+    if (file.folderMoved) {
+      --next_;  // not begun
+      folderProblem_ = file.problem;
+      return Finish(End::OutputFolderMoved, true);
+    }
     if (file.path.empty()) {
       Skip(index, file.problem);
       continue;
@@ -166,37 +173,58 @@ ExtractionDialogue::Progress* ExtractionDialogue::Current() { return current_ ? 
 std::vector<String> ExtractionDialogue::Incomplete() const {
   std::vector<String> names;
   for (const Progress& p : progress_)
-    if (p.status == Status::Incomplete) names.push_back(p.file.shown);
+    if (p.status == Status::Incomplete && !p.removed) names.push_back(p.file.shown);
   return names;
 }
 
 std::vector<ExtractionDialogue::Damage> ExtractionDialogue::Damaged() const {
   std::vector<Damage> files;
   for (const Progress& p : progress_)
-    if (p.status == Status::Damaged) files.push_back({p.file.shown, p.badBlocks});
+    if (p.status == Status::Damaged && !p.removed) files.push_back({p.file.shown, p.badBlocks});
   return files;
 }
 
-std::vector<String> ExtractionDialogue::Unreadable() const {
+std::vector<size_t> ExtractionDialogue::NothingRead() const {
+  std::vector<size_t> items;
+  for (size_t i = 0; i < progress_.size(); ++i) {
+    const Progress& p = progress_[i];
+    if (p.status == Status::Unreadable || (p.removed && p.failed)) items.push_back(i);
+  }
+  return items;
+}
+
+std::vector<size_t> ExtractionDialogue::NotBegun() const {
+  std::vector<size_t> items;
+  for (size_t i = 0; i < progress_.size(); ++i) {
+    const Progress& p = progress_[i];
+    if (p.status == Status::Waiting || p.status == Status::Made ||
+        (p.removed && !p.failed && p.status != Status::Unreadable))
+      items.push_back(i);
+  }
+  return items;
+}
+
+std::vector<String> ExtractionDialogue::FilesToLookAt() const {
   std::vector<String> names;
+  if (Busy()) return names;
   for (const Progress& p : progress_)
-    if (p.status == Status::Unreadable) names.push_back(p.file.shown);
+    if (!p.removed && (p.status == Status::Made || p.status == Status::Handed || p.status == Status::Copying ||
+                       p.status == Status::Incomplete || p.status == Status::Unreadable))
+      names.push_back(p.file.shown);
   return names;
 }
 
-std::vector<String> ExtractionDialogue::UnusedFiles() const {
-  std::vector<String> paths;
-  for (const Progress& p : progress_)
-    if (p.status == Status::Made) paths.push_back(p.file.path);
-  return paths;
+void ExtractionDialogue::FileRemoved(const String& shown) {
+  for (Progress& p : progress_)
+    if (!p.file.shown.empty() && p.file.shown.equalsExactly(shown)) p.removed = true;
 }
 
 std::vector<size_t> ExtractionDialogue::BegunItems() const {
   std::vector<size_t> items;
   for (size_t i = 0; i < progress_.size(); ++i) {
     const Status s = progress_[i].status;
-    if (s == Status::Handed || s == Status::Copying || s == Status::Complete || s == Status::Damaged ||
-        s == Status::Unreadable || s == Status::Incomplete)
+    if (!progress_[i].removed && (s == Status::Handed || s == Status::Copying || s == Status::Complete ||
+                                  s == Status::Damaged || s == Status::Unreadable || s == Status::Incomplete))
       items.push_back(i);
   }
   return items;

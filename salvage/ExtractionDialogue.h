@@ -15,16 +15,23 @@
 // file is left), then "#,1" the source, "#,2" the block size, "#,3" the
 // output file and "#,4" start and length; while it copies it prints
 // "#,5,<bytes since the last report>", "#,BadBlock,<count so far>",
-// "FATALDISKERROR:<why>" and "#,E,DiskFull", and "#,E,OutputRefused,..." for
-// a file it would not write.
+// "FATALDISKERROR:<why>" and "#,E,DiskFull", "#,E,OutputRefused,..." for a
+// file it would not write, and "#,E,SourceLost" after the FATALDISKERROR line
+// that says why the disk being read stopped answering.
 //
 // Each output file is made by the owner (MakeOutputFile) when the file is
 // announced, before its path goes to the tool; a file that cannot be made is
-// skipped and counted. A file is complete when the tool copied every byte of
-// it without an error and without an unreadable block; one copied to its end
-// with unreadable blocks (written as zeros by the tool) is damaged, and one
-// whose every block was unreadable holds nothing of the file. A full disk, a line the dialogue did not ask for and
-// a tool that ends early end the salvage at once; so does Stop.
+// skipped and counted, and the output folder gone from its path ends the
+// salvage. A file is complete when the tool copied every byte of it without
+// an error and without an unreadable block; one copied to its end with
+// unreadable blocks (written as zeros by the tool) is damaged, and one whose
+// every block was unreadable holds nothing of the file. A full disk, a disk
+// that stopped answering, a line the dialogue did not ask for and a tool
+// that ends early end the salvage at once; so does Stop.
+//
+// Once the salvage has ended, the owner removes the files that hold nothing
+// (FilesToLookAt, FileRemoved); the report then names only the files that
+// are there, and tells the others by their type and place.
 class ExtractionDialogue {
  public:
   // The output file made for an item: its path for the tool and the name
@@ -33,10 +40,11 @@ class ExtractionDialogue {
     String path;
     String shown;
     String problem;
+    bool folderMoved = false;  // the output folder is no longer where its path leads: the salvage ends
   };
   using MakeOutputFile = std::function<OutputFile(const SalvageItem&)>;
 
-  enum class End { None, Completed, Stopped, DiskFull, ToolEnded, Unexpected };
+  enum class End { None, Completed, Stopped, DiskFull, SourceLost, OutputFolderMoved, ToolEnded, Unexpected };
 
   // What the owner does after a line.
   struct Reply {
@@ -66,6 +74,10 @@ class ExtractionDialogue {
   End Ending() const { return end_; }
   // The line that ended the salvage when it was not expected.
   const String& UnexpectedLine() const { return unexpected_; }
+  // What the tool said last of a disk it could not read (its FATALDISKERROR line).
+  const String& LastFatalError() const { return lastFatal_; }
+  // Why the output folder ended the salvage (End::OutputFolderMoved).
+  const String& FolderProblem() const { return folderProblem_; }
 
   const SalvageJob& Job() const { return job_; }
   uint64_t BytesDone() const { return bytesDone_; }
@@ -77,6 +89,9 @@ class ExtractionDialogue {
   size_t Begun() const { return begun_; }
   // The shown names of the files the tool began and did not complete.
   std::vector<String> Incomplete() const;
+  // How many files the tool was given and did not complete, also those
+  // whose file held nothing and is gone.
+  size_t Interrupted() const { return Count(Status::Incomplete); }
   // Files copied to their end with unreadable blocks: shown name and count.
   struct Damage {
     String shown;
@@ -84,14 +99,21 @@ class ExtractionDialogue {
     bool operator==(const Damage&) const = default;
   };
   std::vector<Damage> Damaged() const;
-  // Files of which no block could be read.
-  std::vector<String> Unreadable() const;
+  // Items of which nothing could be read: every block unreadable, or a file
+  // the tool gave up on with nothing in it. Their files are not kept.
+  std::vector<size_t> NothingRead() const;
+  // Items the salvage did not get to: never announced, or their file never
+  // written to before the salvage ended.
+  std::vector<size_t> NotBegun() const;
   // Why files were skipped, one line each.
   const std::vector<String>& SkipReasons() const { return skipReasons_; }
-  // Output files made but never handed to the tool (empty, the owner's
-  // own): left over when the salvage ends between "#,0" and "#,3".
-  std::vector<String> UnusedFiles() const;
-  // Items whose output file the tool has been given (for the owner's marks).
+  // Once the salvage has ended: the shown names of the output files that may
+  // hold nothing of their file (made but not finished, or unreadable), for
+  // the owner to look at and remove; FileRemoved tells the dialogue which went.
+  std::vector<String> FilesToLookAt() const;
+  void FileRemoved(const String& shown);
+  // Items whose output file the tool has been given and still holds something
+  // (for the owner's marks).
   std::vector<size_t> BegunItems() const;
 
  private:
@@ -104,6 +126,7 @@ class ExtractionDialogue {
     uint64_t copied = 0;
     uint64_t badBlocks = 0;  // of this file's own range
     bool failed = false;
+    bool removed = false;  // its output file held nothing and is gone
   };
 
   Reply AnnounceNext();
@@ -126,6 +149,8 @@ class ExtractionDialogue {
   Expect expect_ = Expect::Next;
   End end_ = End::None;
   String unexpected_;
+  String lastFatal_;
+  String folderProblem_;
   uint64_t bytesDone_ = 0;
   uint64_t badBlocks_ = 0;
   bool fatal_ = false;

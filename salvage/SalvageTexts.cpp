@@ -29,6 +29,18 @@ String List(const std::vector<String>& names) {
   return text;
 }
 
+// A file of which no output file is there to name: its type and where it lies.
+std::vector<String> Described(const ExtractionDialogue& dialogue, const std::vector<size_t>& items) {
+  std::vector<String> texts;
+  for (size_t index : items) {
+    const SalvageItem& item = dialogue.Job()[index];
+    texts.push_back(Text("kText_FileAtByte", "#type at byte #start")
+                        .replaceAllExact("#type", item.type)
+                        .replaceAllExact("#start", Count(item.start)));
+  }
+  return texts;
+}
+
 String Headline(const ExtractionDialogue& dialogue) {
   switch (dialogue.Ending()) {
     case End::Completed:
@@ -37,6 +49,12 @@ String Headline(const ExtractionDialogue& dialogue) {
       return Text("kText_SalvageStopped", "The salvage was stopped.");
     case End::DiskFull:
       return L::kText_InsufficientSpaceOnThisDisk();
+    case End::SourceLost:
+      return Text("kText_SalvageSourceLost",
+                  "The salvage was stopped: the disk the files are read from stopped answering (\"#why\").")
+          .replaceAllExact("#why", dialogue.LastFatalError());
+    case End::OutputFolderMoved:
+      return dialogue.FolderProblem();
     case End::ToolEnded:
       return Text("kText_SalvageToolEnded", "The extraction tool ended before every file was salvaged.");
     case End::Unexpected:
@@ -110,8 +128,21 @@ String OutputFolderGone(const String& path) {
       .replaceAllExact("#folder", path);
 }
 
+String OutputFolderMoved(const FolderItem& outputFolder) {
+  return Text("kText_OutputFolderMoved",
+              "The salvage was stopped: \"#folder\" is not the folder the files were being salvaged into any more "
+              "(a disk was unmounted or mounted on the way to it). Nothing more was written.")
+      .replaceAllExact("#folder", outputFolder.POSIXPath());
+}
+
 String SalvageWhileBusy() {
   return Text("kText_SalvageWhileBusy", "The files can be salvaged once the task that runs in this window has ended.");
+}
+
+String FilesSalvaged(const ExtractionDialogue& dialogue) {
+  return Text("kText_FilesSalvaged", "Files salvaged: #salvaged of #total.")
+      .replaceAllExact("#salvaged", Count(dialogue.Salvaged()))
+      .replaceAllExact("#total", Count(dialogue.Job().size()));
 }
 
 String EndReport(const ExtractionDialogue& dialogue) {
@@ -122,12 +153,9 @@ String EndReport(const ExtractionDialogue& dialogue) {
   const bool whole = salvaged == total && dialogue.BadBlocks() == 0 && !dialogue.FatalError();
   if (dialogue.Ending() == End::Completed && whole) return String();
   // A stop between two files leaves nothing to explain.
-  if (dialogue.Ending() == End::Stopped && incomplete.empty() && skipped == 0) return String();
+  if (dialogue.Ending() == End::Stopped && dialogue.Interrupted() == 0 && skipped == 0) return String();
 
-  String report = Headline(dialogue) + kBreak + kBreak;
-  report += Text("kText_FilesSalvaged", "Files salvaged: #salvaged of #total.")
-                .replaceAllExact("#salvaged", Count(salvaged))
-                .replaceAllExact("#total", Count(total));
+  String report = Headline(dialogue) + kBreak + kBreak + FilesSalvaged(dialogue);
   if (skipped > 0) {
     report += kBreak + Text("kText_FilesSkipped", "Files skipped: #count (#reasons).")
                            .replaceAllExact("#count", Count(skipped))
@@ -145,14 +173,14 @@ String EndReport(const ExtractionDialogue& dialogue) {
     report += kBreak + Text("kText_FilesDamaged", "With unreadable blocks, written as zeros: #names.")
                            .replaceAllExact("#names", List(names));
   }
-  const std::vector<String> unreadable = dialogue.Unreadable();
-  if (!unreadable.empty())
-    report +=
-        kBreak +
-        Text("kText_FilesUnreadable", "Nothing could be read of: #names.").replaceAllExact("#names", List(unreadable));
-  const size_t notBegun = total - salvaged - skipped - incomplete.size() - damaged.size() - unreadable.size();
-  if (notBegun > 0)
-    report += kBreak + Text("kText_FilesNotBegun", "Not begun: #count.").replaceAllExact("#count", Count(notBegun));
+  const std::vector<size_t> nothingRead = dialogue.NothingRead();
+  if (!nothingRead.empty())
+    report += kBreak + Text("kText_FilesUnreadable", "Nothing could be read of: #names.")
+                           .replaceAllExact("#names", List(Described(dialogue, nothingRead)));
+  const std::vector<size_t> notBegun = dialogue.NotBegun();
+  if (!notBegun.empty())
+    report += kBreak + Text("kText_FilesNotBegun", "Not begun: #names.")
+                           .replaceAllExact("#names", List(Described(dialogue, notBegun)));
   if (dialogue.BadBlocks() > 0) {
     report += kBreak + Text("kText_BadBlocksMet", "Bad blocks met: #count (written as zeros).")
                            .replaceAllExact("#count", Count(dialogue.BadBlocks()));

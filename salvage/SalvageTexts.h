@@ -24,10 +24,15 @@ String SourcesUnreadable(uint64_t count);
 String OutputFolderUnknown();
 // The chosen output folder is gone, or is not a folder.
 String OutputFolderGone(const String& path);
+// The output folder's path no longer leads to it: a mount went or came
+// along the way while the salvage ran.
+String OutputFolderMoved(const FolderItem& outputFolder);
 // The salvage button pressed while a scan, a salvage, or a save or import of
 // the results runs in the window.
 String SalvageWhileBusy();
 
+// "Files salvaged: <complete> of <all>."
+String FilesSalvaged(const ExtractionDialogue& dialogue);
 // What the user is told when a salvage ends; "" when it ended with every
 // file complete and nothing to say but the rename question.
 String EndReport(const ExtractionDialogue& dialogue);

@@ -83,7 +83,10 @@ void Copy(const std::string& from, const std::string& to) {
 // One salvage of the job into the folder, with the real tool.
 bool Salvage(const SalvageJob& job, const std::string& folder) {
   String problem;
-  const auto output = SalvageOutput::Create(FolderItem(String(folder)), QDateTime::currentDateTime(), &problem);
+  int error = 0;
+  auto held = HeldFolder::Open(String(folder), &error);
+  if (!held) return false;
+  auto output = SalvageOutput::Create(std::move(*held), QDateTime::currentDateTime(), &problem);
   if (!output) return false;
   uint64_t counter = 0;
   ExtractionDialogue dialogue(job, "4096", [&](const SalvageItem& item) { return output->MakeFile(item, counter); });

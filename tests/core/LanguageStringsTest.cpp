@@ -60,7 +60,7 @@ TEST(LanguageStrings, EveryTextIsLookedUpUnderItsOwnName) {
   }
   EXPECT_EQ(names.size(), catalogue.size());
   EXPECT_EQ(captions, 96u);
-  EXPECT_EQ(sentences, 46u);
+  EXPECT_EQ(sentences, 48u);
   EXPECT_TRUE(names.count("KCaption_PerMinute"));  // the one name with a capital K keeps it in its key
 }
 

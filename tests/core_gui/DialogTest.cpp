@@ -120,6 +120,38 @@ TEST_F(DialogTest, TheMessageSizesTheWindowAndTheLocksPlaceLabelAndButtons) {
   dialog->Close();
 }
 
+// A message of several lines, as a salvage's report is, gets room for each
+// line: the label is as tall as its wrapped text, and the last line is shown
+// whole. A message of one line keeps the height its width gives.
+TEST_F(DialogTest, EveryLineOfAMessageOfSeveralLinesIsShownWhole) {
+  const String cr = String::FromChar(13);
+  const String report =
+      "The salvage was stopped: the disk the files are read from stopped answering (\"/dev/loop3 holds "
+      "no medium any more (0 bytes)\")." +
+      cr + cr + "Files salvaged: 0 of 2." + cr + "Not begun: JPEG Image at byte 4,096, PDF Document at byte 1,048,576.";
+  String shortLines = "The salvage was stopped." + cr;
+  for (const char* line : {"Files salvaged: 0 of 6.", "File1.png", "File2.png", "File3.png", "File4.png", "File5.png",
+                           "File6.png", "Bad blocks met: 3."})
+    shortLines += cr + line;
+  const String single = L::kText_NoDevicesAvailable();
+  for (const String& message : {report, shortLines, single}) {
+    int labelHeight = 0, needed = 0, height = 0;
+    TestHooks::AnswerNextModal([&](Window& w) {
+      Ref<StaticText> label = w.Get<StaticText>("StaticText1");
+      labelHeight = label->Height();
+      needed = label->heightForWidth(label->Width());
+      height = w.Height();
+      w.Get<PushButton>("PushButton3", 1)->Push();
+    });
+    Global_Dialog(message);
+    EXPECT_GE(labelHeight, needed) << message.toStdString();
+    EXPECT_EQ(height, gDialogFunctions::DialogHeightForMessage(message));
+  }
+  EXPECT_EQ(gDialogFunctions::DialogHeightForMessage(single),
+            gDialogFunctions::DialogHeightForWidth(gDialogFunctions::MessageWidth(single)));
+  EXPECT_EQ(gDialogFunctions::DialogHeightForMessage("a" + cr + cr + "b"), 280) << "three lines, the empty one too";
+}
+
 TEST_F(DialogTest, OneButtonFormAnswersTrueByButtonReturnAndEnterAndFalseByEscapeAndFileClose) {
   const struct {
     const char* how;

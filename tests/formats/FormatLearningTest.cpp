@@ -166,13 +166,17 @@ TEST_F(FormatLearning, RefusedFilesAndTheirMessages) {
   WriteRandom(examples_ / "edge.xz", 256, 4);
   WriteRandom(examples_ / "other.bin", 5000, 5);
   WriteRandom(examples_ / "line\nbreak.xz", 5000, 6);
-  messages_.Expect(4);
+  // An extension no salvaged file's name could end with.
+  const std::string longExtension = examples_ / ("long." + std::string(240, 'x'));
+  WriteRandom(longExtension, 5000, 8);
+  messages_.Expect(5);
   manager->Event_DropObject({String(examples_ / "other.bin"), String(copy), String(examples_ / "small.xz"),
-                             String(examples_ / "edge.xz"), String(examples_ / "line\nbreak.xz"),
+                             String(examples_ / "edge.xz"), String(examples_ / "line\nbreak.xz"), String(longExtension),
                              String(examples_ / "small.xz"), String(files[9])});
   EXPECT_EQ(messages_.messages(),
             (Strings{L::kText_CannotAddExtentionsMismatch().bytes(), L::kText_CannotAddDuplicates().bytes(),
-                     L::kText_CannotAddSmallFiles().bytes(), L::kText_CannotAddNamesWithControlCharacters().bytes()}));
+                     L::kText_CannotAddSmallFiles().bytes(), L::kText_CannotAddNamesWithControlCharacters().bytes(),
+                     L::kText_CannotAddLongExtensions().bytes()}));
   EXPECT_EQ(ExampleRows(*manager).size(), 11u);
   EXPECT_EQ(manager->StaticText1()->Text().bytes(), "Preparing to process 11 items.");
   EXPECT_EQ(manager->StaticText2()->Text().bytes(), "0 more files needed");
@@ -189,13 +193,13 @@ TEST_F(FormatLearning, RefusedFilesAndTheirMessages) {
   if (::geteuid() == 0) ::setfsuid(65534);
   manager->Event_DropObject({String(locked)});
   if (::geteuid() == 0) ::setfsuid(0);
-  EXPECT_EQ(messages_.messages().size(), 5u);
+  EXPECT_EQ(messages_.messages().size(), 6u);
   EXPECT_EQ(messages_.messages().back(), L::kText_CannotAddUnreadableFiles().bytes());
 
   // A folder ends the drop: the file before it joins, the one after does not.
   messages_.Expect(1);
   manager->Event_DropObject({String(files[10]), String(examples_.path()), String(files[11])});
-  EXPECT_EQ(messages_.messages().size(), 6u);
+  EXPECT_EQ(messages_.messages().size(), 7u);
   EXPECT_EQ(messages_.messages().back(), L::kText_SalvageFilesNotBundles().bytes());
   EXPECT_EQ(ExampleRows(*manager).size(), 12u);
   EXPECT_EQ(ExampleRows(*manager).back(), "example-10.dat.xz");

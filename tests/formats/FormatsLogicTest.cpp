@@ -102,6 +102,19 @@ TEST(CustomFormatNames, LearntNamesAreUnique) {
   }
 }
 
+// A learnt name names a folder of salvaged files: an application whose name
+// would make it longer than a file name holds, also once a number makes it
+// unique, counts as none.
+TEST(CustomFormatNames, ALearntNameFitsInAFileName) {
+  const std::string app240(240, 'a');
+  EXPECT_EQ(CustomFormatNames::LearnedName(String(app240), "jpg", {}).bytes(), app240 + " jpg");
+  EXPECT_EQ(CustomFormatNames::LearnedName(String(std::string(5000, 'a')), "jpg", {}).bytes(), "Unknown");
+  const std::string app251(251, 'a');  // with " jpg", 255 bytes: the longest
+  EXPECT_EQ(CustomFormatNames::LearnedName(String(app251), "jpg", {}).bytes(), app251 + " jpg");
+  EXPECT_EQ(CustomFormatNames::LearnedName(String(app251), "jpg", {String(app251 + " jpg"), "Unknown"}).bytes(),
+            "Unknown 1");
+}
+
 TEST(FormatSelection, CustomNamesFirstAndAnUntouchedListGivesAll) {
   using Rows = std::vector<FormatSelection::Row>;
   auto names = [](const std::vector<String>& list) {
@@ -185,6 +198,18 @@ TEST(FormatRecord, ValuesFromOutsideThatWouldBreakALineStayOut) {
   EXPECT_EQ(FormatRecord::Text("Viewer\rfiletype:", {"", "", ""}, ids).bytes(), "");
   EXPECT_TRUE(FormatRecord::Fits("Visionneuse \xC3\xA9t\xC3\xA9 jpg", FormatRecord::Field::Line));
   EXPECT_FALSE(FormatRecord::Fits("FF D8", FormatRecord::Field::Token));
+
+  // A name longer than a file name holds gives no record; an extension too
+  // long to end a salvaged file's name stays out.
+  EXPECT_EQ(FormatRecord::Text(String(std::string(256, 'n')), {"", "", ""}, ids).bytes(), "");
+  EXPECT_EQ(FormatRecord::Text(String(std::string(5000, 'n')), {"", "", ""}, ids).bytes(), "");
+  EXPECT_NE(FormatRecord::Text(String(std::string(255, 'n')), {"", "", ""}, ids).bytes(), "");
+  EXPECT_EQ(FormatRecord::Text("N", {"", "", String(std::string(231, 'x'))}, ids).bytes(),
+            "filetype:\rname:N\r" + tail);
+  EXPECT_EQ(FormatRecord::Text("N", {"", "", String(std::string(300, 'x'))}, ids).bytes(),
+            "filetype:\rname:N\r" + tail);
+  EXPECT_EQ(FormatRecord::Text("N", {"", "", String(std::string(230, 'x'))}, ids).bytes(),
+            "filetype:\rname:N\rext:" + std::string(230, 'x') + "\r" + tail);
 }
 
 TEST(FormatRecord, StoredFormComposesBackToTheRecord) {
@@ -264,6 +289,9 @@ TEST(ExampleFiles, WhichFilesJoinTheList) {
        E::kControlCharacterInPath},
       {"a delete character", {"/d/c\x7F.jpg", "jpg", 5000, String("head three")}, E::kControlCharacterInPath},
       {"letters beyond ASCII are fine", {"/d/caf\xC3\xA9.jpg", "jpg", 5000, String("head three")}, std::nullopt},
+      {"an extension too long to end a salvaged file's name",
+       {String("/d/c." + std::string(231, 'x')), String(std::string(231, 'x')), 5000, String("head three")},
+       E::kExtensionTooLong},
   };
   for (const Case& c : cases) EXPECT_EQ(ExampleFiles::Judge(c.file, listed), c.refusal) << c.what;
   EXPECT_EQ(ExampleFiles::Judge({"a.x", "x", 300, String("h")}, {}), std::nullopt) << "the first file";

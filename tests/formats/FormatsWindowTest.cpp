@@ -247,6 +247,22 @@ TEST_F(FormatsWindow, RenamedFormatsAreNormalisedAndOnlyRealChangesAreWritten) {
   list = manager->ListBox1();
   manager->ListBox1_CellLostFocus(*list, 1, 0);  // left as it was
   EXPECT_EQ(InodeOf(CustomFile()), before);
+
+  // A name too long to name the folder its files are salvaged into is
+  // refused with a message; the format keeps its name and nothing is written.
+  for (const size_t length : {size_t(256), size_t(5000)}) {
+    messages_.Expect(1);
+    list = manager->ListBox1();
+    list->SetCell(1, 0, std::string(length, 'n'));
+    manager->ListBox1_CellLostFocus(*list, 1, 0);
+    EXPECT_EQ(messages_.messages().back(), L::kText_CustomFormatNameTooLong().bytes()) << length;
+    EXPECT_EQ(manager->ListBox1()->Cell(1, 0).bytes(), "Ship.Card") << length;
+    EXPECT_EQ(InodeOf(CustomFile()), before) << length;
+  }
+  list = manager->ListBox1();
+  list->SetCell(1, 0, std::string(255, 'n'));
+  manager->ListBox1_CellLostFocus(*list, 1, 0);
+  EXPECT_EQ(SavedFormats()[1].first, std::string(255, 'n')) << "the longest a file name holds";
   manager->Close();
 }
 

@@ -1,6 +1,7 @@
 // Which disks a folder and a device rest on, from a sysfs tree and a mount
 // table of our own: partitions, a mapped volume, an md array, a loop device
-// over a file, and file systems without a block device.
+// over a file (known by what the loop device reports, its path only where it
+// still leads to that file), and file systems without a block device.
 #include "platform/DiskIdentity.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 namespace {
 
 using DiskIdentity::DeviceNumber;
+using DiskIdentity::FileIdentity;
+using DiskIdentity::LoopBacking;
 using DiskIdentity::Placement;
 using hosttest::FakeSysfs;
 
@@ -79,6 +82,12 @@ class DiskIdentityTest : public ::testing::Test {
                     {"/out/fuse", DeviceNumber{0, 100}},
                     {"/out/zfs", DeviceNumber{0, 101}}};
     mounts_ = {{"/out/mirror", 26}, {"/out/mirror/subvolume", 26}, {"/out/single", 27}};
+    // What each loop device reports of its file, and the files the paths
+    // lead to now: disk.img is deleted, other.img still in place.
+    loops_ = {{"loop0", LoopBacking{{Number("sdd1"), 11}, std::nullopt}},
+              {"loop1", LoopBacking{{DeviceNumber{0, 5}, 500}, Number("sdb1")}},
+              {"loop2", LoopBacking{{Number("sdd1"), 12}, std::nullopt}}};
+    files_ = {{"/images/other.img", {Number("sdd1"), 12}}};
     FakeSysfs::Write(temp_.path() + "mountinfo",
                      "22 1 0:40 / /out/tmpfs rw,nosuid - tmpfs tmpfs rw,size=1024k\n"
                      "23 1 0:50 / /out/btrfs rw shared:5 - btrfs /dev/sdc2 rw,space_cache\n"
@@ -115,6 +124,16 @@ class DiskIdentityTest : public ::testing::Test {
       if (unknownClaims_.contains(device)) return std::nullopt;
       return claimed_.contains(device);
     };
+    sources.loopBackingOf = [this](DeviceNumber loop) -> std::optional<LoopBacking> {
+      for (const auto& [name, number] : numbers_)
+        if (number == loop && loops_.contains(name)) return loops_.at(name);
+      return std::nullopt;
+    };
+    sources.fileAt = [this](const std::string& path) -> std::optional<FileIdentity> {
+      auto it = files_.find(path);
+      if (it == files_.end()) return std::nullopt;
+      return it->second;
+    };
     return DiskIdentity::Resolver(sources);
   }
 
@@ -129,6 +148,8 @@ class DiskIdentityTest : public ::testing::Test {
   std::map<std::string, DeviceNumber> fileSystems_;
   std::map<std::string, int> mounts_;  // the mount holding a path, by its id
   std::set<DeviceNumber> claimed_, unknownClaims_;
+  std::map<std::string, LoopBacking> loops_;   // by loop device; one missing cannot be asked
+  std::map<std::string, FileIdentity> files_;  // where each path leads now
 
  private:
   void Members(const std::string& folder, const std::vector<std::string>& names) {
@@ -226,14 +247,27 @@ TEST_F(DiskIdentityTest, StorageWithoutADeviceIsAnotherDiskOnlyWhileTheReadDiskH
       {"a loop device over a partition, its partition in use", [this] { claimed_.insert(Number("sdb1")); },
        "/dev/loop1", Placement::Unknown},
       {"a disk of which nothing is in use", [] {}, "/dev/sdc", Placement::OtherDisk},
-      {"a loop device over a file that cannot be looked at", [this] { LoopFile("/elsewhere/gone.img"); }, "/dev/loop2",
-       Placement::Unknown},
-      {"another loop device over a file that cannot be looked at", [this] { LoopFile("/elsewhere/gone.img"); },
+      {"a loop device over a file that lies elsewhere", [] {}, "/dev/loop2", Placement::OtherDisk},
+      // A loop device an ordinary account cannot ask is known by its path.
+      {"a loop device that cannot be asked", [this] { loops_.erase("loop2"); }, "/dev/loop2", Placement::OtherDisk},
+      {"a loop device that cannot be asked, over a file that cannot be looked at",
+       [this] {
+         loops_.erase("loop2");
+         LoopFile("/elsewhere/gone.img");
+       },
+       "/dev/loop2", Placement::Unknown},
+      {"another loop device that cannot be asked, over a file that cannot be looked at",
+       [this] {
+         loops_.erase("loop2");
+         LoopFile("/elsewhere/gone.img");
+       },
        "/dev/sdc", Placement::Unknown},
   };
+  const auto loops = loops_;
   for (const Case& c : cases) {
     claimed_.clear();
     unknownClaims_.clear();
+    loops_ = loops;
     LoopFile("/images/other.img");
     c.arrange();
     const DiskIdentity::Resolver resolver = MakeResolver();
@@ -244,9 +278,58 @@ TEST_F(DiskIdentityTest, StorageWithoutADeviceIsAnotherDiskOnlyWhileTheReadDiskH
   }
 }
 
+// The path sysfs shows for a loop device's file is the text it was set up
+// with; a file of another device or inode there now (a mount over its
+// folder, a file made in place of the deleted one, another mount namespace)
+// tells nothing of where the image lies. Its file system's device still does.
+TEST_F(DiskIdentityTest, ALoopDeviceIsFollowedToTheFileItReportsNotToWhereItsPathLeads) {
+  fileSystems_["/out/loop2fs"] = Number("loop2");
+  struct Case {
+    const char* name;
+    std::optional<FileIdentity> atThePath;
+    const char* device;
+    Placement expected;
+  } cases[] = {
+      {"the path leads to the file", FileIdentity{Number("sdd1"), 12}, "/dev/sdd", Placement::SameDisk},
+      {"the path leads to the file", FileIdentity{Number("sdd1"), 12}, "/dev/sda1", Placement::OtherDisk},
+      {"a tmpfs over the file's folder", FileIdentity{{0, 40}, 7}, "/dev/sdd", Placement::SameDisk},
+      {"a tmpfs over the file's folder", FileIdentity{{0, 40}, 7}, "/dev/sda1", Placement::Unknown},
+      {"another file of that name", FileIdentity{Number("sdd1"), 99}, "/dev/sdd1", Placement::SameDisk},
+      {"another file of that name", FileIdentity{Number("sdd1"), 99}, "/dev/sda", Placement::Unknown},
+      {"nothing at the path", std::nullopt, "/dev/sda2", Placement::Unknown},
+  };
+  claimed_ = {Number("sda1"), Number("sdd1")};  // mounted: writing to them through a file system is possible
+  for (const Case& c : cases) {
+    if (c.atThePath)
+      files_["/images/other.img"] = *c.atThePath;
+    else
+      files_.erase("/images/other.img");
+    EXPECT_EQ(DiskIdentity::FolderPlacement("/out/loop2fs", c.device, MakeResolver()), c.expected)
+        << c.name << ", " << c.device;
+  }
+
+  // A loop device that cannot be asked: its path is followed as it leads
+  // now, and what lies under the file cannot be told.
+  files_["/images/other.img"] = {Number("sdd1"), 12};
+  loops_.erase("loop2");
+  EXPECT_EQ(DiskIdentity::FolderPlacement("/out/loop2fs", "/dev/sdd", MakeResolver()), Placement::SameDisk);
+  EXPECT_EQ(DiskIdentity::FolderPlacement("/out/loop2fs", "/dev/sda1", MakeResolver()), Placement::Unknown);
+  loops_["loop2"] = {{Number("sdd1"), 12}, std::nullopt};
+
+  // An image on a file system without a block device of its own (btrfs):
+  // only its mount, found by the path, tells the disks under it.
+  loops_["loop2"].file = {{0, 50}, 13};
+  fileSystems_["/images/other.img"] = DeviceNumber{0, 50};
+  files_["/images/other.img"] = {{0, 50}, 13};
+  EXPECT_EQ(DiskIdentity::FolderPlacement("/out/loop2fs", "/dev/sdc", MakeResolver()), Placement::SameDisk);
+  claimed_.insert(Number("sdc2"));
+  files_["/images/other.img"] = {{0, 40}, 7};
+  EXPECT_EQ(DiskIdentity::FolderPlacement("/out/loop2fs", "/dev/sdc", MakeResolver()), Placement::Unknown);
+}
+
 TEST_F(DiskIdentityTest, ALoopDeviceWhoseFileLiesOnItselfEnds) {
   // An image file kept inside the file system of its own loop device.
-  fileSystems_["/images/disk.img"] = Number("loop0p1");
+  loops_["loop0"].file.device = Number("loop0p1");
   const auto devices = MakeResolver().DevicesUnderFolder("/out/loop");
   ASSERT_TRUE(devices);
   EXPECT_EQ(devices->devices, (std::set<DeviceNumber>{Number("loop0p1"), Number("loop0")}));

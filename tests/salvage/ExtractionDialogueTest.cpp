@@ -18,14 +18,21 @@ SalvageJob ThreeFiles() {
           {.start = 512, .length = 300, .source = "/dev/loop7p2", .type = "JPEG Image", .extension = "jpg"}};
 }
 
-// Makes output files by name only; the names it refuses are skipped.
+// Makes output files by name only; the names it refuses are skipped, and
+// from the file numbered movedAt on the output folder is gone from its path.
 struct FakeOutput {
   std::vector<String> made;
   std::vector<String> refused;
   int counter = 0;
+  int movedAt = 0;
   ExtractionDialogue::MakeOutputFile Maker() {
     return [this](const SalvageItem& item) {
       ExtractionDialogue::OutputFile file;
+      if (movedAt > 0 && counter + 1 >= movedAt) {
+        file.problem = "The salvage was stopped: /out is not the folder";
+        file.folderMoved = true;
+        return file;
+      }
       const String shown = item.type + "/File" + String::FromInt(++counter) + "." + item.extension;
       for (const String& name : refused)
         if (name.equalsExactly(shown)) {
@@ -171,6 +178,17 @@ TEST_F(DialogueTest, EveryWayASalvageEndsEarly) {
        {},
        "\"#,4\""},
       {"progress while nothing is copied", {"#,0", "#,1", "#,5,10"}, false, End::Unexpected, true, 0, {}, "\"#,5,10\""},
+      {"the disk being read stops answering",
+       Join({firstDone,
+             secondBegun,
+             {"FATALDISKERROR:/dev/loop7p1 stopped answering: byte 512 no longer reads", "#,E,SourceLost"}}),
+       false,
+       End::SourceLost,
+       true,
+       1,
+       {"PDF/File2.pdf"},
+       "the disk the files are read from stopped answering (\"/dev/loop7p1 stopped answering: byte 512 no longer "
+       "reads\")"},
       {"the tool ends before it is told no file is left",
        Join({firstDone, secondBegun, {"ALLDONE"}}),
        false,
@@ -241,13 +259,16 @@ TEST_F(DialogueTest, FilesWithUnreadableBlocksAreNamedAndNotCountedAsSalvaged) {
   EXPECT_EQ(dialogue.Ending(), End::Completed);
   EXPECT_EQ(dialogue.Salvaged(), 1u);
   EXPECT_EQ(dialogue.Damaged(), (std::vector<ExtractionDialogue::Damage>{{"JPEG Image/File1.jpg", 1}}));
-  EXPECT_EQ(dialogue.Unreadable(), (std::vector<String>{"PDF/File2.pdf"}));
+  EXPECT_EQ(dialogue.NothingRead(), (std::vector<size_t>{1}));
   EXPECT_TRUE(dialogue.Incomplete().empty());
+  // Its file holds zeros alone and is the owner's to remove; the report tells it by its place.
+  EXPECT_EQ(dialogue.FilesToLookAt(), (std::vector<String>{"PDF/File2.pdf"}));
   const String report = SalvageTexts::EndReport(dialogue);
   EXPECT_TRUE(report.startsWith("The salvage is finished, but not every file was salvaged whole.")) << report;
   EXPECT_TRUE(report.contains("Files salvaged: 1 of 3.")) << report;
   EXPECT_TRUE(report.contains("With unreadable blocks, written as zeros: JPEG Image/File1.jpg (1).")) << report;
-  EXPECT_TRUE(report.contains("Nothing could be read of: PDF/File2.pdf.")) << report;
+  EXPECT_TRUE(report.contains("Nothing could be read of: PDF at byte 9,007,199,254,740,993.")) << report;
+  EXPECT_FALSE(report.contains("File2")) << report;
   EXPECT_TRUE(report.contains("Bad blocks met: 5 (written as zeros).")) << report;
   EXPECT_FALSE(report.contains("Not begun")) << report;
 }
@@ -281,7 +302,7 @@ TEST_F(DialogueTest, AStopBetweenTwoFilesLeavesTheUnusedFileToTheOwnerAndNothing
   ExtractionDialogue dialogue = Make();
   Feed(dialogue, Join({WholeFile(true, 1000), {"#,0", "#,2"}}));
   dialogue.Stop();
-  EXPECT_EQ(dialogue.UnusedFiles(), (std::vector<String>{"/out/PDF/File2.pdf"}));
+  EXPECT_EQ(dialogue.FilesToLookAt(), (std::vector<String>{"PDF/File2.pdf"}));
   EXPECT_TRUE(dialogue.Incomplete().empty());
   EXPECT_EQ(dialogue.BegunItems(), (std::vector<size_t>{0}));
   EXPECT_EQ(SalvageTexts::EndReport(dialogue), "");
@@ -294,7 +315,54 @@ TEST_F(DialogueTest, TheShellGoingAwayEndsTheSalvageWithoutStoppingAnythingMore)
   EXPECT_TRUE(reply.ended);
   EXPECT_FALSE(reply.stopTool);
   EXPECT_EQ(dialogue.Ending(), End::ToolEnded);
-  EXPECT_TRUE(SalvageTexts::EndReport(dialogue).contains("Not begun: 3.")) << SalvageTexts::EndReport(dialogue);
+  EXPECT_TRUE(SalvageTexts::EndReport(dialogue).contains(
+      "Not begun: JPEG Image at byte 4,096, PDF at byte 9,007,199,254,740,993, JPEG Image at "
+      "byte 512."))
+      << SalvageTexts::EndReport(dialogue);
+}
+
+// A disk that stops answering in the middle of a file: the file the tool was
+// copying holds nothing, the owner removes it, and the report then tells it
+// as a file of which nothing could be read, not as a file that is there; the
+// file never begun is told as such.
+TEST_F(DialogueTest, FilesTheOwnerRemovedAreToldByTheirPlaceNotByTheirName) {
+  ExtractionDialogue dialogue = Make();
+  Feed(dialogue,
+       Join({WholeFile(true, 1000),
+             {"#,0", "#,2", "#,3", "#,4", "FATALDISKERROR:/dev/loop7p1 stopped answering", "#,E,SourceLost"}}));
+  EXPECT_EQ(dialogue.Ending(), End::SourceLost);
+  EXPECT_EQ(dialogue.FilesToLookAt(), (std::vector<String>{"PDF/File2.pdf"}));
+  dialogue.FileRemoved("PDF/File2.pdf");
+  EXPECT_TRUE(dialogue.FilesToLookAt().empty());
+  EXPECT_EQ(dialogue.BegunItems(), (std::vector<size_t>{0}));
+  const String report = SalvageTexts::EndReport(dialogue);
+  EXPECT_FALSE(report.contains("File2")) << report;
+  EXPECT_TRUE(report.contains("Nothing could be read of: PDF at byte 9,007,199,254,740,993.")) << report;
+  EXPECT_TRUE(report.contains("Not begun: JPEG Image at byte 512.")) << report;
+
+  // Given to the tool and stopped before a byte was written: not begun.
+  out_ = FakeOutput();
+  ExtractionDialogue stopped = Make();
+  Feed(stopped, Join({WholeFile(true, 1000), {"#,0", "#,2", "#,3", "#,4"}}));
+  stopped.Stop();
+  stopped.FileRemoved("PDF/File2.pdf");
+  EXPECT_TRUE(stopped.Incomplete().empty());
+  EXPECT_EQ(stopped.NotBegun(), (std::vector<size_t>{1, 2}));
+}
+
+// The output folder gone from its path ends the salvage before the tool is
+// told of another file.
+TEST_F(DialogueTest, AnOutputFolderGoneFromItsPathEndsTheSalvage) {
+  out_.movedAt = 2;
+  ExtractionDialogue dialogue = Make();
+  const auto answers = Feed(dialogue, Join({WholeFile(true, 1000), {"#,0"}}));
+  EXPECT_EQ(answers.back(), "-");
+  EXPECT_EQ(dialogue.Ending(), End::OutputFolderMoved);
+  EXPECT_EQ(dialogue.Salvaged(), 1u);
+  EXPECT_EQ(dialogue.NotBegun(), (std::vector<size_t>{1, 2}));
+  const String report = SalvageTexts::EndReport(dialogue);
+  EXPECT_TRUE(report.startsWith("The salvage was stopped: /out is not the folder")) << report;
+  EXPECT_TRUE(report.contains("Not begun: PDF at byte")) << report;
 }
 
 }  // namespace

@@ -56,7 +56,11 @@ class ExtractionToolTest : public ::testing::Test {
 
   std::optional<SalvageOutput> Output(const std::string& folder) {
     String problem;
-    auto output = SalvageOutput::Create(FolderItem(String(folder)), QDateTime::currentDateTime(), &problem);
+    int error = 0;
+    auto held = HeldFolder::Open(String(folder), &error);
+    EXPECT_TRUE(held) << folder;
+    if (!held) return std::nullopt;
+    auto output = SalvageOutput::Create(std::move(*held), QDateTime::currentDateTime(), &problem);
     EXPECT_TRUE(output) << problem.toStdString();
     return output;
   }
@@ -67,7 +71,7 @@ class ExtractionToolTest : public ::testing::Test {
 };
 
 TEST_F(ExtractionToolTest, TheCopiesAreTheBytesOfTheirSources) {
-  const auto output = Output(temp_.path());
+  auto output = Output(temp_.path());
   ASSERT_TRUE(output);
   const String a = String(temp_.path() + "a.img"), b = String(temp_.path() + "b.img");
   const SalvageJob job{{.start = 1234567, .length = 1 << 20, .source = a, .type = "JPEG Image", .extension = "jpg"},
@@ -91,7 +95,7 @@ TEST_F(ExtractionToolTest, AFullOutputDiskStopsTheToolAndKeepsTheCompleteFiles) 
   fs::create_directory(temp_.path() + "small");
   testsupport::SmallTmpfs small(temp_.path() + "small", "1m");
   if (!small.mounted()) GTEST_SKIP() << "a 1 MiB tmpfs cannot be mounted here: " << small.error();
-  const auto output = Output(temp_.path() + "small");
+  auto output = Output(temp_.path() + "small");
   ASSERT_TRUE(output);
   const String a = String(temp_.path() + "a.img");
   SalvageJob job;

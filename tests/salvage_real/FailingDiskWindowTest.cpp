@@ -2,7 +2,10 @@
 // device over the FUSE failing disk (read errors on chosen sectors, reads
 // that stall, a disk that dies) is opened, scanned and salvaged through the
 // windows. Files without a bad sector come back whole, the end messages say
-// what could not be read, and a disk that dies ends the scan as incomplete.
+// what could not be read, and a disk that dies ends the scan or the salvage
+// as incomplete soon after, as does a device detached before a salvage; no
+// file of which nothing could be read is left behind, and nothing is offered
+// for renaming when no file was salvaged whole.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,12 +14,14 @@
 
 #include <QPointer>
 #include <chrono>
+#include <iostream>
 #include <set>
 
 #include "RealDiskSupport.h"
 #include "core/DialogWindow.h"
 #include "core/LanguageStrings.h"
 #include "platform/gui/TestHooks.h"
+#include "salvage/SalvageTexts.h"
 #include "scan/ScanTexts.h"
 #include "ui/scan/TallowmereWindow.h"
 #include "tests/support/EventLoopWait.h"
@@ -135,6 +140,61 @@ class FailingDiskWindow : public ::testing::Test {
     return kNoRecord;
   }
 
+  // Files planted in noise, a mebibyte apart.
+  static std::vector<delvescan::samples::Planted> Plant(const std::string& image, int count, size_t size) {
+    std::vector<delvescan::samples::Planted> files;
+    delvescan::samples::ImageBuilder builder(image, 44);
+    for (int i = 0; i < count; ++i) {
+      builder.align(1 << 20);
+      builder.noise(4096);
+      files.push_back(builder.plant("png", size));
+    }
+    builder.noise(1 << 20);
+    builder.align(1 << 20);
+    return files;
+  }
+
+  // The files as the scan would have found them on the device, all selected.
+  static void Found(TallowmereWindow& window, const String& bsd,
+                    const std::vector<delvescan::samples::Planted>& files) {
+    const String source = window.rootDevicePath_(bsd);
+    for (const auto& file : files) window.Process_FoundFile("png", "PNG Image", file.start, file.length, source);
+    window.ShowFileCounts();
+    window._EditSelectAll_Action();
+  }
+
+  // Salvages the selection into a tmpfs, the end message answered.
+  void StartSalvage(TallowmereWindow& window, const std::string& shot) {
+    out_ = temp_.path() + "out/";
+    std::filesystem::create_directory(out_);
+    outTmpfs_ = std::make_unique<testsupport::SmallTmpfs>(out_, "64m");
+    ASSERT_TRUE(outTmpfs_->mounted()) << outTmpfs_->error();
+    AnswerMessage(true, shot);
+    TestHooks::AnswerNextDialog(String(out_));
+    window.PushButton1_Action(*window.Get<PushButton>("PushButton1"));
+    ASSERT_TRUE(window.SalvageRuns());
+  }
+
+  // What the salvage left: no file in the output folder without a byte of
+  // its found file, and none named by the report that is not there.
+  void ExpectNoFileHoldingNothing(const String& report) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out_)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string bytes = testsupport::ReadFile(entry.path().string());
+      EXPECT_NE(bytes.find_first_not_of('\0'), std::string::npos) << entry.path() << " holds nothing";
+    }
+    const std::string text = report.toStdString();
+    for (size_t at = text.find("File"); at != std::string::npos; at = text.find("File", at + 1)) {
+      const size_t end = text.find_first_of(",.", text.find('.', at) + 1);
+      const std::string name = text.substr(at, end - at);
+      if (name.rfind("Files ", 0) == 0) continue;
+      bool there = false;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(out_))
+        there |= entry.path().filename() == name;
+      EXPECT_TRUE(there) << "the report names " << name << ", which is not there";
+    }
+  }
+
   static std::string OutputFolder(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder))
       if (entry.path().filename().string().starts_with("Salvage ")) return entry.path().string() + "/";
@@ -148,6 +208,8 @@ class FailingDiskWindow : public ::testing::Test {
   std::unique_ptr<testsupport::FailingDisk> disk_;
   std::unique_ptr<testsupport::LoopDevice> loop_;
   std::vector<String> messages_;
+  std::string out_;
+  std::unique_ptr<testsupport::SmallTmpfs> outTmpfs_;
 };
 
 // The volume format is read from the device: on a disk whose reads stall the
@@ -275,6 +337,131 @@ TEST_F(FailingDiskWindow, ADiskThatDiesMidScanEndsTheScanAsIncomplete) {
   EXPECT_FALSE(messages_[0].startsWith(L::kCaption_Completed())) << messages_[0];
   EXPECT_TRUE(messages_[0].contains("stopped answering")) << messages_[0];
   EXPECT_EQ(window->BadBlocks(), 0) << "the dead disk's failed reads are no bad blocks met";
+}
+
+// Every read slow, a failed one costing 300 ms as on a dying disk, and the
+// disk dies once two of six files are out. The salvage ends within seconds of
+// the death with the tool's words, lists the files it did not get to, leaves
+// no file of which nothing could be read, counts the dead disk's failures as
+// no bad blocks and offers no renaming.
+TEST_F(FailingDiskWindow, ADiskThatDiesMidSalvageEndsItSoonAfterAsIncomplete) {
+  const std::string image = temp_.path() + "disk.img";
+  // Files larger than the kernel reads ahead, so the disk dies while files
+  // are still to be read whichever way they are read.
+  const auto files = Plant(image, 6, 4000000);
+  // Slow past the first mebibyte, which the window reads when it opens.
+  const String bsd = Attach(image, {"--slow=2048+1000000000:50000", "--fail-delay-ms=300"});
+  if (!skip_.empty()) GTEST_SKIP() << skip_;
+  auto window = OpenWindow(bsd);
+  ASSERT_TRUE(WaitFor([&] { return window->VolumeFormatKnown(); }, 30000));
+  Found(*window, bsd, files);
+  StartSalvage(*window, "failing-disk-salvage-died.png");
+  ASSERT_TRUE(WaitFor([&] { return window->Salvage()->Begun() >= 3; }, 120000)) << "two files were not out";
+  ASSERT_TRUE(disk_->command("die"));
+  const auto died = Clock::now();
+  // The bound the salvage is held to: ten seconds from the death to the end.
+  EXPECT_TRUE(WaitFor([&] { return !window->SalvageRuns(); }, 10000)) << "the salvage ran on after the disk died";
+  const double seconds = std::chrono::duration<double>(Clock::now() - died).count();
+  ASSERT_TRUE(WaitFor([&] { return !window->SalvageRuns() && !messages_.empty(); }, 120000));
+  std::cout << "The disk died; the salvage ended " << seconds << " s later, after " << disk_->counts().failed
+            << " failed reads\n";
+  const String report = messages_[0];
+  EXPECT_TRUE(report.startsWith("The salvage was stopped: the disk the files are read from stopped answering"))
+      << report;
+  EXPECT_TRUE(report.contains("stopped answering: byte")) << "the tool's words: " << report;
+  EXPECT_TRUE(report.contains("Not begun: ")) << report;
+  EXPECT_TRUE(report.contains("PNG Image at byte " + gKestrelmoorGlobals1::Str_Num(files[5].start, ",#") + "."))
+      << report;
+  EXPECT_FALSE(report.contains(SalvageTexts::RenameQuestion())) << report;
+  EXPECT_EQ(window->Salvage()->BadBlocks(), 0u) << "the dead disk's failed reads are no bad blocks met";
+  ExpectNoFileHoldingNothing(report);
+}
+
+// Every sector of both files unreadable, the disk sound around them: the
+// salvage completes, keeps no file of zeros, tells of both by their places,
+// and offers no renaming of files of which nothing was salvaged.
+TEST_F(FailingDiskWindow, FilesOfWhichNothingCouldBeReadLeaveNoFileAndNoRenameOffer) {
+  const std::string image = temp_.path() + "disk.img";
+  const auto files = Plant(image, 2, 200000);
+  std::string bad;
+  for (const auto& file : files)
+    bad += (bad.empty() ? "" : ",") + std::to_string(file.start / kSector) + "+" +
+           std::to_string((file.start + file.length + kSector - 1) / kSector - file.start / kSector);
+  const String bsd = Attach(image, {"--bad=" + bad});
+  if (!skip_.empty()) GTEST_SKIP() << skip_;
+  auto window = OpenWindow(bsd);
+  ASSERT_TRUE(WaitFor([&] { return window->VolumeFormatKnown(); }));
+  Found(*window, bsd, files);
+  StartSalvage(*window, "salvage-nothing-read.png");
+  ASSERT_TRUE(WaitFor([&] { return !window->SalvageRuns() && !messages_.empty(); }, 120000));
+  const String report = messages_[0];
+  EXPECT_TRUE(report.startsWith("The salvage is finished, but not every file was salvaged whole.")) << report;
+  EXPECT_TRUE(report.contains("Files salvaged: 0 of 2.")) << report;
+  EXPECT_TRUE(report.contains("Nothing could be read of: PNG Image at byte " +
+                              gKestrelmoorGlobals1::Str_Num(files[0].start, ",#") + ", PNG Image at byte " +
+                              gKestrelmoorGlobals1::Str_Num(files[1].start, ",#") + "."))
+      << report;
+  EXPECT_FALSE(report.contains(SalvageTexts::RenameQuestion())) << report;
+  EXPECT_FALSE(report.contains(L::kText_SalvageWantToRename())) << report;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(out_))
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path() << " was kept";
+  EXPECT_TRUE(TestHooks::DesktopOpens().empty()) << "no empty folder is shown";
+}
+
+// The loop device is detached after the files were found: the salvage ends
+// at once with the tool's words, leaves no empty file, tells of both files,
+// offers no renaming, and the message shows its last line whole.
+TEST_F(FailingDiskWindow, ADeviceDetachedBeforeTheSalvageEndsItWithTheToolsWords) {
+  const std::string image = temp_.path() + "disk.img";
+  const auto files = Plant(image, 2, 200000);
+  const String bsd = Attach(image, {});
+  if (!skip_.empty()) GTEST_SKIP() << skip_;
+  auto window = OpenWindow(bsd);
+  ASSERT_TRUE(WaitFor([&] { return window->VolumeFormatKnown(); }));
+  Found(*window, bsd, files);
+  const std::string node = loop_->path();
+  const std::string size = "/sys/block/" + node.substr(node.rfind('/') + 1) + "/size";
+  loop_->Detach();
+  ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFile(size) == "0\n"; })) << node << " was not detached";
+
+  int labelHeight = 0, needed = 0;
+  TestHooks::AnswerNextModalOf<gDialogWindow>([&](gDialogWindow& dialog) {
+    Ref<StaticText> label = dialog.Get<StaticText>("StaticText1");
+    labelHeight = label->Height();
+    needed = label->heightForWidth(label->Width());
+    messages_.push_back(label->Text());
+    QPointer<gDialogWindow> watched(&dialog);
+    auto answer = [watched] {
+      if (watched && !watched->IsClosed()) watched->Get<PushButton>("PushButton3", 1)->Push();
+    };
+    if (!OnX11()) return answer();
+    GrabFromServerThen(dialog, [answer](const QImage& picture) {
+      EXPECT_TRUE(!picture.isNull() && picture.save(ArtifactsDir() + "/salvage-device-detached.png"));
+      answer();
+    });
+  });
+  out_ = temp_.path() + "out/";
+  std::filesystem::create_directory(out_);
+  testsupport::SmallTmpfs tmpfs(out_, "16m");
+  ASSERT_TRUE(tmpfs.mounted()) << tmpfs.error();
+  TestHooks::AnswerNextDialog(String(out_));
+  window->PushButton1_Action(*window->Get<PushButton>("PushButton1"));
+  ASSERT_TRUE(WaitFor([&] { return !window->SalvageRuns() && !messages_.empty(); }, 60000));
+  if (std::filesystem::exists("/sys/block/" + node.substr(node.rfind('/') + 1) + "/loop"))
+    GTEST_SKIP() << node << " was taken by another program meanwhile";
+  const String report = messages_[0];
+  EXPECT_TRUE(report.startsWith("The salvage was stopped: the disk the files are read from stopped answering (\"" +
+                                String(node) + " holds no medium any more (0 bytes)\")."))
+      << report;
+  // The tool was given the first file and could read nothing of it; the second it never got.
+  EXPECT_TRUE(report.endsWith("Nothing could be read of: PNG Image at byte " +
+                              gKestrelmoorGlobals1::Str_Num(files[0].start, ",#") + ".\rNot begun: PNG Image at byte " +
+                              gKestrelmoorGlobals1::Str_Num(files[1].start, ",#") + "."))
+      << report;
+  EXPECT_FALSE(report.contains(SalvageTexts::RenameQuestion())) << report;
+  EXPECT_GE(labelHeight, needed) << "the message's last line is cut off";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(out_))
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path() << " was kept";
 }
 
 }  // namespace

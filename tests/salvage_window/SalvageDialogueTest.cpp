@@ -122,6 +122,8 @@ TEST_F(SalvageDialogue, AFolderGoneBeforeTheSalvageIsNamed) {
   EXPECT_FALSE(window_->SalvageRuns());
 }
 
+// The report names only files that are there: the one removed is told by
+// its type and place.
 TEST_F(SalvageDialogue, ClosingTheWindowLeavesNoEmptyFileAndStillReports) {
   Found("jpg", "JPEG Image", 4096, 1000);
   Found("pdf", "PDF", 8192, 2000);
@@ -137,7 +139,8 @@ TEST_F(SalvageDialogue, ClosingTheWindowLeavesNoEmptyFileAndStillReports) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/JPEG Image/File1.jpg"));
   EXPECT_FALSE(std::filesystem::exists(folder + "/PDF/File2.pdf"));
   ASSERT_TRUE(WaitForMessages(1));
-  EXPECT_TRUE(dialogs_.messages[0].contains("Incomplete: PDF/File2.pdf.")) << dialogs_.messages[0];
+  EXPECT_FALSE(dialogs_.messages[0].contains("File2")) << dialogs_.messages[0];
+  EXPECT_TRUE(dialogs_.messages[0].contains("Not begun: PDF at byte 8,192.")) << dialogs_.messages[0];
 }
 
 TEST_F(SalvageDialogue, AFullDiskStopsTheToolAtOnceAndKeepsTheCompleteFiles) {

@@ -59,8 +59,11 @@ class SalvageWindowFixture : public scantest::ScanWindowFixture {
     sources.mountOf = [](const std::string&) { return std::nullopt; };
     const std::string partition = Folder("sdz1"), disk = Folder("sdz"), onDisk = OnScannedDisk();
     sources.fileSystemOf = [partition, onDisk](const std::string& path) -> std::optional<DiskIdentity::DeviceNumber> {
-      if (!std::filesystem::exists(path)) return std::nullopt;
-      if ((path + "/").starts_with(onDisk)) return Number(partition);
+      std::error_code error;
+      // A folder held open is judged by the path of what its descriptor holds.
+      const std::string folder = std::filesystem::canonical(path, error).string();
+      if (error) return std::nullopt;
+      if ((folder + "/").starts_with(onDisk)) return Number(partition);
       return DiskIdentity::DeviceNumber{0, 99};
     };
     sources.blockDeviceOf = [disk](const std::string& path) -> std::optional<DiskIdentity::DeviceNumber> {

@@ -1,7 +1,9 @@
 // The same-disk guard on real devices: file systems whose device number
-// names no disk (btrfs, one device and a mirror of two) and a loop device
-// over a partition of another loop device, both ways. A salvage into a
-// folder there is refused, and the scanned device keeps every byte.
+// names no disk (btrfs, one device and a mirror of two), a loop device
+// over a partition of another loop device, both ways, and a loop device over
+// an image whose path now leads elsewhere. A salvage into a folder there is
+// refused, and the scanned device keeps every byte. A folder whose mount goes
+// while the salvage runs stops it, with nothing written onto the disk below.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -9,9 +11,11 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <functional>
 
 #include "SalvageWindowSupport.h"
 #include "core/LanguageStrings.h"
+#include "salvage/SalvageOutput.h"
 #include "tests/support/LoopDevice.h"
 #include "tests/support/SmallTmpfs.h"
 
@@ -100,6 +104,17 @@ class SameDiskGuard : public salvagetest::SalvageWindowFixture {
     EXPECT_EQ(Sha256(device), before) << device << " changed";
   }
 
+  // A loop device with an ext4 on it, mounted at folder.
+  testsupport::LoopDevice& Ext4(const std::string& name, int mebibytes, const std::string& folder,
+                                std::vector<std::unique_ptr<Mount>>& mounts) {
+    auto& loop = Loop(name, mebibytes);
+    EXPECT_TRUE(loop.attached()) << loop.error();
+    EXPECT_EQ(Shell("mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0 " + loop.path()), 0);
+    mounts.push_back(std::make_unique<Mount>(loop.path(), folder, "ext4"));
+    EXPECT_TRUE(mounts.back()->mounted()) << folder;
+    return loop;
+  }
+
   std::vector<std::unique_ptr<testsupport::LoopDevice>> loops_;
 };
 
@@ -161,6 +176,144 @@ TEST_F(SameDiskGuard, ALoopDeviceOverAPartitionIsThatPartitionBothWays) {
     ExpectRefused(partition, temp_.path() + "over/out");
     ExpectRefused(disk.path(), temp_.path() + "over/out");
   }
+}
+
+// A loop device names its file by device and inode; the path sysfs shows is
+// only the text it was set up with, and may now lead to another file: a tmpfs
+// mounted over the image's folder with a file of that name in it, or the
+// image deleted and a link to a file on a tmpfs made in its place.
+TEST_F(SameDiskGuard, ALoopDeviceIsFollowedToItsImageWhereverTheImagesPathNowLeads) {
+  std::vector<std::unique_ptr<Mount>> mounts;
+  const std::string scanned = temp_.path() + "scanned/";
+  auto& disk = Ext4("scanned", 64, scanned, mounts);
+  ASSERT_FALSE(HasFailure());
+  const std::string decoys = temp_.path() + "decoys/";
+  std::filesystem::create_directories(decoys);
+  testsupport::SmallTmpfs decoyTmpfs(decoys, "1m");
+  ASSERT_TRUE(decoyTmpfs.mounted()) << decoyTmpfs.error();
+  std::ofstream(decoys + "inner.img") << "a decoy";
+
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<testsupport::SmallTmpfs>(const std::string& images)> redirect;
+  } cases[] = {
+      {"a tmpfs over the image's folder",
+       [&](const std::string& images) {
+         auto over = std::make_unique<testsupport::SmallTmpfs>(images, "1m");
+         EXPECT_TRUE(over->mounted()) << over->error();
+         std::ofstream(images + "inner.img") << "a decoy";
+         return over;
+       }},
+      {"the image deleted, a link to a file elsewhere in its place",
+       [&](const std::string& images) {
+         std::filesystem::remove(images + "inner.img");
+         std::filesystem::create_symlink(decoys + "inner.img", images + "inner.img");
+         return std::unique_ptr<testsupport::SmallTmpfs>();
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string images = scanned + "images" + std::to_string(++n) + "/";
+    std::filesystem::create_directories(images);
+    ASSERT_EQ(Shell("truncate -s 16M '" + images +
+                    "inner.img' && mkfs.ext4 -q -F -E "
+                    "lazy_itable_init=0,lazy_journal_init=0 '" +
+                    images + "inner.img'"),
+              0);
+    loops_.push_back(std::make_unique<testsupport::LoopDevice>(images + "inner.img"));
+    ASSERT_TRUE(loops_.back()->attached()) << loops_.back()->error();
+    const std::string inner = temp_.path() + "inner" + std::to_string(n) + "/";
+    Mount mount(loops_.back()->path(), inner, "ext4");
+    ASSERT_TRUE(mount.mounted());
+    const auto over = c.redirect(images);
+    ExpectRefused(disk.path(), inner + "out");
+  }
+}
+
+// The chosen folder is a tmpfs over a folder of the scanned disk, where the
+// day's salvage folder already waits below it; the tmpfs goes after the first
+// file. Everything the salvage makes is made in the folder it checked, so the
+// disk below gets nothing, and the salvage stops and says why.
+TEST_F(SameDiskGuard, AFolderWhoseMountGoesMidSalvageStopsItWithNothingWrittenBelow) {
+  std::vector<std::unique_ptr<Mount>> mounts;
+  const std::string scanned = temp_.path() + "scanned/";
+  auto& disk = Ext4("scanned", 64, scanned, mounts);
+  ASSERT_FALSE(HasFailure());
+  const std::string media = scanned + "media/";
+  const QDateTime now = QDateTime::currentDateTime();
+  for (const QDateTime& day : {now, now.addDays(1)})
+    std::filesystem::create_directories(media + SalvageOutput::FolderName(day).toStdString());
+  const std::string before = Sha256(disk.path());
+  testsupport::SmallTmpfs tmpfs(media, "4m");
+  ASSERT_TRUE(tmpfs.mounted()) << tmpfs.error();
+
+  window_->rootDevicePath_ = [&disk](const String&) { return String(disk.path()); };
+  window_->diskResolver_ = DiskIdentity::Resolver();
+  for (uint64_t start : {4096, 8192, 12288})
+    window_->Process_FoundFile("jpg", "JPEG Image", start, 1000, String(disk.path()));
+  window_->ShowFileCounts();
+  window_->ListBox1()->SetSelected(window_->TypeRow("JPEG Image"), true);
+  const std::vector<std::string> whole{"ask #,2", "ask #,3", "ask #,4", "say #,5,1000"};
+  std::vector<std::string> script{"ask #,0", "ask #,1"};
+  script.insert(script.end(), whole.begin(), whole.end());
+  script.push_back("await go");
+  for (int file = 0; file < 2; ++file) {
+    script.push_back("ask #,0");
+    script.insert(script.end(), whole.begin(), whole.end());
+  }
+  script.push_back("ask #,0");
+  Write("gleanwell.script", script);
+  dialogs_.AnswerNext();
+  TestHooks::AnswerNextDialog(String(media));
+  window_->PushButton1_Action(*window_->Get<PushButton>("PushButton1"));
+  ASSERT_TRUE(window_->SalvageRuns()) << (dialogs_.messages.empty() ? String() : dialogs_.messages[0]);
+  ASSERT_TRUE(WaitFor([&] { return Read("gleanwell.in").size() >= 6; }, 20000)) << "the first file was not given";
+
+  ASSERT_EQ(::umount2(media.c_str(), MNT_DETACH), 0);
+  std::ofstream(tools_ + "go").close();
+  ASSERT_TRUE(WaitFor([&] { return !window_->SalvageRuns() && !dialogs_.messages.empty(); }, 20000));
+  EXPECT_TRUE(dialogs_.messages[0].contains("is not the folder")) << dialogs_.messages[0];
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(media))
+    EXPECT_TRUE(entry.is_directory() && std::filesystem::is_empty(entry.path()))
+        << entry.path() << " was made on the scanned disk";
+  EXPECT_EQ(Sha256(disk.path()), before) << disk.path() << " changed";
+}
+
+// The tmpfs goes after the last file: the files went where the folder was,
+// and nothing is offered to rename or shown at a path that now leads to the
+// scanned disk.
+TEST_F(SameDiskGuard, AFolderWhoseMountGoesAtTheEndIsNeitherRenamedNorShown) {
+  TestHooks::RecordDesktopOpens(true);
+  std::vector<std::unique_ptr<Mount>> mounts;
+  const std::string scanned = temp_.path() + "scanned/";
+  auto& disk = Ext4("scanned", 64, scanned, mounts);
+  ASSERT_FALSE(HasFailure());
+  const std::string media = scanned + "media/";
+  std::filesystem::create_directories(media);
+  const std::string before = Sha256(disk.path());
+  testsupport::SmallTmpfs tmpfs(media, "4m");
+  ASSERT_TRUE(tmpfs.mounted()) << tmpfs.error();
+
+  window_->rootDevicePath_ = [&disk](const String&) { return String(disk.path()); };
+  window_->diskResolver_ = DiskIdentity::Resolver();
+  window_->Process_FoundFile("jpg", "JPEG Image", 4096, 1000, String(disk.path()));
+  window_->ShowFileCounts();
+  window_->ListBox1()->SetSelected(window_->TypeRow("JPEG Image"), true);
+  Write("gleanwell.script", {"ask #,0", "ask #,1", "ask #,2", "ask #,3", "ask #,4", "say #,5,1000", "ask #,0"});
+  dialogs_.AnswerNext();
+  TestHooks::AnswerNextDialog(String(media));
+  window_->PushButton1_Action(*window_->Get<PushButton>("PushButton1"));
+  ASSERT_TRUE(WaitFor([&] { return !window_->SalvageRuns(); }, 20000));
+  ASSERT_TRUE(dialogs_.messages.empty()) << "the end is told 500 ms after the tool's last answer";
+  ASSERT_EQ(::umount2(media.c_str(), MNT_DETACH), 0);
+  ASSERT_TRUE(WaitFor([&] { return !dialogs_.messages.empty(); }, 20000));
+  EXPECT_TRUE(dialogs_.messages[0].contains("is not the folder")) << dialogs_.messages[0];
+  EXPECT_TRUE(dialogs_.messages[0].contains("Files salvaged: 1 of 1.")) << dialogs_.messages[0];
+  EXPECT_FALSE(dialogs_.messages[0].contains(L::kText_SalvageWantToRename())) << dialogs_.messages[0];
+  EXPECT_TRUE(TestHooks::DesktopOpens().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(media));
+  EXPECT_EQ(Sha256(disk.path()), before) << disk.path() << " changed";
 }
 
 // What the guard still lets through: a btrfs on one disk while another is

@@ -130,14 +130,13 @@ TEST_P(StopDuringRead, TheWindowAnswersAtOnceAndTheToolIsStillEnded) {
     Spin(300);
     EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0];
   } else {
-    // A stopped salvage names the file it left, and a file the tool never
-    // wrote to is gone once the window closed.
+    // A stopped salvage tells of the file it left; one the tool never wrote
+    // to is gone, and the report tells it by its place, not by a name.
     ASSERT_TRUE(WaitFor([&] { return dialogs_.messages.size() == 1; }));
-    EXPECT_TRUE(dialogs_.messages[0].contains("Incomplete: JPEG Image/File1.jpg.")) << dialogs_.messages[0];
-    if (GetParam().how == How::Close) {
-      for (const auto& entry : std::filesystem::recursive_directory_iterator(out_))
-        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
-    }
+    EXPECT_TRUE(dialogs_.messages[0].contains("Not begun: JPEG Image at byte 4,096.")) << dialogs_.messages[0];
+    EXPECT_FALSE(dialogs_.messages[0].contains("File1")) << dialogs_.messages[0];
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out_))
+      EXPECT_FALSE(entry.is_regular_file()) << entry.path();
   }
 }
 

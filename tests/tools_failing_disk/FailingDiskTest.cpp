@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <set>
 
 #include "base/Text.h"
 #include "tests/support/ToolProcess.h"
 #include "tests/support/failing_disk/FailingDisk.h"
+#include "tools/common/OutputFile.h"
 #include "tools/delvescan/samples/Samples.h"
 
 // The scanner and the extraction tool on a disk that fails: read errors on
@@ -156,7 +159,7 @@ Extracted Extract(const std::string& device, const Disk& disk, const TempDir& ou
     EXPECT_EQ(nextPrompt(), "#,2");
     tool.sendLine("512");
     EXPECT_EQ(nextPrompt(), "#,3");
-    tool.sendLine(path);
+    tool.sendLine(toolio::OutputFileAnswer(path, toolio::FileIdentityAt(path).value()));
     EXPECT_EQ(nextPrompt(), "#,4");
     tool.sendLine(std::to_string(f.start) + "," + std::to_string(f.length));
     if (i > 0) {
@@ -277,7 +280,8 @@ TEST(FailingDisk, AnExtractionFromADiskThatDiesEndsWithAFatalError) {
   std::ofstream(out).close();
   Session tool(ToolPath("Gleanwell"), {}, Session::Mode::Pipes, {"SUDO_UID="});
   const std::string source = fd.path();
-  for (const std::string& answer : {std::string("1"), source, std::string("512"), out, std::string("0,100663296")}) {
+  const std::string made = toolio::OutputFileAnswer(out, toolio::FileIdentityAt(out).value());
+  for (const std::string& answer : {std::string("1"), source, std::string("512"), made, std::string("0,100663296")}) {
     auto prompt = tool.line(20000);
     ASSERT_TRUE(prompt && prompt->rfind("#,", 0) == 0);
     tool.sendLine(answer);
@@ -292,6 +296,85 @@ TEST(FailingDisk, AnExtractionFromADiskThatDiesEndsWithAFatalError) {
     }
   }
   EXPECT_NE(fatal.find("stopped answering"), std::string::npos) << ::testing::PrintToString(lines);
+  EXPECT_EQ(tool.line(10000), "#,E,SourceLost");
+  auto status = tool.wait(10000);
+  ASSERT_TRUE(status) << "the tool goes on after its source is lost";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+}
+
+// Six files, every read slow, and a failed read costing 300 ms as on a dying
+// disk: the disk dies during the salvage. The tool says so and ends after a
+// handful of failed reads, whichever way it was reading when the disk died
+// (the kernel's copy through the page cache, or its own careful reads after
+// a bad sector), and counts none of them as bad blocks.
+TEST(FailingDisk, ASalvageOfSeveralFilesEndsSoonAfterTheDiskDies) {
+  TempDir dir;
+  std::string image = dir / "disk.img";
+  {
+    delvescan::samples::ImageBuilder b(image, 35);
+    b.noise(64ull << 20);
+  }
+  for (bool badSectorFirst : {false, true}) {
+    SCOPED_TRACE(badSectorFirst ? "after a bad sector" : "on a disk that read well");
+    std::vector<std::string> options{"--slow=0+1000000000:20000", "--fail-delay-ms=300"};
+    if (badSectorFirst) options.push_back("--bad=200+1");
+    FailingDisk fd(image, options);
+    if (!fd.mounted()) GTEST_SKIP() << fd.error();
+    ReadOnlyLoop loop(fd.path());
+    if (loop.device.empty()) GTEST_SKIP() << "no read-only loop device (needs root and /dev/loop-control)";
+    Session tool(ToolPath("Gleanwell"), {}, Session::Mode::Pipes, {"SUDO_UID="});
+    std::vector<std::string> lines;
+    std::optional<Clock::time_point> died;
+    uint64_t copied = 0;
+    for (int file = 0; file < 6; ++file) {
+      const std::string out = dir / ("out" + std::to_string(file));
+      std::ofstream(out).close();
+      const std::string range = std::to_string(file * (8 << 20) + 4096) + ",3000000";
+      std::vector<std::string> answers{file == 0 ? "1" : "2"};
+      if (file == 0) answers.push_back(loop.device);
+      answers.push_back("512");
+      answers.push_back(toolio::OutputFileAnswer(out, toolio::FileIdentityAt(out).value()));
+      answers.push_back(range);
+      bool ended = false;
+      for (const std::string& answer : answers) {
+        std::optional<std::string> l;
+        while ((l = tool.line(120000)) && !(l->size() == 3 && l->rfind("#,", 0) == 0)) {
+          lines.push_back(*l);
+          if (l->rfind("#,5,", 0) == 0) copied += base::ParseU64(l->substr(4)).value_or(0);
+          // The disk dies once two files are out.
+          if (!died && copied >= 6000000) {
+            ASSERT_TRUE(fd.command("reset"));  // failed reads are counted from the death on
+            ASSERT_TRUE(fd.command("die"));
+            died = Clock::now();
+          }
+        }
+        if (!l) {
+          ended = true;
+          break;
+        }
+        tool.sendLine(answer);
+      }
+      if (ended) break;
+    }
+    while (auto l = tool.line(30000)) lines.push_back(*l);
+    ASSERT_TRUE(died) << ::testing::PrintToString(lines);
+    const double seconds = std::chrono::duration<double>(Clock::now() - *died).count();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "#,E,SourceLost") << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[lines.size() - 2].find("stopped answering"), std::string::npos) << lines[lines.size() - 2];
+    const auto counts = fd.counts();
+    std::cout << "the disk died; the tool ended " << seconds << " s later, after " << counts.failed
+              << " failed reads\n";
+    // Through the loop device one read of the tool may cost several of the
+    // failing disk's (its file's own read-ahead); ten seconds' worth at most.
+    EXPECT_LE(counts.failed, 33u) << "failed reads since the death, at 300 ms each";
+    EXPECT_LT(seconds, 10.0);
+    std::string lastBad = "#,BadBlock,0";
+    for (const std::string& l : lines)
+      if (l.rfind("#,BadBlock,", 0) == 0) lastBad = l;
+    EXPECT_EQ(lastBad, badSectorFirst ? "#,BadBlock,1" : "#,BadBlock,0")
+        << "the dead disk's failures are no bad blocks";
+  }
 }
 
 }  // namespace

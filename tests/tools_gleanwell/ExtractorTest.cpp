@@ -108,7 +108,7 @@ TEST(Extractor, ASourceThatIsGoneEndsTheFile) {
   Recorded r;
   Extractor extractor(recordInto(r), vanishing);
   int out = fileno(tmpfile());
-  EXPECT_EQ(extractor.copy(source, "/dev/sdz", 0, 2 << 20, 4096, out), Extractor::Result::Failed);
+  EXPECT_EQ(extractor.copy(source, "/dev/sdz", 0, 2 << 20, 4096, out), Extractor::Result::Lost);
   ASSERT_EQ(r.fatal.size(), 1u);
   EXPECT_EQ(r.fatal[0].rfind("/dev/sdz is no longer readable", 0), 0u) << r.fatal[0];
   EXPECT_TRUE(r.badCounts.empty()) << "not counted as bad blocks";
@@ -118,9 +118,53 @@ TEST(Extractor, ASourceThatIsGoneEndsTheFile) {
   fs::remove(path);
 }
 
+// A device that dies (every read failing from some moment on, with the media
+// error a dying disk gives) is told as lost after a few failed reads, not
+// read to the end of the file sector by sector, whether the file is large or
+// smaller than the reader's own run of bad sectors; what it read before stays
+// and its failures are not bad blocks.
+TEST(Extractor, ADeviceThatDiesIsLostWithinAFewFailedReads) {
+  auto path = fs::temp_directory_path() / ("lq-extract-dies-" + std::to_string(getpid()));
+  std::ofstream(path, std::ios::binary) << std::string(4 << 20, 'x');
+  int source = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(source, 0);
+  struct Case {
+    const char* what;
+    uint64_t start, length;
+  } cases[] = {{"a large file", 1 << 20, 2 << 20}, {"a file of four sectors", 1 << 20, 2048}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool dead = false;
+    int failed = 0;
+    auto dying = [&](int fd, void* buf, size_t count, off_t offset) -> ssize_t {
+      if (dead) {
+        ++failed;
+        errno = EIO;
+        return -1;
+      }
+      return pread(fd, buf, count, offset);
+    };
+    Recorded r;
+    Extractor extractor(recordInto(r), dying);
+    int out = fileno(tmpfile());
+    ASSERT_EQ(extractor.copy(source, "/dev/sdz", 0, 4096, 512, out), Extractor::Result::Copied);
+    dead = true;
+    int out2 = fileno(tmpfile());
+    EXPECT_EQ(extractor.copy(source, "/dev/sdz", c.start, c.length, 512, out2), Extractor::Result::Lost);
+    ASSERT_EQ(r.fatal.size(), 1u);
+    EXPECT_NE(r.fatal[0].find("/dev/sdz stopped answering"), std::string::npos) << r.fatal[0];
+    EXPECT_LE(failed, 3)
+        << "failed reads before the device was told lost: the piece, its first sector, the sector asked again";
+    EXPECT_TRUE(r.badCounts.empty()) << "a dead device's failures are no bad blocks";
+    EXPECT_EQ(readAll(out2), "") << "no zeros for what could not be read";
+  }
+  close(source);
+  fs::remove(path);
+}
+
 // Only media errors are bad blocks. Any other read error says the source is
 // not what it should be (a folder, a wrong descriptor), and copying zeros for
-// it would report a ruined file as salvaged.
+// it would report a ruined file as salvaged: nothing more is read of it.
 TEST(Extractor, ReadErrorsOtherThanMediaErrorsAreFatal) {
   for (int error : {EISDIR, EINVAL, EBADF, EACCES}) {
     SCOPED_TRACE(std::strerror(error));
@@ -131,7 +175,7 @@ TEST(Extractor, ReadErrorsOtherThanMediaErrorsAreFatal) {
     Recorded r;
     Extractor extractor(recordInto(r), failing);
     int out = fileno(tmpfile());
-    EXPECT_EQ(extractor.copy(-1, "/srv/folder", 0, 10000, 512, out), Extractor::Result::Failed);
+    EXPECT_EQ(extractor.copy(-1, "/srv/folder", 0, 10000, 512, out), Extractor::Result::Lost);
     EXPECT_TRUE(r.badCounts.empty());
     ASSERT_EQ(r.fatal.size(), 1u);
     EXPECT_EQ(r.fatal[0], std::string("cannot read /srv/folder at byte 0: ") + std::strerror(error));

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "tests/support/ToolProcess.h"
+#include "tools/common/OutputFile.h"
 
 namespace fs = std::filesystem;
 using tooltest::Session;
@@ -31,6 +32,12 @@ std::string readFile(const std::string& path) {
 }
 
 void writeFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
+
+// The answer that names an output file as the salvage makes it: its path and
+// the identity of what lies there now (none: an identity no file has).
+std::string made(const std::string& path) {
+  return toolio::OutputFileAnswer(path, toolio::FileIdentityAt(path).value_or(toolio::FileIdentity{0, 0, 1}));
+}
 
 // Answers prompts in order; collects the other lines the tool printed on the way.
 struct Dialog {
@@ -58,7 +65,7 @@ struct Dialog {
     answer("#,0", next);
     if (next == "1") answer("#,1", source);
     answer("#,2", block);
-    answer("#,3", out);
+    answer("#,3", made(out));
     answer("#,4", std::to_string(start) + "," + std::to_string(length));
   }
 };
@@ -163,7 +170,7 @@ TEST(Gleanwell, RefusesOutputPathsThatAreNotEmptyRegularFiles) {
     EXPECT_EQ(d.other.back(), "#,E,OutputRefused," + c.path + ": " + c.reason);
     tool.sendLine("2");
     d.answer("#,2", "512");
-    d.answer("#,3", emptyFile(dir, "good"));
+    d.answer("#,3", made(emptyFile(dir, "good")));
     d.answer("#,4", "0,10");
     EXPECT_EQ(d.nextPrompt(), "#,0");
     EXPECT_EQ(readFile(dir / "good").size(), 10u) << "a good file after a refused one is copied";
@@ -216,47 +223,77 @@ TEST(Gleanwell, WritesOnlyIntoFilesOfTheInvokingUser) {
   }
 }
 
-// Only a regular file or a block device is a source; anything else is a fatal
-// error for that file, found before anything is read: neither a FIFO nor an
-// endless character device makes the tool wait, and a folder gives no
-// zero-filled copy.
-TEST(Gleanwell, RefusesSourcesThatAreNotFilesOrBlockDevices) {
+// Only a regular file or a block device is a source; anything else, a source
+// that is gone and a block device without its medium end the tool, found
+// before anything is read: neither a FIFO nor an endless character device
+// makes the tool wait, and a folder gives no zero-filled copy.
+TEST(Gleanwell, ASourceThatCannotBeReadEndsTheTool) {
   TempDir dir;
   fs::create_directory(dir / "folder");
   mkfifo((dir / "fifo").c_str(), 0600);
-  for (const std::string& source : {dir / "folder", dir / "fifo", std::string("/dev/zero")}) {
-    SCOPED_TRACE(source);
+  struct Case {
+    std::string source, fatal;
+  } cases[] = {
+      {dir / "folder", "cannot open " + (dir / "folder") + ": is not a regular file or a block device"},
+      {dir / "fifo", "cannot open " + (dir / "fifo") + ": is not a regular file or a block device"},
+      {"/dev/zero", "cannot open /dev/zero: is not a regular file or a block device"},
+      {dir / "absent", "cannot open " + (dir / "absent") + ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
     const std::string out = emptyFile(dir, "out");
     Session tool = gleanwell();
     Dialog d(tool);
-    d.file("1", source, "512", out, 0, 8192);
-    EXPECT_EQ(d.nextPrompt(), "#,0");
-    ASSERT_FALSE(d.other.empty());
-    EXPECT_EQ(d.other.back(), "FATALDISKERROR:cannot open " + source + ": is not a regular file or a block device");
-    for (const auto& l : d.other) EXPECT_EQ(l.find("BadBlock"), std::string::npos) << l;
+    d.file("1", c.source, "512", out, 0, 8192);
+    EXPECT_EQ(d.nextPrompt(), "(end)");
+    EXPECT_EQ(d.other, (std::vector<std::string>{"FATALDISKERROR:" + c.fatal, "#,E,SourceLost"}));
     EXPECT_TRUE(readFile(out).empty());
-    tool.sendLine("0");
-    EXPECT_TRUE(tool.wait());
+    auto status = tool.wait();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
     fs::remove(out);
   }
 }
 
-TEST(Gleanwell, UnreadableSourcesAndShortSourcesAreFatalForThatFileOnly) {
+// The file at the path must be the one the salvage made: a path that leads
+// to another file now (a mount gone from along it, a file put in its place)
+// is refused, and an answer without the identity too.
+TEST(Gleanwell, WritesOnlyIntoTheVeryFileItWasToldOf) {
+  TempDir dir;
+  writeFile(dir / "disk", randomBytes(4096, 9));
+  const std::string replaced = emptyFile(dir, "replaced");
+  const std::string answer = made(replaced);
+  fs::rename(emptyFile(dir, "other"), replaced);
+  const std::string bare = emptyFile(dir, "bare");
+  for (const auto& [given, refusal] : {std::pair{answer, replaced + ": is not the file that was made for it"},
+                                       std::pair{bare, bare + ": names no file made for it"}}) {
+    Session tool = gleanwell();
+    Dialog d(tool);
+    d.answer("#,0", "1");
+    d.answer("#,1", dir / "disk");
+    d.answer("#,2", "512");
+    d.answer("#,3", given);
+    d.answer("#,4", "0,100");
+    EXPECT_EQ(d.nextPrompt(), "#,0");
+    EXPECT_EQ(d.other, (std::vector<std::string>{"#,E,OutputRefused," + refusal}));
+    tool.sendLine("0");
+    EXPECT_TRUE(tool.wait());
+  }
+  EXPECT_TRUE(readFile(replaced).empty());
+  EXPECT_TRUE(readFile(bare).empty());
+}
+
+TEST(Gleanwell, AShortSourceIsFatalForThatFileOnly) {
   TempDir dir;
   const std::string disk = randomBytes(10000, 4);
   writeFile(dir / "disk", disk);
   Session tool = gleanwell();
   Dialog d(tool);
 
-  d.file("1", dir / "absent", "512", emptyFile(dir, "o1"), 0, 100);
-  EXPECT_EQ(d.nextPrompt(), "#,0");
-  ASSERT_FALSE(d.other.empty());
-  EXPECT_EQ(d.other.back().rfind("FATALDISKERROR:cannot open " + (dir / "absent"), 0), 0u) << d.other.back();
-
-  tool.sendLine("1");
+  d.answer("#,0", "1");
   d.answer("#,1", dir / "disk");
   d.answer("#,2", "512");
-  d.answer("#,3", emptyFile(dir, "o2"));
+  d.answer("#,3", made(emptyFile(dir, "o2")));
   d.answer("#,4", "9000,5000");
   EXPECT_EQ(d.nextPrompt(), "#,0");
   ASSERT_FALSE(d.other.empty());
@@ -266,7 +303,7 @@ TEST(Gleanwell, UnreadableSourcesAndShortSourcesAreFatalForThatFileOnly) {
 
   tool.sendLine("2");
   d.answer("#,2", "512");
-  d.answer("#,3", emptyFile(dir, "o3"));
+  d.answer("#,3", made(emptyFile(dir, "o3")));
   d.answer("#,4", "not,numbers");
   EXPECT_EQ(d.nextPrompt(), "#,0");
   EXPECT_EQ(d.other.back(), "#,E,BadRange,not,numbers");
@@ -342,7 +379,7 @@ TEST(Gleanwell, DropsOverLongAnswers) {
   d.answer("#,1", dir / "disk");
   d.answer("#,2", "512");
   d.answer("#,3", std::string(1 << 20, 'x'));
-  tool.sendLine(emptyFile(dir, "out"));
+  tool.sendLine(made(emptyFile(dir, "out")));
   d.answer("#,4", "100,10");
   EXPECT_EQ(d.nextPrompt(), "#,0");
   EXPECT_EQ(d.other.front(),

@@ -8,6 +8,7 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "base/Text.h"
@@ -59,7 +60,32 @@ int createForInvokingUser(int dir, const std::string& name, std::string* why) {
   return fd;
 }
 
+FileIdentity IdentityOf(const struct stat& st) {
+  return {major(st.st_dev), minor(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 }  // namespace
+
+std::string OutputFileAnswer(const std::string& path, const FileIdentity& made) {
+  return std::to_string(made.major) + ":" + std::to_string(made.minor) + ":" + std::to_string(made.inode) + ":" + path;
+}
+
+NamedOutputFile ParseOutputFileAnswer(const std::string& answer) {
+  // The path begins at the first "/"; what stands before it is the identity.
+  const size_t slash = answer.find('/');
+  if (slash == std::string::npos || slash == 0 || answer[slash - 1] != ':') return {answer, std::nullopt};
+  const auto fields = base::Split(std::string_view(answer).substr(0, slash - 1), ':');
+  if (fields.size() != 3) return {answer, std::nullopt};
+  const auto major = base::ParseU64(fields[0]), minor = base::ParseU64(fields[1]), inode = base::ParseU64(fields[2]);
+  if (!major || !minor || !inode || *major > UINT32_MAX || *minor > UINT32_MAX) return {answer, std::nullopt};
+  return {answer.substr(slash), FileIdentity{static_cast<unsigned>(*major), static_cast<unsigned>(*minor), *inode}};
+}
+
+std::optional<FileIdentity> FileIdentityAt(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return IdentityOf(st);
+}
 
 uid_t InvokingUser() { return sudoId("SUDO_UID").value_or(::getuid()); }
 
@@ -77,7 +103,8 @@ int OpenFolderWithoutLinks(const std::string& folder, FolderWalk walk) {
   return openFolderByComponents(folder);
 }
 
-int OpenOutputFile(const std::string& path, std::string* why, IfMissing ifMissing) {
+int OpenOutputFile(const std::string& path, std::string* why, IfMissing ifMissing,
+                   const std::optional<FileIdentity>& made) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -116,6 +143,8 @@ int OpenOutputFile(const std::string& path, std::string* why, IfMissing ifMissin
     problem = std::strerror(errno);
   } else if (!S_ISREG(st.st_mode)) {
     problem = "is not a regular file";
+  } else if (made && *made != IdentityOf(st)) {
+    problem = "is not the file that was made for it";
   } else if (st.st_size != 0) {
     problem = "is not empty";
   } else if (st.st_nlink != 1) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -22,8 +24,32 @@ gid_t InvokingGroup();
 // renames and removes).
 enum class IfMissing { Refuse, Create };
 
-// The descriptor, open for writing, or -1 with the reason in *why.
-int OpenOutputFile(const std::string& path, std::string* why, IfMissing ifMissing = IfMissing::Refuse);
+// A file as the kernel knows it: its file system's device and its inode.
+struct FileIdentity {
+  unsigned major = 0;
+  unsigned minor = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The extraction tool is told the file its caller made by its identity and
+// its path, so that it writes into that very file and never into another one
+// the path has come to lead to (a mount gone from along it, a file put in its
+// place): "<major>:<minor>:<inode>:" and the absolute path. A bare path (it
+// begins with "/") carries no identity.
+std::string OutputFileAnswer(const std::string& path, const FileIdentity& made);
+struct NamedOutputFile {
+  std::string path;
+  std::optional<FileIdentity> made;  // none when the answer carries none (or none that reads)
+};
+NamedOutputFile ParseOutputFileAnswer(const std::string& answer);
+// The identity of the file at a path (links followed); none when there is none.
+std::optional<FileIdentity> FileIdentityAt(const std::string& path);
+
+// The descriptor, open for writing, or -1 with the reason in *why. With made,
+// the file opened must be that one.
+int OpenOutputFile(const std::string& path, std::string* why, IfMissing ifMissing = IfMissing::Refuse,
+                   const std::optional<FileIdentity>& made = std::nullopt);
 
 // How a folder is reached without following links: openat2's
 // RESOLVE_NO_SYMLINKS, or one component at a time with O_NOFOLLOW where the

@@ -141,6 +141,22 @@ bool RescueReader::stillAnswers() {
   return false;
 }
 
+bool RescueReader::stillAnswering() {
+  if (!lost_.empty()) return false;
+  const uint64_t probe = lastGood_.value_or(0);
+  const Result r = call(true, buffer_, sector_, probe);
+  if (r.outcome == Outcome::Read) {
+    if (!lastGood_) lastGood_ = probe;
+    return true;
+  }
+  if (r.outcome == Outcome::Failed)
+    lose(lastGood_
+             ? name_ + " stopped answering: byte " + std::to_string(probe) + ", which read before, no longer reads"
+             : name_ + " does not answer: not even its first sector reads");
+  if (r.outcome == Outcome::Ended) sourceEnds(probe);
+  return lost_.empty();
+}
+
 void RescueReader::readWell(uint64_t lastSector) {
   lastGood_ = lastSector;
   inRun_ = false;
@@ -172,7 +188,8 @@ RescueReader::Outcome RescueReader::sector(uint64_t s, uint8_t* into) {
   if (runTo_ - runFrom_ >= settings_.deadRunBytes) {
     lose(name_ + " stopped answering: no sector from byte " + std::to_string(runFrom_) + " to byte " +
          std::to_string(runTo_) + " could be read");
-  } else if (uint64_t sectors = (runTo_ - runFrom_) / sector_; sectors >= 16 && (sectors & (sectors - 1)) == 0) {
+  } else if (uint64_t sectors = (runTo_ - runFrom_) / sector_;
+             sectors >= settings_.askAfterBadSectors && (sectors & (sectors - 1)) == 0) {
     stillAnswers();  // at 16, 32, 64, ... bad sectors in a row: one good read each while the device answers
   }
   return Outcome::Failed;

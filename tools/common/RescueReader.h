@@ -50,6 +50,10 @@ class RescueReader {
     Search search = Search::ByCost;
     // Unreadable bytes in a row after which the device counts as gone.
     uint64_t deadRunBytes = 64ull << 20;
+    // At this many bad sectors in a row (a power of two) and at each
+    // doubling, a sector that read before is read again: a device that no
+    // longer answers is told then. Fewer cost a good read more per run.
+    uint64_t askAfterBadSectors = 16;
   };
 
   // fd: the open source (not owned; also reopened once without the page
@@ -76,6 +80,10 @@ class RescueReader {
 
   // What happened once the device stopped answering; empty while it answers.
   const std::string& lost() const { return lost_; }
+  // After a failed read: whether the device still answers, asked by reading
+  // once more the sector that read well last (its first sector when none has
+  // yet). False, with lost() saying what happened, once it does not.
+  bool stillAnswering();
   // Blocks of countUnit bytes that hold an unreadable byte, over all reads.
   uint64_t unreadableBlocks() const { return unreadableBlocks_; }
   // The same, counted in [from, to) in blocks of unit bytes.

@@ -18,10 +18,15 @@
 // first failure, long bad runs skipped. Unreadable bytes are written as zeros
 // and counted in blocks of the file's block size; the count runs over the
 // whole process, each file adding the blocks of its own range that could not
-// be read. A device that stops answering (gone, shrunk, nothing readable for
-// a long run) or a read error that is not a media error ends the range with a
-// fatal report. Progress is reported as bytes copied since the previous
-// report, at most about once a second and at the end of the range.
+// be read. A read error that is not a media error ends the range with a fatal
+// report. A device that stops answering (gone, shrunk, nothing readable for a
+// long run) ends it as lost: nothing more can be read of it. After every
+// failed read the device is asked once more for a sector that read well
+// before (RescueReader::stillAnswering), before its unreadable blocks are
+// counted: a dying disk is told within a few failed reads, not a file's worth
+// of them, and its failures are not counted as bad blocks. Progress is
+// reported as bytes copied since the previous report, at most about once a
+// second and at the end of the range.
 class Extractor {
  public:
   struct Events {
@@ -30,7 +35,7 @@ class Extractor {
     std::function<void()> diskFull;
     std::function<void(const std::string&)> fatal;
   };
-  enum class Result { Copied, DiskFull, Failed };
+  enum class Result { Copied, DiskFull, Failed, Lost };
 
   using ReadFunction = toolio::RescueReader::ReadCall;
 
@@ -50,6 +55,7 @@ class Extractor {
  private:
   toolio::RescueReader& readerFor(int source, const std::string& name);
   void report(uint64_t bytes, bool force);
+  Result lost(const toolio::RescueReader& reader, uint64_t bytes);
 
   Events events_;
   ReadFunction read_;

@@ -6,20 +6,27 @@
 //   #,1   the source (asked after 1 only)
 //   #,2   the block size in bytes
 //   #,3   the output file: an existing, empty, regular file of the user who
-//         started the tool, reached without symbolic links (OutputFile.h)
+//         started the tool, reached without symbolic links, named by the
+//         identity of the file its caller made and its path (OutputFile.h);
+//         a path that leads to another file now is refused
 //   #,4   <start>,<length> in bytes
 //
 // While copying it prints "#,5,<bytes since the last #,5>", "#,BadBlock,<count>"
 // (unreadable blocks are written as zeros; the count runs over the whole run),
 // "#,E,DiskFull" when the output disk is full (then it ends), and
-// "FATALDISKERROR:<text>" when a source cannot be opened or read (only media
+// "FATALDISKERROR:<text>" when a file's range cannot be read whole (only media
 // errors are bad blocks; a source must be a regular file or a block device).
+// A source that stops answering (it cannot be opened, holds no medium, is
+// gone, or no longer reads what read before) is told with its FATALDISKERROR
+// line followed by "#,E,SourceLost", and the tool ends: nothing more of it
+// can be read.
 // An output file it refuses is reported as "#,E,OutputRefused,<path>: <reason>"
 // and skipped; an answer over 64 KiB as "#,E,LineTooLong,<text>" and dropped. It ends at end of input and on the
 // terminal's interrupt character. Sources are opened read-only.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/Text.h"
@@ -45,8 +52,16 @@ class Source {
   int fd() {
     if (fd_ < 0) {
       std::string why;
-      fd_ = toolio::OpenSource(path_, &why).fd;
-      if (fd_ < 0) WriteLine("FATALDISKERROR:cannot open " + path_ + ": " + why);
+      const toolio::Source opened = toolio::OpenSource(path_, &why);
+      fd_ = opened.fd;
+      struct stat st {};
+      if (fd_ < 0) {
+        WriteLine("FATALDISKERROR:cannot open " + path_ + ": " + why);
+      } else if (opened.size == 0 && ::fstat(fd_, &st) == 0 && S_ISBLK(st.st_mode)) {
+        // A detached loop device, a reader without its card.
+        WriteLine("FATALDISKERROR:" + path_ + " holds no medium any more (0 bytes)");
+        close();
+      }
     }
     return fd_;
   }
@@ -113,19 +128,24 @@ int main(int argc, char**) {
       WriteLine("#,E,BadRange," + *range);
       continue;
     }
-    std::string why;
-    int out = toolio::OpenOutputFile(*outputPath, &why);
+    const toolio::NamedOutputFile output = toolio::ParseOutputFileAnswer(*outputPath);
+    std::string why = "names no file made for it";
+    int out = output.made ? toolio::OpenOutputFile(output.path, &why, toolio::IfMissing::Refuse, output.made) : -1;
     if (out < 0) {
-      WriteLine("#,E,OutputRefused," + *outputPath + ": " + why);
+      WriteLine("#,E,OutputRefused," + output.path + ": " + why);
       continue;
     }
     int in = source.fd();
     Extractor::Result result =
-        in < 0 ? Extractor::Result::Failed : extractor.copy(in, source.path(), *start, *length, blockSize, out);
+        in < 0 ? Extractor::Result::Lost : extractor.copy(in, source.path(), *start, *length, blockSize, out);
     if (::close(out) != 0 && (errno == ENOSPC || errno == EDQUOT) && result == Extractor::Result::Copied) {
       WriteLine("#,E,DiskFull");
       result = Extractor::Result::DiskFull;
     }
     if (result == Extractor::Result::DiskFull) return 1;
+    if (result == Extractor::Result::Lost) {
+      WriteLine("#,E,SourceLost");
+      return 1;
+    }
   }
 }

@@ -3,6 +3,7 @@
 #include "core/LanguageStrings.h"
 #include "core/ThreadRun.h"
 #include "formats/CustomFormatNames.h"
+#include "formats/FormatRecord.h"
 #include "formats/FormatSelection.h"
 #include "ui/formats/SelectedRows.h"
 #include "ui/formats/TallowmereFormatsWindow.h"
@@ -45,7 +46,13 @@ bool TallowmereFormatsWindow::ListBox1_KeyDown(ListBox& list, const String& key)
 void TallowmereFormatsWindow::ListBox1_CellLostFocus(ListBox& list, int row, int column) {
   const String stored =
       static_cast<size_t>(row) < Salvage_CustomTypesName.size() ? Salvage_CustomTypesName[row] : String();
-  list.SetCell(row, column, CustomFormatNames::NormaliseEditedName(list.Cell(row, column), stored));
+  String name = CustomFormatNames::NormaliseEditedName(list.Cell(row, column), stored);
+  // The name names the folder its found files are salvaged into.
+  if (!FormatRecord::NameFits(name)) {
+    gDialogFunctions::Global_Dialog(L::kText_CustomFormatNameTooLong());
+    name = stored;
+  }
+  list.SetCell(row, column, name);
   SaveData();
 }
 

@@ -108,9 +108,12 @@ void TallowmereFormatsWindow::RefreshExamples() {
 
 void TallowmereFormatsWindow::ReportStatus() {
   ListBox3()->SetFocus();
-  const String messages[ExampleFiles::kRefusalKinds] = {
-      L::kText_CannotAddExtentionsMismatch(), L::kText_CannotAddDuplicates(), L::kText_CannotAddSmallFiles(),
-      L::kText_CannotAddUnreadableFiles(), L::kText_CannotAddNamesWithControlCharacters()};
+  const String messages[ExampleFiles::kRefusalKinds] = {L::kText_CannotAddExtentionsMismatch(),
+                                                        L::kText_CannotAddDuplicates(),
+                                                        L::kText_CannotAddSmallFiles(),
+                                                        L::kText_CannotAddUnreadableFiles(),
+                                                        L::kText_CannotAddNamesWithControlCharacters(),
+                                                        L::kText_CannotAddLongExtensions()};
   for (int kind = 0; kind < ExampleFiles::kRefusalKinds; ++kind)
     if (cond[kind]) gDialogFunctions::Global_Dialog(messages[kind]);
 }
@@ -222,9 +225,8 @@ String TallowmereFormatsWindow::getnewoutput() {
   }
   const FolderItem& first = runFiles_.front();
   const String extension = FS_GetExtension(first);
-  const String name =
-      CustomFormatNames::UniqueName(CustomFormatNames::LearnedBaseName(ApplicationNameFor(first), extension),
-                                    TallowmereFunctions::Salvage_CustomTypesName);
+  const String name = CustomFormatNames::LearnedName(ApplicationNameFor(first), extension,
+                                                     TallowmereFunctions::Salvage_CustomTypesName);
   const String record = FormatRecord::Text(name, {first.MacType(), first.MacCreator(), extension}, identifiers);
   identifiers.clear();
   // The files of the run leave the list; files added meanwhile stay for the next.

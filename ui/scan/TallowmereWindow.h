@@ -17,6 +17,7 @@
 #include "platform/gui/Window.h"
 #include "platform/DiskIdentity.h"
 #include "platform/FolderItem.h"
+#include "platform/HeldFolder.h"
 #include "salvage/ExtractionDialogue.h"
 #include "salvage/SalvageOutput.h"
 #include "scan/FoundFiles.h"
@@ -271,8 +272,10 @@ class TallowmereWindow : public Window {
 
   FolderItem previewFile_;  // the running preview's file, made empty for the scanner
   std::unique_ptr<ExtractionDialogue> salvage_;
-  std::optional<SalvageOutput> salvageOutput_;
-  std::vector<std::pair<String, String>> salvageFiles_;  // the salvage's output files made: shown name, path
+  std::optional<HeldFolder> chosenFolder_;        // the folder chosen, held until the salvage takes it
+  std::shared_ptr<SalvageOutput> salvageOutput_;  // where the salvage writes
+  // Removes the output files that hold nothing of their found files once the salvage has ended.
+  void RemoveFilesHoldingNothing();
 
   void ScheduleFileCounts();
   void ShowCountText();

@@ -2,6 +2,7 @@
 // new folder on another disk, then offered to the renaming sibling.
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "core/DialogWindow.h"
 #include "core/FileSystem.h"
@@ -11,6 +12,7 @@
 #include "core/StringRoutines.h"
 #include "core/ToolLine.h"
 #include "platform/DevicePaths.h"
+#include "platform/HeldFolder.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"
 #include "salvage/PathsForTools.h"
@@ -69,12 +71,18 @@ void TallowmereWindow::PushButton1_Action(PushButton&) {
   options.cancelCaption = L::kCaption_Cancel();
   const String chosen = Dialogs::SelectFolder(options);
   if (chosen.empty()) return;
-  const FolderItem folder(chosen);
-  if (!folder.Exists() || !folder.Directory()) {
+  FolderItem folder(chosen);
+  if (folder.IsAlias()) folder = folder.ResolveAlias();
+  // Held from here on: the guard judges the folder opened, and everything
+  // the salvage makes is made in that very folder.
+  int error = FileError::None;
+  std::optional<HeldFolder> held = folder.Directory() ? HeldFolder::Open(folder.POSIXPath(), &error) : std::nullopt;
+  if (!held) {
     gDialogFunctions::Global_Dialog(SalvageTexts::OutputFolderGone(chosen));
     return;
   }
   Output_Folder = folder;
+  chosenFolder_ = std::move(held);
   Thread_GeneralSalvage_Run();
 }
 
@@ -99,8 +107,12 @@ SalvageJob TallowmereWindow::TakeSalvageJob() const {
 }
 
 void TallowmereWindow::Thread_GeneralSalvage_Run() {
+  std::optional<HeldFolder> chosen = std::exchange(chosenFolder_, std::nullopt);
+  if (!chosen) return;
   // Every output path begins with the folder's and goes to the tool as a line.
-  if (PathsForTools::Refused(Output_Folder.POSIXPath(), PathsForTools::Role::OutputFolder)) return;
+  if (PathsForTools::Refused(chosen->Path(), PathsForTools::Role::OutputFolder) ||
+      PathsForTools::Refused(chosen->RealPath(), PathsForTools::Role::OutputFolder))
+    return;
   SalvageJob job = TakeSalvageJob();
   // Each source becomes the block device a root tool may read; the disks of
   // all of them, and of the scanned device, must differ from the output's.
@@ -115,7 +127,7 @@ void TallowmereWindow::Thread_GeneralSalvage_Run() {
     return false;
   });
   for (const auto& [path, device] : devices) {
-    const auto placement = DiskIdentity::FolderPlacement(Output_Folder.POSIXPath(), device, diskResolver_);
+    const auto placement = DiskIdentity::FolderPlacement(chosen->DescriptorPath(), device, diskResolver_);
     if (placement == DiskIdentity::Placement::OtherDisk) continue;
     Log("No salvage into " + Output_Folder.POSIXPath() + ": it is not known to lie off " + device);
     gDialogFunctions::Global_Dialog(placement == DiskIdentity::Placement::SameDisk
@@ -125,12 +137,13 @@ void TallowmereWindow::Thread_GeneralSalvage_Run() {
   }
 
   String problem;
-  salvageOutput_ = SalvageOutput::Create(Output_Folder, QDateTime::currentDateTime(), &problem);
-  if (!salvageOutput_) {
+  auto output = SalvageOutput::Create(std::move(*chosen), QDateTime::currentDateTime(), &problem);
+  if (!output) {
     Log(problem);
     gDialogFunctions::Global_Dialog(problem);
     return;
   }
+  salvageOutput_ = std::make_shared<SalvageOutput>(std::move(*output));
   Output_Folder = salvageOutput_->Folder();
   Log("Salvaging " + String::FromUInt(job.size()) + " files into " + Output_Folder.POSIXPath());
   if (unreadable > 0) gDialogFunctions::Global_Dialog(SalvageTexts::SourcesUnreadable(unreadable));
@@ -138,15 +151,12 @@ void TallowmereWindow::Thread_GeneralSalvage_Run() {
 
   files_.ClearFlags();
   for (const SalvageItem& item : job) files_.SetSelected(item.record, true);
-  salvageFiles_.clear();
-  salvage_ = std::make_unique<ExtractionDialogue>(std::move(job), dablocksizeyo, [this](const SalvageItem& item) {
-    ExtractionDialogue::OutputFile file = salvageOutput_->MakeFile(item, filecounter);
-    if (file.path.empty())
-      Log("Skipped: " + file.problem);
-    else
-      salvageFiles_.emplace_back(file.shown, file.path);
-    return file;
-  });
+  salvage_ = std::make_unique<ExtractionDialogue>(
+      std::move(job), dablocksizeyo, [this, output = salvageOutput_](const SalvageItem& item) {
+        ExtractionDialogue::OutputFile file = output->MakeFile(item, filecounter);
+        if (file.path.empty()) Log((file.folderMoved ? "Stopped: " : "Skipped: ") + file.problem);
+        return file;
+      });
   salvageProgress_ =
       ProgressWindow::Open(true, TotalBytes(salvage_->Job()), L::kCaption_Completed(), L::kCaption_Found(), this);
   // Stop ends the salvage at once, not at the tool's next line.
@@ -182,8 +192,7 @@ void TallowmereWindow::EndSalvage(bool stopTool, bool report) {
     gAuthenticatedShell3.KillYourself("Harvest Shell");
     gAuthenticatedShell3.commandslist.clear();
   }
-  // Files made for the tool that never got them are empty and ours.
-  for (const String& path : salvage_->UnusedFiles()) FolderItem(path).Delete();
+  RemoveFilesHoldingNothing();
   for (size_t index : salvage_->BegunItems()) {
     const RecordId id = salvage_->Job()[index].record;
     if (files_.Has(id)) files_.SetDone(id, true);
@@ -200,11 +209,27 @@ void TallowmereWindow::EndSalvage(bool stopTool, bool report) {
   next.SetMode(Timer::kModeSingle);
 }
 
+void TallowmereWindow::RemoveFilesHoldingNothing() {
+  // A file with not one byte of its found file in it (never written to, or
+  // zeros alone where nothing could be read) is not kept: the report tells
+  // of it instead, and names only the files that are there.
+  for (const String& shown : salvage_->FilesToLookAt())
+    if (salvageOutput_ && salvageOutput_->RemoveIfHoldsNothing(shown)) salvage_->FileRemoved(shown);
+}
+
 void TallowmereWindow::Timer_CompletedSalvage_Action() {
   if (!salvage_ || SalvageRuns()) return;
   gAuthenticatedShell3.KillYourself("Harvest Shell");
   const String report = SalvageTexts::EndReport(*salvage_);
-  if (salvage_->Ending() != ExtractionDialogue::End::Completed) {
+  // The files went where the folder was; its path now leads elsewhere, where
+  // nothing is to be renamed or shown.
+  if (salvage_->Ending() == ExtractionDialogue::End::Completed && salvageOutput_ && !salvageOutput_->StillAtItsPath()) {
+    gDialogFunctions::Global_Dialog(SalvageTexts::OutputFolderMoved(Output_Folder) + "\r\r" +
+                                    SalvageTexts::FilesSalvaged(*salvage_));
+    return;
+  }
+  // Renaming is offered for files that were salvaged whole, and only then.
+  if (salvage_->Ending() != ExtractionDialogue::End::Completed || salvage_->Salvaged() == 0) {
     if (!report.empty()) gDialogFunctions::Global_Dialog(report);
     return;
   }
@@ -237,24 +262,16 @@ void TallowmereWindow::sUpdate() {
 void TallowmereWindow::CloseSalvage() {
   if (SalvageRuns()) {
     salvage_->Stop();
-    // A file the tool was given but never wrote to holds nothing of the
-    // found file: it goes, like the files the tool never got. Looked at once
-    // the tool is stopped, and again once it is gone: it may still be ending.
-    std::vector<String> given;
-    for (const String& shown : salvage_->Incomplete()) {
-      for (const auto& [name, path] : salvageFiles_)
-        if (name.equalsExactly(shown)) given.push_back(path);
-    }
-    auto removeUnwritten = [given] {
-      for (const String& path : given) {
-        FolderItem file(path);
-        if (file.Exists() && file.Length() == 0) file.Delete();
-      }
+    // The files that hold nothing are looked at once the tool is stopped,
+    // and again once it is gone: it may still be ending. The window may be
+    // gone by then; the output folder stays held for the second look.
+    std::vector<String> looked = salvage_->FilesToLookAt();
+    auto removeAgain = [output = salvageOutput_, looked] {
+      for (const String& shown : looked) output->RemoveIfHoldsNothing(shown);
     };
-    gAuthenticatedShell3.KillYourself("Harvest Shell", removeUnwritten);
+    gAuthenticatedShell3.KillYourself("Harvest Shell", removeAgain);
     gAuthenticatedShell3.commandslist.clear();
     EndSalvage(false, false);
-    removeUnwritten();
     // The window goes, but what the salvage did is still told.
     const String report = SalvageTexts::EndReport(*salvage_);
     if (!report.empty()) gDialogFunctions::Global_Dialog(report);
