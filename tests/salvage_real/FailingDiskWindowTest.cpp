@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <QPointer>
 #include <chrono>
@@ -77,13 +78,15 @@ class FailingDiskWindow : public ::testing::Test {
   // read-only loop device that reads it around the page cache, and lists
   // the device as the main window would. The device's BSD name; "" and a
   // reason in skip_ when the machine cannot.
-  String Attach(const std::string& image, const std::vector<std::string>& options) {
+  // number: the loop device's own number, for a test that detaches it while
+  // the window still names it (-1: the first free one).
+  String Attach(const std::string& image, const std::vector<std::string>& options, int number = -1) {
     disk_ = std::make_unique<testsupport::FailingDisk>(image, options);
     if (!disk_->mounted()) {
       skip_ = disk_->error();
       return String();
     }
-    loop_ = std::make_unique<testsupport::LoopDevice>(disk_->path(), true, true);
+    loop_ = std::make_unique<testsupport::LoopDevice>(disk_->path(), true, true, number);
     if (!loop_->attached()) {
       skip_ = "no loop device: " + loop_->error();
       return String();
@@ -414,7 +417,9 @@ TEST_F(FailingDiskWindow, FilesOfWhichNothingCouldBeReadLeaveNoFileAndNoRenameOf
 TEST_F(FailingDiskWindow, ADeviceDetachedBeforeTheSalvageEndsItWithTheToolsWords) {
   const std::string image = temp_.path() + "disk.img";
   const auto files = Plant(image, 2, 200000);
-  const String bsd = Attach(image, {});
+  // Far above the devices other tests take, so that none takes it over once
+  // it is detached.
+  const String bsd = Attach(image, {}, 240 + getpid() % 16);
   if (!skip_.empty()) GTEST_SKIP() << skip_;
   auto window = OpenWindow(bsd);
   ASSERT_TRUE(WaitFor([&] { return window->VolumeFormatKnown(); }));

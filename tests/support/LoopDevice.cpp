@@ -14,7 +14,7 @@
 
 namespace testsupport {
 
-LoopDevice::LoopDevice(const std::string& image, bool readOnly, bool aroundCache) {
+LoopDevice::LoopDevice(const std::string& image, bool readOnly, bool aroundCache, int number) {
   const int mode = readOnly ? O_RDONLY : O_RDWR;
   const int file = ::open(image.c_str(), mode | O_CLOEXEC);
   if (file < 0) {
@@ -27,15 +27,33 @@ LoopDevice::LoopDevice(const std::string& image, bool readOnly, bool aroundCache
     ::close(file);
     return;
   }
+  if (number >= 0) {
+    if (::ioctl(control, LOOP_CTL_ADD, number) >= 0) {
+      made_ = number;
+    } else if (errno != EEXIST) {
+      error_ = "/dev/loop" + std::to_string(number) + " cannot be made: " + std::strerror(errno);
+      ::close(control);
+      ::close(file);
+      return;
+    }
+  }
   // Another program may take the free device first: ask again.
   for (int attempt = 0; attempt < 20 && fd_ < 0; ++attempt) {
-    const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
-    if (number < 0) {
+    const int free = number >= 0 ? number : ::ioctl(control, LOOP_CTL_GET_FREE);
+    if (free < 0) {
       error_ = std::string("no free loop device: ") + std::strerror(errno);
       break;
     }
-    const std::string path = "/dev/loop" + std::to_string(number);
-    const int device = ::open(path.c_str(), mode | O_CLOEXEC);
+    const std::string path = "/dev/loop" + std::to_string(free);
+    // The node of a device just made comes a moment later.
+    int device = -1;
+    for (int wait = 0; wait < 100 && device < 0; ++wait) {
+      device = ::open(path.c_str(), mode | O_CLOEXEC);
+      if (device < 0 && errno == ENOENT && number >= 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      else
+        break;
+    }
     if (device < 0) continue;
     if (::ioctl(device, LOOP_SET_FD, file) != 0) {
       ::close(device);
@@ -60,7 +78,17 @@ LoopDevice::LoopDevice(const std::string& image, bool readOnly, bool aroundCache
   ::close(file);
 }
 
-LoopDevice::~LoopDevice() { Detach(); }
+LoopDevice::~LoopDevice() {
+  Detach();
+  if (made_ < 0) return;
+  const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+  if (control < 0) return;
+  // Autoclear lets the device go a moment after the last holder; until then
+  // it is busy.
+  for (int attempt = 0; attempt < 100 && ::ioctl(control, LOOP_CTL_REMOVE, made_) < 0 && errno == EBUSY; ++attempt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::close(control);
+}
 
 void LoopDevice::Detach() {
   if (fd_ < 0) return;

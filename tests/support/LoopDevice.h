@@ -13,7 +13,10 @@ class LoopDevice {
  public:
   // aroundCache: the device reads its file with direct I/O where the file's
   // file system allows, so the file's page cache never answers for it.
-  explicit LoopDevice(const std::string& image, bool readOnly = false, bool aroundCache = false);
+  // number: a device of that number, made for the purpose, in place of the
+  // first free one. Others take the first free device, so one numbered far
+  // above theirs is not taken over once it is detached; it is removed at the end.
+  explicit LoopDevice(const std::string& image, bool readOnly = false, bool aroundCache = false, int number = -1);
   ~LoopDevice();
   LoopDevice(const LoopDevice&) = delete;
   LoopDevice& operator=(const LoopDevice&) = delete;
@@ -30,6 +33,7 @@ class LoopDevice {
 
  private:
   int fd_ = -1;
+  int made_ = -1;  // the number of a device made for this one, removed with it
   std::string path_;
   std::string error_;
 };
