@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
-#include <thread>
 
 #include "tools/common/PageCache.h"
+#include "tools/common/Processors.h"
 #include "tools/common/SourceFile.h"
 
 namespace delvescan {
@@ -74,7 +74,7 @@ void DeviceSource::makeSlots() {
 }
 
 std::unique_ptr<ByteSource> DeviceSource::cachedCopy(uint64_t from, uint64_t to) {
-  if (!reader_ || !sized() || failRead || from >= to || to > size_ || std::thread::hardware_concurrency() < 2 ||
+  if (!reader_ || !sized() || failRead || from >= to || to > size_ || toolio::UsableProcessors() < 2 ||
       !toolio::InPageCache(fd_, from, to))
     return nullptr;
   return std::unique_ptr<ByteSource>(new DeviceSource(*this, CachedOnly{}));
@@ -119,7 +119,7 @@ ReadAhead* DeviceSource::readingAhead() {
   if (!readAhead || failRead) return nullptr;
   if (!readAheadTried_) {
     readAheadTried_ = true;
-    if (sized() && std::thread::hardware_concurrency() >= 2) {
+    if (sized() && toolio::UsableProcessors() >= 2) {
       std::vector<BlockBuffer> spares(kAheadBlocks);
       for (size_t i = 0; i < kAheadBlocks; ++i) spares[i].data = memory_ + (kSlots + i) * kBlockBytes;
       try {

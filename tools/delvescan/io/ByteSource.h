@@ -121,8 +121,9 @@ class DeviceSource : public ByteSource {
   bool readAhead = false;
   ReadAhead::ReadCall readAheadCall;
 
-  // Refused without a size, on one core, with the failing-read hook set, or
-  // where the page cache lacks any of the range.
+  // Refused without a size, where the scan may not use a second processor,
+  // with the failing-read hook set, or where the page cache lacks any of the
+  // range.
   std::unique_ptr<ByteSource> cachedCopy(uint64_t from, uint64_t to) override;
 
  private:
@@ -139,7 +140,7 @@ class DeviceSource : public ByteSource {
   size_t fill(Slot& slot, uint64_t index);
   size_t fillFromCache(Slot& slot, uint64_t start, size_t want);
   // The read-ahead, started at the first read it can serve; null where it
-  // cannot (an unsized device, one core, no thread) or must not run.
+  // cannot (an unsized device, one usable processor, no thread) or must not run.
   ReadAhead* readingAhead();
 
   int fd_ = -1;
