@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/SmallTmpfs.h"
 #include "tests/tools_delvescan/ScanSupport.h"
 #include "tools/common/PageCache.h"
 #include "tools/delvescan/samples/Samples.h"
@@ -203,6 +204,47 @@ TEST(ReadAhead, JumpsBackAndForthNeverMixUpBlocks) {
     }
   }
   RecordProperty("handedOver", static_cast<int>(handedOver));
+}
+
+// On a file the system cannot read from the page cache alone (tmpfs), the
+// first refusal ends the reading ahead: nothing is handed over, and no plain
+// read stands in for the refused one.
+TEST(ReadAhead, NothingIsReadAheadWhereTheCacheAloneCannotBeRead) {
+  TempDir dir;
+  testsupport::SmallTmpfs tmpfs(dir.folder(), "1m");
+  if (!tmpfs.mounted()) GTEST_SKIP() << "no tmpfs of our own here: " << tmpfs.error();
+  const std::string path = dir / "blocks.bin";
+  std::vector<uint32_t> words(kBlock / 4);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  for (uint32_t i = 0; i < 16; ++i) {
+    std::fill(words.begin(), words.end(), i);
+    ASSERT_EQ(::write(fd, words.data(), kBlock), static_cast<ssize_t>(kBlock));
+  }
+  char probe;
+  if (toolio::ReadCachedOnly(fd, &probe, 1, 0) >= 0) {
+    ::close(fd);
+    GTEST_SKIP() << "this system reads tmpfs from the page cache alone";
+  }
+  Buffers buffers(1, 4);
+  std::mutex mutex;
+  std::vector<ssize_t> results;
+  {
+    ReadAhead ahead(fd, 16 * kBlock, kBlock, buffers.spares, [&](int f, void* buf, size_t n, off_t off) {
+      const ssize_t got = toolio::ReadCachedOnly(f, buf, n, static_cast<uint64_t>(off));
+      const int error = errno;
+      std::lock_guard<std::mutex> lock(mutex);
+      results.push_back(got);
+      errno = error;
+      return got;
+    });
+    EXPECT_FALSE(ahead.next(0, buffers.slots[0]));
+    for (uint64_t i = 1; i < 16; ++i) EXPECT_FALSE(ahead.next(i, buffers.slots[0])) << "block " << i;
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_LE(results.size(), 1u) << "read on after the first refusal";
+  for (ssize_t got : results) EXPECT_EQ(got, -1);
+  ::close(fd);
 }
 
 // A byte-by-byte scan of a cached image finds the same files and reads the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +10,8 @@
 #include "base/Text.h"
 #include "tests/support/ToolProcess.h"
 #include "tests/support/failing_disk/FailingDisk.h"
+#include "tools/common/PageCache.h"
+#include "tools/delvescan/io/ByteSource.h"
 #include "tools/delvescan/samples/Samples.h"
 
 // The scanner and the extraction tool on a disk that fails: read errors on
@@ -292,6 +295,35 @@ TEST(FailingDisk, AnExtractionFromADiskThatDiesEndsWithAFatalError) {
     }
   }
   EXPECT_NE(fatal.find("stopped answering"), std::string::npos) << ::testing::PrintToString(lines);
+}
+
+// The failing disk is served over FUSE, which the system cannot read from
+// the page cache alone: a read of the cache alone declines without reaching
+// the disk, so only the rescue reader reads it, and the scan neither splits
+// nor reads ahead beside it.
+TEST(FailingDisk, AReadOfTheCacheAloneNeverReachesTheDisk) {
+  TempDir dir;
+  std::string image = dir / "disk.img";
+  {
+    delvescan::samples::ImageBuilder b(image, 35);
+    b.noise(4 << 20);
+  }
+  FailingDisk fd(image, {});
+  if (!fd.mounted()) GTEST_SKIP() << fd.error();
+  const int disk = ::open(fd.path().c_str(), O_RDONLY);
+  ASSERT_GE(disk, 0);
+  fd.command("reset");
+  char buffer[4096];
+  EXPECT_EQ(toolio::ReadCachedOnly(disk, buffer, sizeof buffer, 1 << 20), -1);
+  EXPECT_EQ(toolio::ReadCachedOnly(disk, buffer, sizeof buffer, 2 << 20), -1) << "declined again";
+  EXPECT_EQ(fd.counts().reads, 0u);
+  // Read once through the cache, so the cache holds the disk.
+  std::string whole(4 << 20, '\0');
+  for (size_t at = 0; at < whole.size(); at += 1 << 20)
+    ASSERT_EQ(::pread(disk, whole.data() + at, 1 << 20, static_cast<off_t>(at)), 1 << 20);
+  ::close(disk);
+  delvescan::DeviceSource source(fd.path(), 512);
+  EXPECT_EQ(source.cachedCopy(0, source.size()), nullptr) << "no second half from a copy it cannot read";
 }
 
 }  // namespace

@@ -72,14 +72,17 @@ bool InPageCache(int fd, uint64_t from, uint64_t to) {
 }
 
 ssize_t ReadCachedOnly(int fd, void* buf, size_t n, uint64_t off) {
-  static std::atomic<bool> waits{false};  // the system cannot read without waiting
-  if (!waits.load(std::memory_order_relaxed)) {
-    iovec v{buf, n};
-    const ssize_t got = ::preadv2(fd, &v, 1, static_cast<off_t>(off), RWF_NOWAIT);
-    if (got >= 0 || errno != EOPNOTSUPP) return got;
-    waits.store(true, std::memory_order_relaxed);
-  }
-  return ::pread(fd, buf, n, static_cast<off_t>(off));
+  iovec v{buf, n};
+  ssize_t got;
+  do {
+    got = ::preadv2(fd, &v, 1, static_cast<off_t>(off), RWF_NOWAIT);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+bool ReadsCachedOnly(int fd, uint64_t at) {
+  unsigned char byte;
+  return ReadCachedOnly(fd, &byte, 1, at) >= 0 || errno != EOPNOTSUPP;
 }
 
 }  // namespace toolio

@@ -75,7 +75,7 @@ void DeviceSource::makeSlots() {
 
 std::unique_ptr<ByteSource> DeviceSource::cachedCopy(uint64_t from, uint64_t to) {
   if (!reader_ || !sized() || failRead || from >= to || to > size_ || toolio::UsableProcessors() < 2 ||
-      !toolio::InPageCache(fd_, from, to))
+      !toolio::InPageCache(fd_, from, to) || !toolio::ReadsCachedOnly(fd_, from))
     return nullptr;
   return std::unique_ptr<ByteSource>(new DeviceSource(*this, CachedOnly{}));
 }

@@ -122,8 +122,8 @@ class DeviceSource : public ByteSource {
   ReadAhead::ReadCall readAheadCall;
 
   // Refused without a size, where the scan may not use a second processor,
-  // with the failing-read hook set, or where the page cache lacks any of the
-  // range.
+  // with the failing-read hook set, where the page cache lacks any of the
+  // range, or where the system cannot read the source from the cache alone.
   std::unique_ptr<ByteSource> cachedCopy(uint64_t from, uint64_t to) override;
 
  private:

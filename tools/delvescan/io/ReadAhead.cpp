@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "tools/common/PageCache.h"
@@ -102,7 +103,7 @@ void ReadAhead::work() {
   for (;;) {
     Entry* e = nullptr;
     uint64_t index = 0;
-    while (!stop_ && !pick(&e, &index)) {
+    while (!stop_ && (declines_ || !pick(&e, &index))) {
       waiting_ = true;
       wanted_.wait(lock);
       waiting_ = false;
@@ -132,6 +133,10 @@ bool ReadAhead::readWhole(BlockBuffer& buffer, uint64_t index) {
     // and the caller reads the block.
     got = toolio::ReadCachedOnly(fd_, buffer.data, want, start);
   }
+  // Where the system cannot read from the cache alone (tmpfs, FUSE), nothing
+  // more is read here: a plain read would wait for the device, beside the
+  // caller's careful reads. Every block is the caller's, as without this.
+  if (got < 0 && errno == EOPNOTSUPP) declines_ = true;
   return got == static_cast<ssize_t>(want);
 }
 

@@ -78,7 +78,8 @@ class ReadAhead {
   std::vector<Entry> entries_;      // an entry's buffer is the worker's alone while Reading
   uint64_t from_ = UINT64_MAX;      // the window ahead starts here (none yet)
   bool stop_ = false;
-  bool waiting_ = false;  // the worker sleeps on wanted_
+  bool waiting_ = false;   // the worker sleeps on wanted_
+  bool declines_ = false;  // the worker's alone: the system cannot read from the cache alone
   std::thread worker_;
 };
 
