@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -162,8 +163,9 @@ TEST(ReadAhead, HandsOverOnlyBlocksReadWholeByTradingBuffers) {
   EXPECT_EQ(NumberedBlocks::held(slot), 4u);
 }
 
-// A block still being read is not waited for: the caller reads it itself.
-TEST(ReadAhead, ABlockStillBeingReadIsLeftToTheCaller) {
+// A block still being read is waited for and handed over: read by the
+// caller as well, it would be copied out of the page cache twice.
+TEST(ReadAhead, ABlockStillBeingReadIsWaitedForNotReadTwice) {
   NumberedBlocks file(8);
   if (!file.cached()) GTEST_SKIP() << "the file just written is not in the page cache here";
   Buffers buffers(1, 2);
@@ -172,8 +174,47 @@ TEST(ReadAhead, ABlockStillBeingReadIsLeftToTheCaller) {
   ReadAhead ahead(file.fd, file.size(), kBlock, buffers.spares, reads.call());
   EXPECT_FALSE(ahead.next(0, buffers.slots[0]));
   ASSERT_TRUE(reads.waitEntered());
-  EXPECT_FALSE(ahead.next(1, buffers.slots[0]));
-  reads.release();
+  // The read goes on once the caller has asked for the block.
+  std::atomic<bool> asking{false};
+  std::thread releaser([&] {
+    while (!asking.load()) std::this_thread::yield();
+    reads.release();
+  });
+  asking.store(true);
+  const bool handedOver = ahead.next(1, buffers.slots[0]);
+  releaser.join();
+  EXPECT_TRUE(handedOver);
+  EXPECT_EQ(NumberedBlocks::held(buffers.slots[0]), 1u);
+}
+
+// The window of blocks read ahead follows the scan forward; a check that
+// looks a block back does not move it back, so blocks the scan has already
+// taken are not read again.
+TEST(ReadAhead, AStepBackDoesNotReadTakenBlocksAgain) {
+  NumberedBlocks file(32);
+  if (!file.cached()) GTEST_SKIP() << "the file just written is not in the page cache here";
+  Buffers buffers(4, 4);
+  std::mutex mutex;
+  std::multiset<uint64_t> read;
+  ReadAhead ahead(file.fd, file.size(), kBlock, buffers.spares, [&](int fd, void* buf, size_t n, off_t off) {
+    std::lock_guard<std::mutex> lock(mutex);
+    read.insert(static_cast<uint64_t>(off) / kBlock);
+    return ::pread(fd, buf, n, off);
+  });
+  auto take = [&](uint64_t index, size_t slot) {
+    if (ahead.next(index, buffers.slots[slot])) return;
+    ASSERT_EQ(::pread(file.fd, buffers.slots[slot].data, kBlock, static_cast<off_t>(index * kBlock)),
+              static_cast<ssize_t>(kBlock));
+  };
+  take(0, 0);
+  ASSERT_TRUE(WaitReady(ahead, 1) && WaitReady(ahead, 2) && WaitReady(ahead, 3));
+  take(1, 1);
+  take(3, 2);  // a check looks ahead...
+  take(2, 3);  // ...and the scan comes back
+  for (uint64_t b = 4; b < 8; ++b) take(b, b % 4);
+  ASSERT_TRUE(WaitReady(ahead, 8));  // read once the window has moved past everything before
+  std::lock_guard<std::mutex> lock(mutex);
+  for (uint64_t b = 1; b < 8; ++b) EXPECT_LE(read.count(b), 1u) << "block " << b;
 }
 
 // A scan that jumps back and forth (a format check reads ahead, the scan

@@ -43,8 +43,9 @@ class ReadAhead {
 
   // The scan needs block `index` now, and the ones after it next. True when
   // it was read ahead whole: its buffer and `into` trade places (no copy),
-  // and `into` holds its bytes. False when it was not, or is still being
-  // read: the caller reads it itself.
+  // and `into` holds its bytes; a block still being read is waited for (a
+  // copy out of the page cache, never a wait for the device), not read
+  // twice. False when it was not read ahead whole: the caller reads it.
   bool next(uint64_t index, BlockBuffer& into);
 
   // Whether block `index` was read ahead whole and waits to be taken (tests).
@@ -75,6 +76,7 @@ class ReadAhead {
 
   std::mutex mutex_;
   std::condition_variable wanted_;  // the worker waits here for entries to empty
+  std::condition_variable read_;    // the caller waits here for a block being read
   std::vector<Entry> entries_;      // an entry's buffer is the worker's alone while Reading
   uint64_t from_ = UINT64_MAX;      // the window ahead starts here (none yet)
   bool stop_ = false;
