@@ -297,6 +297,51 @@ TEST(FailingDisk, AnExtractionFromADiskThatDiesEndsWithAFatalError) {
   EXPECT_NE(fatal.find("stopped answering"), std::string::npos) << ::testing::PrintToString(lines);
 }
 
+// Reads in flight ahead of the scan on a failing disk: a read that fails is
+// handed to the careful reading, which searches it without making it again,
+// so the bad sectors are counted exactly and cost no more failed reads than
+// reading one piece at a time does.
+TEST(FailingDisk, AReadInFlightThatFailsIsSearchedNotMadeAgain) {
+  TempDir dir;
+  std::string image = dir / "disk.img";
+  {
+    delvescan::samples::ImageBuilder b(image, 36);
+    b.noise(48 << 20);
+  }
+  const std::string bytes = ReadFile(image);
+  // Each past the careful stretch after the one before, so each is met by a
+  // read in flight: inside a block, at a block's end and start, and a run.
+  std::set<uint64_t> bad;
+  for (uint64_t at : {(1ull << 20) + 3000, (12ull << 20) + 262000, (23ull << 20) + 262144}) bad.insert(at / kSector);
+  for (uint64_t s = 0; s < 40; ++s) bad.insert((34ull << 20) / kSector + 300 + s);
+  std::string list;
+  for (uint64_t s : bad) list += (list.empty() ? "" : ",") + std::to_string(s);
+  uint64_t failedOneAtATime = 0;
+  for (bool inFlight : {false, true}) {
+    SCOPED_TRACE(inFlight ? "reads in flight" : "one read at a time");
+    FailingDisk fd(image, {"--bad=" + list, "--fail-delay-ms=2"});
+    if (!fd.mounted()) GTEST_SKIP() << fd.error();
+    delvescan::DeviceSource source(fd.path(), 512);
+    source.readInFlight = inFlight;
+    std::string got;
+    for (uint64_t off = 0; off < source.size(); off += delvescan::ByteSource::kBlockBytes) {
+      source.release(off);
+      const auto block = source.block(off);
+      got.append(reinterpret_cast<const char*>(block.data), block.valid);
+    }
+    std::string want = bytes;
+    for (uint64_t s : bad) want.replace(s * kSector, kSector, kSector, '\0');
+    EXPECT_TRUE(got == want) << "readable bytes as on the disk, unreadable ones zero";
+    EXPECT_EQ(source.badBlocks(), bad.size());
+    if (!inFlight) {
+      failedOneAtATime = fd.counts().failed;
+      continue;
+    }
+    if (source.readsInFlight() == 0) GTEST_SKIP() << "no reads around the page cache in flight on this disk here";
+    EXPECT_LE(fd.counts().failed, failedOneAtATime);
+  }
+}
+
 // The failing disk is served over FUSE, which the system cannot read from
 // the page cache alone: a read of the cache alone declines without reaching
 // the disk, so only the rescue reader reads it, and the scan neither splits

@@ -15,6 +15,11 @@ uint64_t PageBytes();
 // it cannot tell.
 bool InPageCache(int fd, uint64_t from, uint64_t to);
 
+// How much of [from, to) the page cache holds now: all of it, part, or none
+// (also when it cannot tell).
+enum class CacheShare { None, Part, All };
+CacheShare PageCacheShare(int fd, uint64_t from, uint64_t to);
+
 // Reads n bytes at off where the page cache holds them (ask InPageCache
 // first): a page dropped since then is not read from the device, the read
 // stops short or fails instead. The bytes read, or -1: also, with errno
