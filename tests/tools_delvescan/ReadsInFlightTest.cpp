@@ -8,16 +8,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
-#include <system_error>
 #include <vector>
 
 #include "tests/tools_delvescan/ScanSupport.h"
 #include "tools/common/PageCache.h"
+#include "tools/delvescan/io/ReadRing.h"
 #include "tools/delvescan/samples/Samples.h"
 
 namespace delvescan {
@@ -66,15 +68,37 @@ struct Buffers {
   }
 };
 
+// Reads in flight over the file, or null where the system cannot make them
+// (the first block is read to tell).
 std::unique_ptr<ReadsInFlight> Make(const NumberedBlocks& file, uint64_t size, Buffers& buffers) {
-  try {
-    return std::make_unique<ReadsInFlight>(file.fd, size, kBlock, buffers.spares);
-  } catch (const std::system_error&) {
-    return nullptr;
-  }
+  auto reads = std::make_unique<ReadsInFlight>(file.fd, size, kBlock, buffers.spares);
+  BlockBuffer probe = buffers.slots[0];
+  reads->readFrom(0, [](uint64_t start, size_t) { return start == 0; });
+  if (reads->take(0, probe).kind != ReadsInFlight::Taken::Kind::Read) return nullptr;
+  auto fresh = std::make_unique<ReadsInFlight>(file.fd, size, kBlock, buffers.spares);
+  reads.reset();
+  return fresh;
 }
 
 const auto kAny = [](uint64_t, size_t) { return true; };
+
+// The ring hands each answer back with the tag of its request, a failed read
+// as minus its error, and takes no more requests than it has room for.
+TEST(ReadRing, AnswersComeWithTheirTags) {
+  NumberedBlocks file(4);
+  ReadRing ring(2);
+  if (!ring.usable()) GTEST_SKIP() << "no rings of reads here";
+  Buffers buffers(2, 0);
+  ASSERT_TRUE(ring.read(file.fd, buffers.slots[0].data, kBlock, 3 * kBlock, 30));
+  ASSERT_TRUE(ring.read(-1, buffers.slots[1].data, kBlock, 0, 31));
+  std::map<uint64_t, int64_t> answers;
+  while (answers.size() < 2)
+    ASSERT_TRUE(ring.collect(true, [&](const ReadRing::Answer& a) { answers[a.tag] = a.result; }));
+  EXPECT_EQ(answers[30], static_cast<int64_t>(kBlock));
+  EXPECT_EQ(NumberedBlocks::held(buffers.slots[0]), 3u);
+  EXPECT_EQ(answers[31], -EBADF);
+  EXPECT_TRUE(ring.collect(false, [&](const ReadRing::Answer&) { ADD_FAILURE() << "no more answers"; }));
+}
 
 // The blocks from the one asked for on are read, as many as there are
 // buffers, each handed over whole by trading buffers; a block the caller

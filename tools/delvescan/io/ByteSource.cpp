@@ -36,7 +36,7 @@ constexpr size_t kSlots = (16 << 20) / ByteSource::kBlockBytes;
 // Blocks read ahead of the scan on a second core.
 constexpr size_t kAheadBlocks = 8;
 // Blocks read ahead of the scan from the device, in flight at once.
-constexpr size_t kInFlightBlocks = 8;
+constexpr size_t kInFlightBlocks = 16;
 constexpr size_t kHugePageBytes = 2 << 20;
 }  // namespace
 
@@ -164,14 +164,8 @@ ReadAhead* DeviceSource::readingAhead() {
 
 ReadsInFlight* DeviceSource::readingInFlight() {
   if (!readInFlight || failRead || !sized()) return nullptr;
-  if (!inFlightTried_) {
-    inFlightTried_ = true;
-    try {
-      inFlight_ = std::make_unique<ReadsInFlight>(fd_, size_, kBlockBytes, spares(kAheadBlocks, kInFlightBlocks));
-    } catch (const std::system_error&) {
-      // No reads around the page cache, or none in flight: one at a time.
-    }
-  }
+  if (!inFlight_)
+    inFlight_ = std::make_unique<ReadsInFlight>(fd_, size_, kBlockBytes, spares(kAheadBlocks, kInFlightBlocks));
   return inFlight_.get();
 }
 

@@ -155,8 +155,7 @@ class DeviceSource : public ByteSource {
   // The read-ahead, started at the first read it can serve; null where it
   // cannot (an unsized device, one usable processor, no thread) or must not run.
   ReadAhead* readingAhead();
-  // The reads in flight, set up at the first read; null where the system
-  // cannot make them or they must not be made.
+  // The reads in flight, null where they must not be made.
   ReadsInFlight* readingInFlight();
 
   int fd_ = -1;
@@ -173,7 +172,6 @@ class DeviceSource : public ByteSource {
   std::unique_ptr<ReadAhead> readAhead_;
   bool readAheadTried_ = false;
   std::unique_ptr<ReadsInFlight> inFlight_;
-  bool inFlightTried_ = false;
 };
 
 // Bytes held in memory; for tests of single formats.
