@@ -191,7 +191,7 @@ TEST(RescueReader, AReadMadeAheadIsAskedForWhereItWouldReadSoAndHandedOverAsItsO
   EXPECT_FALSE(reader.readsAroundCache(100, kBlock)) << "not on sector bounds";
   EXPECT_FALSE(reader.readsAroundCache(disk.bytes.size() - 4096, kBlock)) << "past the end";
 
-  reader.readFailed(3 << 20, kBlock, EIO, 0.02);
+  reader.readFailed(3 << 20, kBlock, EIO);
   EXPECT_EQ(reader.failedReads(), 1u);
   EXPECT_EQ(disk.reads, 0u);
   std::string got(kBlock, '\x7f');
@@ -206,7 +206,7 @@ TEST(RescueReader, AReadMadeAheadIsAskedForWhereItWouldReadSoAndHandedOverAsItsO
   EXPECT_TRUE(reader.tookRead(14 << 20, kBlock));
   EXPECT_EQ(reader.bytesRead(), kBlock - kSector + kBlock);
 
-  reader.readFailed(15 << 20, kBlock, ENXIO, 0.001);
+  reader.readFailed(15 << 20, kBlock, ENXIO);
   EXPECT_EQ(reader.lost().rfind("disk is no longer readable", 0), 0u) << reader.lost();
   EXPECT_FALSE(reader.readsAroundCache(0, kBlock)) << "nothing more is read once lost";
 }

@@ -86,9 +86,9 @@ RescueReader::Result RescueReader::call(bool direct, void* buf, size_t count, ui
   }
 }
 
-RescueReader::Result RescueReader::failed(int error, size_t count, uint64_t off, double seconds) {
+RescueReader::Result RescueReader::failed(int error, size_t count, uint64_t off, std::optional<double> seconds) {
   ++failedReads_;
-  failureCost_.add(seconds);
+  if (seconds) failureCost_.add(*seconds);
   if (IsMediaError(error)) {
     carefulUntil_ = std::max(carefulUntil_, off + count + kCarefulBytes);
     return {Outcome::Failed, 0};
@@ -376,9 +376,9 @@ bool RescueReader::tookRead(uint64_t off, size_t n) {
   return true;
 }
 
-void RescueReader::readFailed(uint64_t off, size_t n, int error, double seconds) {
+void RescueReader::readFailed(uint64_t off, size_t n, int error) {
   if (!lost_.empty() || n == 0 || off > UINT64_MAX - n) return;
-  if (failed(error, n, off, seconds).outcome != Outcome::Failed) return;
+  if (failed(error, n, off, std::nullopt).outcome != Outcome::Failed) return;
   // What piece() does after a read around the cache failed: the bad sector
   // may lie anywhere in it.
   searchUntil_ = AlignUp(off + n, sector_);

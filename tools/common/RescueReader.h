@@ -82,11 +82,12 @@ class RescueReader {
   bool tookRead(uint64_t off, size_t n);
 
   // A read of the n bytes at off around the page cache, made ahead of time
-  // elsewhere, failed with `error` after `seconds`: counted as this reader's
-  // own failed read, with what follows from it (a device that is gone is
-  // lost). Called right before read(off, ...), which then searches the bytes
-  // as it searches a piece of its own that failed: the failed read is not made again.
-  void readFailed(uint64_t off, size_t n, int error, double seconds);
+  // elsewhere, failed with `error`: counted as this reader's own failed read,
+  // with what follows from it (a device that is gone is lost), but not timed:
+  // a read queued behind others says nothing of what a failed read costs.
+  // Called right before read(off, ...), which then searches the bytes as it
+  // searches a piece of its own that failed: the failed read is not made again.
+  void readFailed(uint64_t off, size_t n, int error);
 
   // What happened once the device stopped answering; empty while it answers.
   const std::string& lost() const { return lost_; }
@@ -133,9 +134,10 @@ class RescueReader {
   };
 
   Result call(bool direct, void* buf, size_t count, uint64_t off);
-  // Counts a failed read of count bytes at off and what it means: Failed
-  // for a media error (a careful stretch follows), else Lost.
-  Result failed(int error, size_t count, uint64_t off, double seconds);
+  // Counts a failed read of count bytes at off, and its time where known,
+  // and what it means: Failed for a media error (a careful stretch follows),
+  // else Lost.
+  Result failed(int error, size_t count, uint64_t off, std::optional<double> seconds);
   // One read of up to `limit` bytes from pos, around the page cache where
   // the system allows it.
   size_t piece(uint64_t pos, uint64_t stop, uint8_t* dst, uint64_t limit);

@@ -143,7 +143,7 @@ bool DeviceSource::takenAhead(Slot& slot, uint64_t index, uint64_t start, size_t
   reads->readFrom(index, [this](uint64_t at, size_t n) { return reader_->readsAroundCache(at, n); });
   const ReadsInFlight::Taken taken = reads->take(index, slot.buffer);
   if (taken.kind == ReadsInFlight::Taken::Kind::Read) return reader_->tookRead(start, want);
-  if (taken.kind == ReadsInFlight::Taken::Kind::Failed) reader_->readFailed(start, want, taken.error, taken.seconds);
+  if (taken.kind == ReadsInFlight::Taken::Kind::Failed) reader_->readFailed(start, want, taken.error);
   return false;
 }
 

@@ -43,8 +43,6 @@ bool ReadsInFlight::collect(bool wait) {
     Entry& e = entries_[a.tag];
     e.state = State::Done;
     e.result = a.result;
-    // At least the read's own time: the answer may have waited to be collected.
-    e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - e.asked).count();
     --inFlight_;
   });
 }
@@ -77,7 +75,6 @@ void ReadsInFlight::readFrom(uint64_t index, const std::function<bool(uint64_t, 
     Entry* e = freeEntry(index);
     if (!e || !setUp()) return;
     e->buffer.map(blockBytes_);
-    e->asked = std::chrono::steady_clock::now();
     if (!ring_->read(fd_, e->buffer.data, blockBytes_, i * blockBytes_, static_cast<uint64_t>(e - entries_.data()))) {
       // Not even asked: nothing more is read ahead; the caller reads as it
       // would without this.
@@ -110,7 +107,6 @@ ReadsInFlight::Taken ReadsInFlight::take(uint64_t index, BlockBuffer& into) {
   } else if (held->result < 0 && held->result != -EINVAL) {
     taken.kind = Taken::Kind::Failed;
     taken.error = static_cast<int>(-held->result);
-    taken.seconds = held->seconds;
   } else if (held->result < 0) {
     refused_ = true;  // a read the system does not make this way
   }

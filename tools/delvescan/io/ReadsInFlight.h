@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,8 +42,7 @@ class ReadsInFlight {
   struct Taken {
     enum class Kind { NotRead, Read, Failed };
     Kind kind = Kind::NotRead;
-    int error = 0;       // Failed: the read's error
-    double seconds = 0;  // Failed: from the request to its answer, at most
+    int error = 0;  // Failed: the read's error
   };
   // The scan needs block `index` now; a read of it still in flight is waited
   // for. Read: it was read whole, and its buffer and `into` traded places.
@@ -64,8 +62,6 @@ class ReadsInFlight {
     uint64_t index = UINT64_MAX;
     State state = State::Empty;
     int64_t result = 0;  // bytes read, or minus the error
-    std::chrono::steady_clock::time_point asked;
-    double seconds = 0;
   };
 
   // Opens the source around the page cache and a ring for the reads, once,
