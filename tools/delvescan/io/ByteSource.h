@@ -127,9 +127,8 @@ class DeviceSource : public ByteSource {
   // (ReadsInFlight), where the rescue reader would read them whole around
   // the cache. No block is read so while failRead is set.
   bool readInFlight = true;
-  // Reads made in flight so far, and those the scan never took (benchmarks).
+  // Reads made in flight so far (tests).
   uint64_t readsInFlight() const { return inFlight_ ? inFlight_->reads() : 0; }
-  uint64_t readsInFlightUntaken() const { return inFlight_ ? inFlight_->untaken() : 0; }
 
   // Refused without a size, where the scan may not use a second processor,
   // with the failing-read hook set, where the page cache lacks any of the

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "tools/common/SourceFile.h"
+
 namespace delvescan {
 
 ReadsInFlight::ReadsInFlight(int fd, uint64_t size, size_t blockBytes, std::vector<BlockBuffer> spares)
@@ -57,7 +59,6 @@ ReadsInFlight::Entry* ReadsInFlight::freeEntry(uint64_t from) {
     if (e.state == State::Empty) return &e;
   for (Entry& e : entries_) {
     if (e.state == State::Done && (e.index < from || e.index - from >= entries_.size())) {
-      ++untaken_;
       release(e);
       return &e;
     }
@@ -104,11 +105,14 @@ ReadsInFlight::Taken ReadsInFlight::take(uint64_t index, BlockBuffer& into) {
   if (held->result == static_cast<int64_t>(blockBytes_)) {
     std::swap(held->buffer, into);
     taken.kind = Taken::Kind::Read;
-  } else if (held->result < 0 && held->result != -EINVAL) {
+  } else if (held->result < 0 && toolio::IsMediaError(static_cast<int>(-held->result))) {
     taken.kind = Taken::Kind::Failed;
     taken.error = static_cast<int>(-held->result);
   } else if (held->result < 0) {
-    refused_ = true;  // a read the system does not make this way
+    // Any other error is the caller's to meet with a read of its own (a
+    // read the system does not make this way, a device that is gone), and
+    // nothing more is read ahead.
+    refused_ = true;
   }
   release(*held);
   return taken;

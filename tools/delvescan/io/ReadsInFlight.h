@@ -17,9 +17,10 @@ namespace delvescan {
 // with several requests queued (flash, a virtual disk) has them. The reads
 // are requests the scan's own thread makes without waiting for them
 // (ReadRing), so the device is read from one thread only and no processor is
-// taken from the scan. Which blocks may be read so is the caller's to say (the rescue
-// reader's: a careful stretch after an error is read as carefully as ever),
-// and what came of each read is handed over when the caller takes the block.
+// taken from the scan. Which blocks may be read so is the caller's to say
+// (the rescue reader's: a careful stretch after an error is read as
+// carefully as ever), and what came of each read is handed over when the
+// caller takes the block.
 class ReadsInFlight {
  public:
   // fd: the open source (not owned; opened again around the page cache at
@@ -46,14 +47,13 @@ class ReadsInFlight {
   };
   // The scan needs block `index` now; a read of it still in flight is waited
   // for. Read: it was read whole, and its buffer and `into` traded places.
-  // Failed: the read failed, `into` is as it was. NotRead: no read of it was
-  // made, or one that came short or that the system refused (from then on
-  // no more reads are made): the caller reads it.
+  // Failed: the medium could not deliver it (a media error), `into` is as it
+  // was. NotRead: no read of it was made, or one came short or failed
+  // otherwise (then no more reads are made): the caller reads it.
   Taken take(uint64_t index, BlockBuffer& into);
 
-  // Reads made, and reads made that the scan never took (tests, benchmarks).
+  // Reads made so far (tests).
   uint64_t reads() const { return reads_; }
-  uint64_t untaken() const { return untaken_; }
 
  private:
   enum class State { Empty, InFlight, Done };
@@ -84,7 +84,7 @@ class ReadsInFlight {
   std::vector<Entry> entries_;
   size_t inFlight_ = 0;
   bool refused_ = false;  // the system refused such a read: no more are made
-  uint64_t reads_ = 0, untaken_ = 0;
+  uint64_t reads_ = 0;
 };
 
 }  // namespace delvescan
