@@ -88,14 +88,14 @@ bool ReadRing::read(int fd, void* buf, size_t n, uint64_t off, uint64_t tag) {
   request.user_data = tag;
   sqArray_[slot] = slot;
   Store(sqTail_, tail + 1);
-  for (;;) {
-    const int made = Enter(fd_, 1, 0);
-    if (made == 1) return true;
-    if (made < 0 && (errno == EINTR || errno == EAGAIN || errno == EBUSY)) continue;
-    // Not taken: the request is withdrawn, as if never asked for.
-    if (Load(sqHead_) == tail) Store(sqTail_, tail);
-    return false;
-  }
+  int made;
+  do {
+    made = Enter(fd_, 1, 0);
+  } while (made < 0 && errno == EINTR);
+  if (made == 1) return true;
+  // Not taken: the request is withdrawn, as if never asked for.
+  if (Load(sqHead_) == tail) Store(sqTail_, tail);
+  return false;
 }
 
 bool ReadRing::collect(bool wait, const std::function<void(const Answer&)>& each) {
