@@ -205,14 +205,16 @@ TEST(ReadsInFlight, AScanReadsInFlightOnlyWhatTheCacheLacksAndFindsTheSame) {
   }
   // What the cache holds is read from there.
   const int fd = ::open(path.c_str(), O_RDONLY);
+  const uint64_t size = static_cast<uint64_t>(::lseek(fd, 0, SEEK_END));
   std::vector<char> bytes(1 << 20);
-  while (::read(fd, bytes.data(), bytes.size()) > 0) {
+  for (off_t at = 0; ::pread(fd, bytes.data(), bytes.size(), at) > 0; at += static_cast<off_t>(bytes.size())) {
   }
-  const bool cached = toolio::InPageCache(fd, 0, static_cast<uint64_t>(::lseek(fd, 0, SEEK_END)));
-  ::close(fd);
-  if (!cached) GTEST_SKIP() << "the system does not keep the image in the page cache";
+  if (!toolio::InPageCache(fd, 0, size)) GTEST_SKIP() << "the system does not keep the image in the page cache";
   DeviceSource src(path, 512);
   Scan(src, false);
+  const bool stillCached = toolio::InPageCache(fd, 0, size);
+  ::close(fd);
+  if (!stillCached) GTEST_SKIP() << "the system let go of part of the image during the scan";
   EXPECT_EQ(src.readsInFlight(), 0u);
 }
 

@@ -319,7 +319,9 @@ TEST(FailingDisk, AReadInFlightThatFailsIsSearchedNotMadeAgain) {
   uint64_t failedOneAtATime = 0;
   for (bool inFlight : {false, true}) {
     SCOPED_TRACE(inFlight ? "reads in flight" : "one read at a time");
-    FailingDisk fd(image, {"--bad=" + list, "--fail-delay-ms=2"});
+    // A failed read costs what it does on a failing disk, so both searches
+    // go sector by sector however busy the machine is.
+    FailingDisk fd(image, {"--bad=" + list, "--fail-delay-ms=20"});
     if (!fd.mounted()) GTEST_SKIP() << fd.error();
     delvescan::DeviceSource source(fd.path(), 512);
     source.readInFlight = inFlight;
