@@ -42,6 +42,7 @@ bool ReadsInFlight::setUp() {
 
 bool ReadsInFlight::collect(bool wait) {
   return ring_->collect(wait, [&](const ReadRing::Answer& a) {
+    if (a.tag >= entries_.size() || entries_[a.tag].state != State::InFlight) return;  // a request withdrawn
     Entry& e = entries_[a.tag];
     e.state = State::Done;
     e.result = a.result;
