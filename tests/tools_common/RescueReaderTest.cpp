@@ -160,13 +160,55 @@ TEST(RescueReader, BytesReadElsewhereAreTakenOnlyWhereItWouldHaveReadThemInOneGo
        {Case{(1 << 20) - 4096, 8192, false, "over the known bad sector, near the error"},
         Case{2 << 20, 256 << 10, false, "in the careful stretch after the error"},
         Case{12 << 20, 256 << 10, true, "well past the error"}, Case{(16 << 20) - 4096, 8192, false, "past the end"}})
-    EXPECT_EQ(reader.tookCached(c.off, c.n), c.taken) << c.where;
+    EXPECT_EQ(reader.tookRead(c.off, c.n), c.taken) << c.where;
   EXPECT_EQ(reader.bytesRead(), read + (256 << 10));
   EXPECT_EQ(disk.reads, reads) << "the device is not read for it";
   // Reads go on as before around it.
   ASSERT_EQ(reader.read(13 << 20, got.data(), got.size()), got.size());
   EXPECT_TRUE(got == disk.bytes.substr(13 << 20, got.size()));
   EXPECT_EQ(reader.unreadableBlocks(), 1u);
+}
+
+// A read made ahead around the page cache, elsewhere, is asked for only where
+// the reader would read the bytes so itself, and what came of it is the
+// reader's own: a failed one is searched as the reader's own failed piece,
+// without being made again.
+TEST(RescueReader, AReadMadeAheadIsAskedForWhereItWouldReadSoAndHandedOverAsItsOwn) {
+  constexpr uint64_t kBlock = 256 << 10;
+  FailingFile disk(16 << 20);
+  const uint64_t bad = (3 << 20) / kSector + 100;  // in the block at 3 MiB
+  disk.bad.insert(bad);
+  ASSERT_EQ(::fdatasync(disk.fd), 0);
+  ::posix_fadvise(disk.fd, 0, 0, POSIX_FADV_DONTNEED);
+  if (toolio::PageCacheShare(disk.fd, 0, disk.bytes.size()) != toolio::CacheShare::None)
+    GTEST_SKIP() << "this file system keeps the file in the page cache";
+  std::string cached(1 << 20, '\0');
+  ASSERT_EQ(::pread(disk.fd, cached.data(), cached.size(), 12 << 20), static_cast<ssize_t>(cached.size()));
+  toolio::RescueReader reader(disk.fd, "disk", disk.bytes.size(), kSector);
+  reader.setReadCall(disk.call());
+  if (!reader.readsAroundCache(0, kBlock)) GTEST_SKIP() << "no reads around the page cache here";
+  EXPECT_FALSE(reader.readsAroundCache(12 << 20, kBlock)) << "what the cache holds is read through it";
+  EXPECT_FALSE(reader.readsAroundCache(100, kBlock)) << "not on sector bounds";
+  EXPECT_FALSE(reader.readsAroundCache(disk.bytes.size() - 4096, kBlock)) << "past the end";
+
+  reader.readFailed(3 << 20, kBlock, EIO);
+  EXPECT_EQ(reader.failedReads(), 1u);
+  EXPECT_EQ(disk.reads, 0u);
+  std::string got(kBlock, '\x7f');
+  ASSERT_EQ(reader.read(3 << 20, got.data(), got.size()), got.size());
+  std::string want = disk.bytes.substr(3 << 20, kBlock);
+  want.replace((bad - (3 << 20) / kSector) * kSector, kSector, kSector, '\0');
+  EXPECT_TRUE(got == want);
+  EXPECT_EQ(disk.failed, 1u) << "only the bad sector itself failed: the failed piece was not read again";
+  EXPECT_EQ(reader.unreadableBlocks(), 1u);
+  EXPECT_FALSE(reader.readsAroundCache((3 << 20) + kBlock, kBlock)) << "in the careful stretch after the error";
+  EXPECT_TRUE(reader.readsAroundCache(14 << 20, kBlock)) << "well past the error";
+  EXPECT_TRUE(reader.tookRead(14 << 20, kBlock));
+  EXPECT_EQ(reader.bytesRead(), kBlock - kSector + kBlock);
+
+  reader.readFailed(15 << 20, kBlock, ENXIO);
+  EXPECT_EQ(reader.lost().rfind("disk is no longer readable", 0), 0u) << reader.lost();
+  EXPECT_FALSE(reader.readsAroundCache(0, kBlock)) << "nothing more is read once lost";
 }
 
 // What the page cache holds is read from there and the rest around it,

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/SmallTmpfs.h"
 #include "tests/tools_delvescan/ScanSupport.h"
 #include "tools/common/PageCache.h"
 #include "tools/delvescan/samples/Samples.h"
@@ -161,8 +163,9 @@ TEST(ReadAhead, HandsOverOnlyBlocksReadWholeByTradingBuffers) {
   EXPECT_EQ(NumberedBlocks::held(slot), 4u);
 }
 
-// A block still being read is not waited for: the caller reads it itself.
-TEST(ReadAhead, ABlockStillBeingReadIsLeftToTheCaller) {
+// A block still being read is waited for and handed over: read by the
+// caller as well, it would be copied out of the page cache twice.
+TEST(ReadAhead, ABlockStillBeingReadIsWaitedForNotReadTwice) {
   NumberedBlocks file(8);
   if (!file.cached()) GTEST_SKIP() << "the file just written is not in the page cache here";
   Buffers buffers(1, 2);
@@ -171,8 +174,47 @@ TEST(ReadAhead, ABlockStillBeingReadIsLeftToTheCaller) {
   ReadAhead ahead(file.fd, file.size(), kBlock, buffers.spares, reads.call());
   EXPECT_FALSE(ahead.next(0, buffers.slots[0]));
   ASSERT_TRUE(reads.waitEntered());
-  EXPECT_FALSE(ahead.next(1, buffers.slots[0]));
-  reads.release();
+  // The read goes on once the caller has asked for the block.
+  std::atomic<bool> asking{false};
+  std::thread releaser([&] {
+    while (!asking.load()) std::this_thread::yield();
+    reads.release();
+  });
+  asking.store(true);
+  const bool handedOver = ahead.next(1, buffers.slots[0]);
+  releaser.join();
+  EXPECT_TRUE(handedOver);
+  EXPECT_EQ(NumberedBlocks::held(buffers.slots[0]), 1u);
+}
+
+// The window of blocks read ahead follows the scan forward; a check that
+// looks a block back does not move it back, so blocks the scan has already
+// taken are not read again.
+TEST(ReadAhead, AStepBackDoesNotReadTakenBlocksAgain) {
+  NumberedBlocks file(32);
+  if (!file.cached()) GTEST_SKIP() << "the file just written is not in the page cache here";
+  Buffers buffers(4, 4);
+  std::mutex mutex;
+  std::multiset<uint64_t> read;
+  ReadAhead ahead(file.fd, file.size(), kBlock, buffers.spares, [&](int fd, void* buf, size_t n, off_t off) {
+    std::lock_guard<std::mutex> lock(mutex);
+    read.insert(static_cast<uint64_t>(off) / kBlock);
+    return ::pread(fd, buf, n, off);
+  });
+  auto take = [&](uint64_t index, size_t slot) {
+    if (ahead.next(index, buffers.slots[slot])) return;
+    ASSERT_EQ(::pread(file.fd, buffers.slots[slot].data, kBlock, static_cast<off_t>(index * kBlock)),
+              static_cast<ssize_t>(kBlock));
+  };
+  take(0, 0);
+  ASSERT_TRUE(WaitReady(ahead, 1) && WaitReady(ahead, 2) && WaitReady(ahead, 3));
+  take(1, 1);
+  take(3, 2);  // a check looks ahead...
+  take(2, 3);  // ...and the scan comes back
+  for (uint64_t b = 4; b < 8; ++b) take(b, b % 4);
+  ASSERT_TRUE(WaitReady(ahead, 8));  // read once the window has moved past everything before
+  std::lock_guard<std::mutex> lock(mutex);
+  for (uint64_t b = 1; b < 8; ++b) EXPECT_LE(read.count(b), 1u) << "block " << b;
 }
 
 // A scan that jumps back and forth (a format check reads ahead, the scan
@@ -203,6 +245,47 @@ TEST(ReadAhead, JumpsBackAndForthNeverMixUpBlocks) {
     }
   }
   RecordProperty("handedOver", static_cast<int>(handedOver));
+}
+
+// On a file the system cannot read from the page cache alone (tmpfs), the
+// first refusal ends the reading ahead: nothing is handed over, and no plain
+// read stands in for the refused one.
+TEST(ReadAhead, NothingIsReadAheadWhereTheCacheAloneCannotBeRead) {
+  TempDir dir;
+  testsupport::SmallTmpfs tmpfs(dir.folder(), "1m");
+  if (!tmpfs.mounted()) GTEST_SKIP() << "no tmpfs of our own here: " << tmpfs.error();
+  const std::string path = dir / "blocks.bin";
+  std::vector<uint32_t> words(kBlock / 4);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  for (uint32_t i = 0; i < 16; ++i) {
+    std::fill(words.begin(), words.end(), i);
+    ASSERT_EQ(::write(fd, words.data(), kBlock), static_cast<ssize_t>(kBlock));
+  }
+  char probe;
+  if (toolio::ReadCachedOnly(fd, &probe, 1, 0) >= 0) {
+    ::close(fd);
+    GTEST_SKIP() << "this system reads tmpfs from the page cache alone";
+  }
+  Buffers buffers(1, 4);
+  std::mutex mutex;
+  std::vector<ssize_t> results;
+  {
+    ReadAhead ahead(fd, 16 * kBlock, kBlock, buffers.spares, [&](int f, void* buf, size_t n, off_t off) {
+      const ssize_t got = toolio::ReadCachedOnly(f, buf, n, static_cast<uint64_t>(off));
+      const int error = errno;
+      std::lock_guard<std::mutex> lock(mutex);
+      results.push_back(got);
+      errno = error;
+      return got;
+    });
+    EXPECT_FALSE(ahead.next(0, buffers.slots[0]));
+    for (uint64_t i = 1; i < 16; ++i) EXPECT_FALSE(ahead.next(i, buffers.slots[0])) << "block " << i;
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_LE(results.size(), 1u) << "read on after the first refusal";
+  for (ssize_t got : results) EXPECT_EQ(got, -1);
+  ::close(fd);
 }
 
 // A byte-by-byte scan of a cached image finds the same files and reads the

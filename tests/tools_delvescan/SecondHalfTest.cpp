@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -242,6 +245,38 @@ TEST(SecondHalf, ADeviceSourceSplitsOnlyCachedBytes) {
   DeviceSource failing(img.path, 512);
   failing.failRead = [](uint64_t, size_t) { return false; };
   EXPECT_EQ(failing.cachedCopy(0, failing.size()), nullptr);
+}
+
+size_t Threads() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
+}
+
+// A second processor counts only where the scan may run on one: with the
+// affinity narrowed to one processor, a fast scan is not split and a
+// byte-by-byte scan reads nothing ahead, both without a second thread.
+TEST(SecondHalf, NoSecondThreadWhereTheScanMayUseOneProcessor) {
+  cpu_set_t before;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+  if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "one processor here";
+  PackedImage img;
+  for (bool one : {true, false}) {
+    SCOPED_TRACE(one ? "on one processor" : "on all of them");
+    cpu_set_t set = before;
+    if (one) {
+      CPU_ZERO(&set);
+      int first = 0;
+      while (!CPU_ISSET(first, &before)) ++first;
+      CPU_SET(first, &set);
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof set, &set), 0);
+    const size_t threads = Threads();
+    DeviceSource src(img.path, 512);
+    EXPECT_EQ(src.cachedCopy(0, src.size()) == nullptr, one);
+    src.readAhead = true;
+    src.block(0);
+    EXPECT_EQ(Threads(), one ? threads : threads + 1) << "threads while reading ahead";
+  }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
 }
 
 }  // namespace

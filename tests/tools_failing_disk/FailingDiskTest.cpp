@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +13,8 @@
 #include "tests/support/ToolProcess.h"
 #include "tests/support/failing_disk/FailingDisk.h"
 #include "tools/common/OutputFile.h"
+#include "tools/common/PageCache.h"
+#include "tools/delvescan/io/ByteSource.h"
 #include "tools/delvescan/samples/Samples.h"
 
 // The scanner and the extraction tool on a disk that fails: read errors on
@@ -375,6 +378,82 @@ TEST(FailingDisk, ASalvageOfSeveralFilesEndsSoonAfterTheDiskDies) {
     EXPECT_EQ(lastBad, badSectorFirst ? "#,BadBlock,1" : "#,BadBlock,0")
         << "the dead disk's failures are no bad blocks";
   }
+}
+
+// Reads in flight ahead of the scan on a failing disk: a read that fails is
+// handed to the careful reading, which searches it without making it again,
+// so the bad sectors are counted exactly and cost no more failed reads than
+// reading one piece at a time does.
+TEST(FailingDisk, AReadInFlightThatFailsIsSearchedNotMadeAgain) {
+  TempDir dir;
+  std::string image = dir / "disk.img";
+  {
+    delvescan::samples::ImageBuilder b(image, 36);
+    b.noise(48 << 20);
+  }
+  const std::string bytes = ReadFile(image);
+  // Each past the careful stretch after the one before, so each is met by a
+  // read in flight: inside a block, at a block's end and start, and a run.
+  std::set<uint64_t> bad;
+  for (uint64_t at : {(1ull << 20) + 3000, (12ull << 20) + 262000, (23ull << 20) + 262144}) bad.insert(at / kSector);
+  for (uint64_t s = 0; s < 40; ++s) bad.insert((34ull << 20) / kSector + 300 + s);
+  std::string list;
+  for (uint64_t s : bad) list += (list.empty() ? "" : ",") + std::to_string(s);
+  uint64_t failedOneAtATime = 0;
+  for (bool inFlight : {false, true}) {
+    SCOPED_TRACE(inFlight ? "reads in flight" : "one read at a time");
+    // A failed read costs what it does on a failing disk, so both searches
+    // go sector by sector however busy the machine is.
+    FailingDisk fd(image, {"--bad=" + list, "--fail-delay-ms=20"});
+    if (!fd.mounted()) GTEST_SKIP() << fd.error();
+    delvescan::DeviceSource source(fd.path(), 512);
+    source.readInFlight = inFlight;
+    std::string got;
+    for (uint64_t off = 0; off < source.size(); off += delvescan::ByteSource::kBlockBytes) {
+      source.release(off);
+      const auto block = source.block(off);
+      got.append(reinterpret_cast<const char*>(block.data), block.valid);
+    }
+    std::string want = bytes;
+    for (uint64_t s : bad) want.replace(s * kSector, kSector, kSector, '\0');
+    EXPECT_TRUE(got == want) << "readable bytes as on the disk, unreadable ones zero";
+    EXPECT_EQ(source.badBlocks(), bad.size());
+    if (!inFlight) {
+      failedOneAtATime = fd.counts().failed;
+      continue;
+    }
+    if (source.readsInFlight() == 0) GTEST_SKIP() << "no reads around the page cache in flight on this disk here";
+    EXPECT_LE(fd.counts().failed, failedOneAtATime);
+  }
+}
+
+// The failing disk is served over FUSE, which the system cannot read from
+// the page cache alone: a read of the cache alone declines without reaching
+// the disk, so only the rescue reader reads it, and the scan neither splits
+// nor reads ahead beside it.
+TEST(FailingDisk, AReadOfTheCacheAloneNeverReachesTheDisk) {
+  TempDir dir;
+  std::string image = dir / "disk.img";
+  {
+    delvescan::samples::ImageBuilder b(image, 35);
+    b.noise(4 << 20);
+  }
+  FailingDisk fd(image, {});
+  if (!fd.mounted()) GTEST_SKIP() << fd.error();
+  const int disk = ::open(fd.path().c_str(), O_RDONLY);
+  ASSERT_GE(disk, 0);
+  fd.command("reset");
+  char buffer[4096];
+  EXPECT_EQ(toolio::ReadCachedOnly(disk, buffer, sizeof buffer, 1 << 20), -1);
+  EXPECT_EQ(toolio::ReadCachedOnly(disk, buffer, sizeof buffer, 2 << 20), -1) << "declined again";
+  EXPECT_EQ(fd.counts().reads, 0u);
+  // Read once through the cache, so the cache holds the disk.
+  std::string whole(4 << 20, '\0');
+  for (size_t at = 0; at < whole.size(); at += 1 << 20)
+    ASSERT_EQ(::pread(disk, whole.data() + at, 1 << 20, static_cast<off_t>(at)), 1 << 20);
+  ::close(disk);
+  delvescan::DeviceSource source(fd.path(), 512);
+  EXPECT_EQ(source.cachedCopy(0, source.size()), nullptr) << "no second half from a copy it cannot read";
 }
 
 }  // namespace

@@ -82,17 +82,21 @@ RescueReader::Result RescueReader::call(bool direct, void* buf, size_t count, ui
       fd = fd_;
       continue;
     }
-    ++failedReads_;
-    failureCost_.add(seconds);
-    if (IsMediaError(error)) {
-      carefulUntil_ = std::max(carefulUntil_, off + count + kCarefulBytes);
-      return {Outcome::Failed, 0};
-    }
-    lose(Gone(error)
-             ? name_ + " is no longer readable: " + std::strerror(error) + " (at byte " + std::to_string(off) + ")"
-             : "cannot read " + name_ + " at byte " + std::to_string(off) + ": " + std::strerror(error));
-    return {Outcome::Lost, 0};
+    return failed(error, count, off, seconds);
   }
+}
+
+RescueReader::Result RescueReader::failed(int error, size_t count, uint64_t off, std::optional<double> seconds) {
+  ++failedReads_;
+  if (seconds) failureCost_.add(*seconds);
+  if (IsMediaError(error)) {
+    carefulUntil_ = std::max(carefulUntil_, off + count + kCarefulBytes);
+    return {Outcome::Failed, 0};
+  }
+  lose(Gone(error)
+           ? name_ + " is no longer readable: " + std::strerror(error) + " (at byte " + std::to_string(off) + ")"
+           : "cannot read " + name_ + " at byte " + std::to_string(off) + ": " + std::strerror(error));
+  return {Outcome::Lost, 0};
 }
 
 void RescueReader::markBad(uint64_t from, uint64_t to) {
@@ -236,19 +240,29 @@ size_t RescueReader::searchSector(uint64_t pos, uint64_t stop, uint8_t* dst) {
 // Whether [pos, stop) is in the page cache, asked for the stretch ahead at
 // once. A page dropped between the question and its read is read through
 // the cache from the device, as one dropped right after a question about it
-// alone would be: a read that fails there is searched as any other.
+// alone would be: a read that fails there is searched as any other. A page
+// the cache took in meanwhile is read around it, which costs a device read
+// and no more.
 bool RescueReader::inPageCache(uint64_t pos, uint64_t stop) {
   if (pos >= cachedFrom_ && stop <= cachedTo_) return true;
+  if (pos >= bareFrom_ && stop <= bareTo_) return false;
   const bool uneven = pos >= unevenFrom_ && stop <= unevenTo_;
   const uint64_t ahead = std::min(size_.value_or(stop), pos + kCacheLookAheadBytes);
   if (!uneven && ahead > stop) {
-    if (InPageCache(fd_, pos, ahead)) {
-      cachedFrom_ = pos;
-      cachedTo_ = ahead;
-      return true;
+    switch (PageCacheShare(fd_, pos, ahead)) {
+      case CacheShare::All:
+        cachedFrom_ = pos;
+        cachedTo_ = ahead;
+        return true;
+      case CacheShare::None:
+        bareFrom_ = pos;
+        bareTo_ = ahead;
+        return false;
+      case CacheShare::Part:
+        unevenFrom_ = pos;
+        unevenTo_ = ahead;
+        break;
     }
-    unevenFrom_ = pos;
-    unevenTo_ = ahead;
   }
   return InPageCache(fd_, pos, stop);
 }
@@ -352,20 +366,40 @@ void RescueReader::comeBack() {
   pendingFrom_ = pendingTo_ = 0;
 }
 
-bool RescueReader::tookCached(uint64_t off, size_t n) {
+// Whether read() would read [off, off + n) in one piece now: nothing is
+// lost, searched, skipped or known bad there, and no careful stretch reads it
+// in chunks.
+bool RescueReader::readsWhole(uint64_t off, size_t n) const {
   if (!lost_.empty() || n == 0 || off > UINT64_MAX - n) return false;
   const uint64_t end = off + n;
   uint64_t a, b;
-  if ((size_ && end > *size_) || off < carefulUntil_ || off < searchUntil_ ||
-      (inRun_ && runTo_ - runFrom_ >= kSkipAfterBytes) || unreadable_.firstOverlap(off, end, &a, &b))
-    return false;
+  return !((size_ && end > *size_) || off < carefulUntil_ || off < searchUntil_ ||
+           (inRun_ && runTo_ - runFrom_ >= kSkipAfterBytes) || unreadable_.firstOverlap(off, end, &a, &b));
+}
+
+bool RescueReader::readsAroundCache(uint64_t off, size_t n) {
+  return readsWhole(off, n) && off % sector_ == 0 && n % sector_ == 0 && directFd() != fd_ &&
+         !inPageCache(off, off + n);
+}
+
+bool RescueReader::tookRead(uint64_t off, size_t n) {
+  if (!readsWhole(off, n)) return false;
   if (n == sector_) return false;  // a one-sector read is timed for the search's costs: read() does that
   // What read() does around one piece that read well whole.
   ended_ = false;
   pendingFrom_ = pendingTo_ = 0;
   bytesRead_ += n;
-  readWell(AlignDown(end - 1, sector_));
+  readWell(AlignDown(off + n - 1, sector_));
   return true;
+}
+
+void RescueReader::readFailed(uint64_t off, size_t n, int error) {
+  if (!lost_.empty() || n == 0 || off > UINT64_MAX - n) return;
+  if (failed(error, n, off, std::nullopt).outcome != Outcome::Failed) return;
+  // What piece() does after a read around the cache failed: the bad sector
+  // may lie anywhere in it.
+  searchUntil_ = AlignUp(off + n, sector_);
+  badWithin_ = searchUntil_;
 }
 
 size_t RescueReader::read(uint64_t off, void* out, size_t n) {

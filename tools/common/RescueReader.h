@@ -71,12 +71,27 @@ class RescueReader {
   // delivered as zeros.
   size_t read(uint64_t off, void* out, size_t n);
 
-  // The n bytes at off were read well through the page cache elsewhere (read
-  // ahead on another thread): counted as this reader's own read of them, and
-  // true. False, with nothing changed, where this reader would not have read
-  // them in one read through the page cache (in a careful stretch after an
-  // error, over a known bad sector, once lost): the caller reads them with read().
-  bool tookCached(uint64_t off, size_t n);
+  // Whether read() would now read the n bytes at off from the device in one
+  // read around the page cache: a healthy stretch the cache does not hold. A
+  // caller may then read them so ahead of time, while it works on what it
+  // has, and hand over what came of it: tookRead() or readFailed().
+  bool readsAroundCache(uint64_t off, size_t n);
+
+  // The n bytes at off were read well elsewhere (read ahead through the page
+  // cache on another thread, or around it while the caller worked): counted
+  // as this reader's own read of them, and true. False, with nothing
+  // changed, where this reader would not have read them in one read (in a
+  // careful stretch after an error, over a known bad sector, once lost): the
+  // caller reads them with read().
+  bool tookRead(uint64_t off, size_t n);
+
+  // A read of the n bytes at off around the page cache, made ahead of time
+  // elsewhere, failed with `error`: counted as this reader's own failed read,
+  // with what follows from it (a device that is gone is lost), but not timed:
+  // a read queued behind others says nothing of what a failed read costs.
+  // Called right before read(off, ...), which then searches the bytes as it
+  // searches a piece of its own that failed: the failed read is not made again.
+  void readFailed(uint64_t off, size_t n, int error);
 
   // What happened once the device stopped answering; empty while it answers.
   const std::string& lost() const { return lost_; }
@@ -127,6 +142,10 @@ class RescueReader {
   };
 
   Result call(bool direct, void* buf, size_t count, uint64_t off);
+  // Counts a failed read of count bytes at off, and its time where known,
+  // and what it means: Failed for a media error (a careful stretch follows),
+  // else Lost.
+  Result failed(int error, size_t count, uint64_t off, std::optional<double> seconds);
   // One read of up to `limit` bytes from pos, around the page cache where
   // the system allows it.
   size_t piece(uint64_t pos, uint64_t stop, uint8_t* dst, uint64_t limit);
@@ -138,6 +157,7 @@ class RescueReader {
   // when bad. Read, Failed, Ended or Lost.
   Outcome sector(uint64_t s, uint8_t* into);
   bool byHalves() const;
+  bool readsWhole(uint64_t off, size_t n) const;
   void markBad(uint64_t from, uint64_t to);
   void confirmHeld();
   // The device answered, up to the sector at lastSector: a run of bad
@@ -192,9 +212,10 @@ class RescueReader {
   uint64_t pendingTo_ = 0;
   uint8_t* pendingDst_ = nullptr;
   std::optional<uint64_t> lastGood_;  // a sector that read well
-  // A stretch the page cache held whole when it was asked, and one it did
-  // not (there each read is asked about on its own).
+  // A stretch the page cache held whole when it was asked, one it held none
+  // of, and one it held part of (there each read is asked about on its own).
   uint64_t cachedFrom_ = 0, cachedTo_ = 0;
+  uint64_t bareFrom_ = 0, bareTo_ = 0;
   uint64_t unevenFrom_ = 0, unevenTo_ = 0;
   std::string lost_;
 };

@@ -100,7 +100,7 @@ Extractor::Result Extractor::copy(int source, const std::string& sourceName, uin
       }
       // What the kernel copied read well: the reader knows a sector to ask
       // again when a read fails.
-      if (sent > 0) reader.tookCached(pos, sent);
+      if (sent > 0) reader.tookRead(pos, sent);
       if (toolio::IsMediaError(failure) && !reader.stillAnswering()) return lost(reader, sent);
     }
     size_t got = sent < want ? reader.read(pos + sent, buffer_.data(), static_cast<size_t>(want - sent)) : 0;

@@ -1,15 +1,16 @@
 #include "tools/delvescan/io/ByteSource.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
-#include <thread>
 
 #include "tools/common/PageCache.h"
+#include "tools/common/Processors.h"
 #include "tools/common/SourceFile.h"
 
 namespace delvescan {
@@ -34,6 +35,9 @@ namespace {
 constexpr size_t kSlots = (16 << 20) / ByteSource::kBlockBytes;
 // Blocks read ahead of the scan on a second core.
 constexpr size_t kAheadBlocks = 8;
+// Blocks read ahead of the scan from the device, in flight at once.
+constexpr size_t kInFlightBlocks = 16;
+constexpr size_t kHugePageBytes = 2 << 20;
 }  // namespace
 
 DeviceSource::DeviceSource(const std::string& path, uint64_t badBlockSize) {
@@ -65,23 +69,37 @@ DeviceSource::DeviceSource(DeviceSource& of, CachedOnly) : size_(of.size_), orig
 }
 
 void DeviceSource::makeSlots() {
-  // One mapping for every block: the memory is taken and given back once.
+  // One mapping for every block: the memory is taken and given back once, in
+  // huge pages where the system gives them. A read around the page cache
+  // then hands the device a few large pieces of memory, not one per small
+  // page: a virtual disk read 1 MiB that way three times as fast.
+  const size_t bytes = (kSlots + kAheadBlocks + kInFlightBlocks) * kBlockBytes;
   void* p = nullptr;
-  if (::posix_memalign(&p, 4096, (kSlots + kAheadBlocks) * kBlockBytes) != 0) throw DeviceError("out of memory");
+  if (::posix_memalign(&p, kHugePageBytes, bytes) != 0) throw DeviceError("out of memory");
+#ifdef MADV_HUGEPAGE
+  ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
   memory_ = static_cast<uint8_t*>(p);
   slots_.resize(kSlots);
   for (size_t i = 0; i < kSlots; ++i) slots_[i].buffer.data = memory_ + i * kBlockBytes;
 }
 
+std::vector<BlockBuffer> DeviceSource::spares(size_t first, size_t count) const {
+  std::vector<BlockBuffer> buffers(count);
+  for (size_t i = 0; i < count; ++i) buffers[i].data = memory_ + (kSlots + first + i) * kBlockBytes;
+  return buffers;
+}
+
 std::unique_ptr<ByteSource> DeviceSource::cachedCopy(uint64_t from, uint64_t to) {
-  if (!reader_ || !sized() || failRead || from >= to || to > size_ || std::thread::hardware_concurrency() < 2 ||
-      !toolio::InPageCache(fd_, from, to))
+  if (!reader_ || !sized() || failRead || from >= to || to > size_ || toolio::UsableProcessors() < 2 ||
+      !toolio::InPageCache(fd_, from, to) || !toolio::ReadsCachedOnly(fd_, from))
     return nullptr;
   return std::unique_ptr<ByteSource>(new DeviceSource(*this, CachedOnly{}));
 }
 
 DeviceSource::~DeviceSource() {
   readAhead_.reset();  // its thread writes into memory_
+  inFlight_.reset();   // and so do the reads in flight
   std::free(memory_);
   reader_.reset();
   if (fd_ >= 0) ::close(fd_);
@@ -95,10 +113,7 @@ size_t DeviceSource::fill(Slot& slot, uint64_t index) {
     want = static_cast<size_t>(std::min<uint64_t>(kBlockBytes, size_ - start));
   }
   if (!reader_) return fillFromCache(slot, start, want);
-  // A block read ahead whole is the reader's own read of it, where the reader
-  // would have read it in one go through the page cache; else it reads it.
-  if (ReadAhead* ahead = readingAhead(); ahead && ahead->next(index, slot.buffer) && reader_->tookCached(start, want))
-    return want;
+  if (takenAhead(slot, index, start, want)) return want;
   slot.buffer.map(kBlockBytes);
   size_t got = reader_->read(start, slot.buffer.data, want);
   if (!reader_->lost().empty()) throw DeviceError(reader_->lost());
@@ -115,21 +130,43 @@ size_t DeviceSource::fillFromCache(Slot& slot, uint64_t start, size_t want) {
   return want;
 }
 
+// A block read ahead whole, through the page cache on the other core or
+// around it in flight, is the reader's own read of it where the reader would
+// have read it in one go; a read in flight that failed is the reader's own
+// failed read, which its read of the block then searches. Else the block is
+// the reader's to read.
+bool DeviceSource::takenAhead(Slot& slot, uint64_t index, uint64_t start, size_t want) {
+  if (ReadAhead* ahead = readingAhead(); ahead && ahead->next(index, slot.buffer) && reader_->tookRead(start, want))
+    return true;
+  ReadsInFlight* reads = readingInFlight();
+  if (!reads) return false;
+  reads->readFrom(index, [this](uint64_t at, size_t n) { return reader_->readsAroundCache(at, n); });
+  const ReadsInFlight::Taken taken = reads->take(index, slot.buffer);
+  if (taken.kind == ReadsInFlight::Taken::Kind::Read) return reader_->tookRead(start, want);
+  if (taken.kind == ReadsInFlight::Taken::Kind::Failed) reader_->readFailed(start, want, taken.error);
+  return false;
+}
+
 ReadAhead* DeviceSource::readingAhead() {
   if (!readAhead || failRead) return nullptr;
   if (!readAheadTried_) {
     readAheadTried_ = true;
-    if (sized() && std::thread::hardware_concurrency() >= 2) {
-      std::vector<BlockBuffer> spares(kAheadBlocks);
-      for (size_t i = 0; i < kAheadBlocks; ++i) spares[i].data = memory_ + (kSlots + i) * kBlockBytes;
+    if (sized() && toolio::UsableProcessors() >= 2) {
       try {
-        readAhead_ = std::make_unique<ReadAhead>(fd_, size_, kBlockBytes, std::move(spares), readAheadCall);
+        readAhead_ = std::make_unique<ReadAhead>(fd_, size_, kBlockBytes, spares(0, kAheadBlocks), readAheadCall);
       } catch (const std::system_error&) {
         // No second thread: every block is read here, as it would be anyway.
       }
     }
   }
   return readAhead_.get();
+}
+
+ReadsInFlight* DeviceSource::readingInFlight() {
+  if (!readInFlight || failRead || !sized()) return nullptr;
+  if (!inFlight_)
+    inFlight_ = std::make_unique<ReadsInFlight>(fd_, size_, kBlockBytes, spares(kAheadBlocks, kInFlightBlocks));
+  return inFlight_.get();
 }
 
 ByteSource::Block DeviceSource::block(uint64_t off) {

@@ -12,6 +12,7 @@
 
 #include "tools/common/RescueReader.h"
 #include "tools/delvescan/io/ReadAhead.h"
+#include "tools/delvescan/io/ReadsInFlight.h"
 #include "tools/delvescan/io/SearchMemo.h"
 
 namespace delvescan {
@@ -121,8 +122,17 @@ class DeviceSource : public ByteSource {
   bool readAhead = false;
   ReadAhead::ReadCall readAheadCall;
 
-  // Refused without a size, on one core, with the failing-read hook set, or
-  // where the page cache lacks any of the range.
+  // Whether the blocks ahead of the scan that the page cache does not hold
+  // are read from the device while the scan works, several in flight at once
+  // (ReadsInFlight), where the rescue reader would read them whole around
+  // the cache. No block is read so while failRead is set.
+  bool readInFlight = true;
+  // Reads made in flight so far (tests).
+  uint64_t readsInFlight() const { return inFlight_ ? inFlight_->reads() : 0; }
+
+  // Refused without a size, where the scan may not use a second processor,
+  // with the failing-read hook set, where the page cache lacks any of the
+  // range, or where the system cannot read the source from the cache alone.
   std::unique_ptr<ByteSource> cachedCopy(uint64_t from, uint64_t to) override;
 
  private:
@@ -136,11 +146,16 @@ class DeviceSource : public ByteSource {
   // A copy of `of` that reads only from the page cache (cachedCopy).
   DeviceSource(DeviceSource& of, CachedOnly);
   void makeSlots();
+  // Buffers beyond the slots, for reads ahead: count of them from the first.
+  std::vector<BlockBuffer> spares(size_t first, size_t count) const;
   size_t fill(Slot& slot, uint64_t index);
+  bool takenAhead(Slot& slot, uint64_t index, uint64_t start, size_t want);
   size_t fillFromCache(Slot& slot, uint64_t start, size_t want);
   // The read-ahead, started at the first read it can serve; null where it
-  // cannot (an unsized device, one core, no thread) or must not run.
+  // cannot (an unsized device, one usable processor, no thread) or must not run.
   ReadAhead* readingAhead();
+  // The reads in flight, null where they must not be made.
+  ReadsInFlight* readingInFlight();
 
   int fd_ = -1;
   uint64_t size_ = 0;
@@ -155,6 +170,7 @@ class DeviceSource : public ByteSource {
   uint64_t endedAt_ = UINT64_MAX;
   std::unique_ptr<ReadAhead> readAhead_;
   bool readAheadTried_ = false;
+  std::unique_ptr<ReadsInFlight> inFlight_;
 };
 
 // Bytes held in memory; for tests of single formats.

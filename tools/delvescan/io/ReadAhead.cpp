@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "tools/common/PageCache.h"
@@ -40,18 +41,28 @@ bool ReadAhead::next(uint64_t index, BlockBuffer& into) {
   bool wake = false;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    // A block still being read is not waited for: the caller reads it in the
-    // meantime, and the worker's copy of it is dropped as left behind.
-    for (Entry& e : entries_) {
-      if (e.index != index || e.state == State::Empty || e.state == State::Reading) continue;
-      whole = e.state == State::Ready;
-      if (whole) std::swap(e.buffer, into);
-      e.state = State::Empty;
-      break;
+    // A block still being read is waited for: read here as well, it would be
+    // copied out of the page cache twice.
+    auto held = [&]() -> Entry* {
+      for (Entry& e : entries_)
+        if (e.index == index && e.state != State::Empty) return &e;
+      return nullptr;
+    };
+    Entry* e = held();
+    while (e && e->state == State::Reading) {
+      read_.wait(lock);
+      e = held();
+    }
+    if (e) {
+      whole = e->state == State::Ready;
+      if (whole) std::swap(e->buffer, into);
+      e->state = State::Empty;
     }
     // Moved in the same hold of the lock as the take: the worker never sees
-    // this block wanted and unheld, so it is not read twice.
-    from_ = index + 1;
+    // this block wanted and unheld, so it is not read twice. A step back by
+    // less than the window is a check looking at a block the scan has
+    // passed, whose neighbours the caller holds: the window stays ahead.
+    if (from_ == UINT64_MAX || index + 1 > from_ || from_ - (index + 1) > entries_.size()) from_ = index + 1;
     // A sleeping worker is woken for a few blocks at once, not for each:
     // every wake-up costs both cores a call into the system.
     wake = waiting_ && free() >= (entries_.size() + 1) / 2;
@@ -66,7 +77,8 @@ bool ReadAhead::ready(uint64_t index) {
                      [&](const Entry& e) { return e.state == State::Ready && e.index == index; });
 }
 
-// What the scan has gone past, or jumped away from, is no longer wanted.
+// What the scan has gone past, or jumped away from, is wanted less than what
+// lies ahead of it: its entry may be read into.
 bool ReadAhead::stale(const Entry& e) const {
   return (e.state == State::Ready || e.state == State::Refused) &&
          (e.index < from_ || e.index - from_ >= entries_.size());
@@ -80,10 +92,16 @@ size_t ReadAhead::free() const {
 bool ReadAhead::pick(Entry** entry, uint64_t* index) {
   if (from_ == UINT64_MAX) return false;
   const uint64_t to = from_ + entries_.size();
+  // An empty entry, else one whose block the scan has gone past or jumped
+  // away from, the lowest first: kept until its place is needed, since the
+  // scan comes back a block now and then (a check that looked ahead of it).
   Entry* empty = nullptr;
   for (Entry& e : entries_) {
-    if (stale(e)) e.state = State::Empty;
-    if (e.state == State::Empty && !empty) empty = &e;
+    if (e.state == State::Empty) {
+      empty = &e;
+      break;
+    }
+    if (stale(e) && (!empty || e.index < empty->index)) empty = &e;
   }
   if (!empty) return false;
   for (uint64_t i = from_; i < to && i * blockBytes_ < size_; ++i) {
@@ -102,7 +120,7 @@ void ReadAhead::work() {
   for (;;) {
     Entry* e = nullptr;
     uint64_t index = 0;
-    while (!stop_ && !pick(&e, &index)) {
+    while (!stop_ && (declines_ || !pick(&e, &index))) {
       waiting_ = true;
       wanted_.wait(lock);
       waiting_ = false;
@@ -116,6 +134,7 @@ void ReadAhead::work() {
     lock.lock();
     e->buffer = buffer;
     e->state = whole ? State::Ready : State::Refused;
+    read_.notify_one();
   }
 }
 
@@ -132,6 +151,10 @@ bool ReadAhead::readWhole(BlockBuffer& buffer, uint64_t index) {
     // and the caller reads the block.
     got = toolio::ReadCachedOnly(fd_, buffer.data, want, start);
   }
+  // Where the system cannot read from the cache alone (tmpfs, FUSE), nothing
+  // more is read here: a plain read would wait for the device, beside the
+  // caller's careful reads. Every block is the caller's, as without this.
+  if (got < 0 && errno == EOPNOTSUPP) declines_ = true;
   return got == static_cast<ssize_t>(want);
 }
 

@@ -43,8 +43,9 @@ class ReadAhead {
 
   // The scan needs block `index` now, and the ones after it next. True when
   // it was read ahead whole: its buffer and `into` trade places (no copy),
-  // and `into` holds its bytes. False when it was not, or is still being
-  // read: the caller reads it itself.
+  // and `into` holds its bytes; a block still being read is waited for (a
+  // copy out of the page cache, never a wait for the device), not read
+  // twice. False when it was not read ahead whole: the caller reads it.
   bool next(uint64_t index, BlockBuffer& into);
 
   // Whether block `index` was read ahead whole and waits to be taken (tests).
@@ -61,8 +62,9 @@ class ReadAhead {
   void work();
   // Whether the block was read whole, from the page cache only.
   bool readWhole(BlockBuffer& buffer, uint64_t index);
-  // The first block in the window ahead that nobody holds, and an empty
-  // entry to read it into; false when there is none.
+  // The first block in the window ahead that nobody holds, and an entry to
+  // read it into (an empty one, else one the scan went past); false when
+  // there is none.
   bool pick(Entry** entry, uint64_t* index);
   bool stale(const Entry& e) const;
   // Entries the worker may read into now.
@@ -73,12 +75,17 @@ class ReadAhead {
   const size_t blockBytes_;
   ReadCall call_;
 
+  // Shared by the caller and the worker, under mutex_.
   std::mutex mutex_;
   std::condition_variable wanted_;  // the worker waits here for entries to empty
+  std::condition_variable read_;    // the caller waits here for a block being read
   std::vector<Entry> entries_;      // an entry's buffer is the worker's alone while Reading
   uint64_t from_ = UINT64_MAX;      // the window ahead starts here (none yet)
   bool stop_ = false;
   bool waiting_ = false;  // the worker sleeps on wanted_
+  // The worker's alone: the system cannot read from the cache alone, so
+  // nothing more is read.
+  bool declines_ = false;
   std::thread worker_;
 };
 
