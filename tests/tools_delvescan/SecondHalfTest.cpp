@@ -148,6 +148,41 @@ TEST(SecondHalf, WaitsForTheOtherScanToLeaveAFileThisOneNeverSaw) {
   }
 }
 
+// The same for the part of a page that is surely its own (its prolog, up to
+// the html tag) where the page's end is not known: a cut-short page whose
+// comment begins inside another file's bytes and runs on past that file's
+// end, over a document this core finds. The other core, which never saw the
+// outer file, steps over the prolog; nothing is taken over from it until it
+// stands past that too.
+TEST(SecondHalf, WaitsForTheOtherScanToLeaveAPagesOwnPartThisOneNeverSaw) {
+  TempDir dir;
+  samples::Rng rng(9);
+  std::string bytes = samples::Noise(4096, rng);
+  const uint64_t outer = bytes.size();
+  std::string picture = samples::Make("wav", 40000, rng);
+  const size_t pageAt = (picture.size() - 1000) / 512 * 512;  // a block start inside the picture
+  const std::string comment = "<!-- a licence note\n" + std::string(picture.size() - pageAt - 21, 'x');
+  picture.replace(pageAt, comment.size(), comment);
+  bytes += picture;
+  bytes += std::string((512 - bytes.size() % 512) % 512, ' ');
+  const uint64_t document = bytes.size();
+  bytes += samples::Make("rtf", 1500, rng);
+  bytes += "\n-->\n<!DOCTYPE html>\n<html>\n<body>\n<p>the page is cut short here\n";
+  bytes += samples::Noise(8192 - bytes.size() % 512, rng);
+  const std::string path = dir / "page-over-two-files.bin";
+  std::ofstream(path, std::ios::binary) << bytes;
+
+  CopyingSource whole(path);
+  const auto alone = ScanSplit(whole, 0);
+  ASSERT_EQ(alone.size(), 2u);
+  EXPECT_EQ(alone[0].start, outer);
+  EXPECT_EQ(alone[1].start, document);
+  for (uint64_t at : {outer + 1024, outer + pageAt}) {
+    CopyingSource src(path);
+    EXPECT_EQ(ScanSplit(src, at), alone) << "second half from " << at;
+  }
+}
+
 // The finds past the hand-over are the other core's: a file its copy lacks
 // is not reported, and all before it are.
 TEST(SecondHalf, TakesTheSecondHalfsFindsFromTheOtherCore) {

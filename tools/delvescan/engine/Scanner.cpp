@@ -236,13 +236,11 @@ void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& list
     if (hit->kind >= t.labels.size()) throw std::logic_error("the " + info.family + " family reported a kind it lacks");
     lastTried = start;
     if (!t.labels[hit->kind].admitted) return;
-    listener.found(Found{start, hit->length, &t, hit->kind, hit->estimated});
     // A file whose end is certain holds no other file's start, nor does the
     // part of one that is surely its own.
-    if (!hit->estimated)
-      skipUntil = start + hit->length;
-    else
-      skipUntil = std::max(skipUntil, start + std::min(hit->owned, hit->length));
+    const uint64_t claimed = hit->estimated ? std::min(hit->owned, hit->length) : hit->length;
+    listener.found(Found{start, hit->length, &t, hit->kind, hit->estimated, claimed});
+    skipUntil = std::max(skipUntil, start + claimed);
   };
 
   hs_stream_t* stream = nullptr;

@@ -18,6 +18,10 @@ struct Found {
   const Target* target = nullptr;
   size_t kind = 0;
   bool estimated = false;
+  // Bytes from the start in which no other file begins: the whole file when
+  // its end is certain, else the part that is surely its own. The scan steps
+  // over them.
+  uint64_t claimed = 0;
   const Label& label() const { return target->labels[kind]; }
 };
 

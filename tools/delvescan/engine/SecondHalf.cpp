@@ -63,7 +63,7 @@ bool SecondHalf::agreesAt(uint64_t p, const std::function<void()>& meanwhile) {
   await(meanwhile);
   if (!whole_ || p < from_) return false;
   for (; passed_ < found_.size() && found_[passed_].start < p; ++passed_)
-    if (!found_[passed_].estimated) steppedTo_ = found_[passed_].start + found_[passed_].length;
+    steppedTo_ = std::max(steppedTo_, found_[passed_].start + found_[passed_].claimed);
   return steppedTo_ <= p;
 }
 

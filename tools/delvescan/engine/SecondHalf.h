@@ -15,10 +15,11 @@ namespace delvescan {
 
 // The second half of a fast scan whose bytes the page cache holds, scanned
 // on another core from a cached copy of the device while this core scans the
-// first half. A scan's next step depends only on where it stands and on the
-// end of the last file it stepped over, so the two scans agree from the first
-// place past the half where neither stands inside a file it found: this core
-// scans on to that place and takes the other's finds from there.
+// first half. A scan's next step depends only on where it stands and on how
+// far the files it found claim the bytes after them, so the two scans agree
+// from the first place past the half where neither stands inside what a file
+// it found claims: this core scans on to that place and takes the other's
+// finds from there.
 class SecondHalf {
  public:
   using Scan = std::function<void(ByteSource&, const ScanRequest&, ScanListener&)>;
@@ -58,7 +59,7 @@ class SecondHalf {
   std::condition_variable ended_;
   bool finished_ = false;   // the thread is done with everything above (under mutex_)
   size_t passed_ = 0;       // finds before the last place asked about
-  uint64_t steppedTo_ = 0;  // the end of the last of those whose end is exact
+  uint64_t steppedTo_ = 0;  // the furthest those claim (Found::claimed)
   std::thread thread_;
 };
 
