@@ -77,7 +77,8 @@ class Extractor {
     template <typename U>
     PageAligned(const PageAligned<U>&) {}
     T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kPage)); }
-    void deallocate(T* p, size_t n) { ::operator delete(p, n * sizeof(T), kPage); }
+    // The unsized form: clang declares the sized one only with -fsized-deallocation.
+    void deallocate(T* p, size_t) { ::operator delete(p, kPage); }
     bool operator==(const PageAligned&) const = default;
   };
   std::vector<uint8_t, PageAligned<uint8_t>> buffer_;
