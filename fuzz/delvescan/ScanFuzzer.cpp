@@ -1,7 +1,7 @@
 // The scanner over an in-memory device that holds the input at its start and
 // zeros after it: a fragment of an old file on a large, mostly empty disk.
-// Every built-in family and two custom formats take part, and files are
-// followed to the device's end. A check whose cost the bytes can blow up
+// Every built-in family and two custom formats take part (FuzzFormats.h), and
+// files are followed to the device's end. A check whose cost the bytes can blow up
 // shows as a crash here (more device reads than a few passes over the whole
 // device), as a timeout (-timeout) or as an allocation over -malloc_limit_mb;
 // memory errors show through the sanitizers.
@@ -15,10 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "tools/delvescan/engine/FormatList.h"
-#include "tools/delvescan/engine/Scanner.h"
-#include "tools/delvescan/formats/BuiltInFormats.h"
-#include "tools/delvescan/formats/CustomFormats.h"
+#include "fuzz/delvescan/FuzzFormats.h"
 
 namespace {
 
@@ -62,31 +59,10 @@ struct Quiet : ScanListener {
   void progress(uint64_t) override {}
 };
 
-struct Formats {
-  std::vector<std::unique_ptr<Format>> builtIn = BuiltInFormats();
-  std::vector<std::unique_ptr<Format>> custom;
-  std::unique_ptr<Scanner> scanner;
-  Formats() {
-    ledger::CustomFormat box;  // a start that begins with zero bytes, and an end
-    box.name = "Box";
-    box.maxKB = 64;
-    box.starts = {{0, {0, 0, 0, 0x18, 'f', 't', 'y', 'p'}}};
-    box.ends = {{2, {'E', 'N', 'D', 'X'}}};
-    ledger::CustomFormat far;  // a second start far into the file, no end
-    far.name = "Far";
-    far.maxKB = 1024;
-    far.starts = {{0, {'C', 'U', 'S', 'T'}}, {4000, {'M', 'A', 'R', 'K'}}};
-    for (auto& def : {box, far}) custom.push_back(MakeCustomFormat(def));
-    auto targets = SelectTargets(builtIn, DefaultFormatList(builtIn), "11111");
-    for (auto& t : CustomTargets(custom)) targets.push_back(std::move(t));
-    scanner = std::make_unique<Scanner>(std::move(targets));
-  }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Formats formats;
+  static FuzzFormats formats;
   ZeroTailSource source(data, size, kDeviceBytes);
   for (bool byteByByte : {true, false}) {
     ScanRequest rq;
