@@ -177,6 +177,11 @@ RescueReader::Outcome RescueReader::sector(uint64_t s, uint8_t* into) {
     return Outcome::Read;
   }
   if (r.outcome != Outcome::Failed) return r.outcome;
+  badSector(s);
+  return Outcome::Failed;
+}
+
+void RescueReader::badSector(uint64_t s) {
   markBad(s, s + sector_);
   badWithin_ = 0;
   // The sector behind a bad one is read on its own as well: bad sectors come in runs.
@@ -196,7 +201,6 @@ RescueReader::Outcome RescueReader::sector(uint64_t s, uint8_t* into) {
              sectors >= settings_.askAfterBadSectors && (sectors & (sectors - 1)) == 0) {
     stillAnswers();  // at 16, 32, 64, ... bad sectors in a row: one good read each while the device answers
   }
-  return Outcome::Failed;
 }
 
 void RescueReader::Cost::add(double seconds) {
@@ -299,6 +303,11 @@ size_t RescueReader::piece(uint64_t pos, uint64_t stop, uint8_t* dst, uint64_t l
       return take;
     }
     case Outcome::Failed:
+      // A sector read alone that failed is the bad one: not read again.
+      if (direct && b - a == sector_) {
+        badSector(a);
+        return 0;
+      }
       // Around the page cache the bad sector may lie anywhere in the piece;
       // through it, the kernel has already read up to the first bad page.
       searchUntil_ = direct ? b : AlignUp(pos + 1, PageBytes());
@@ -377,8 +386,10 @@ bool RescueReader::readsWhole(uint64_t off, size_t n) const {
            (inRun_ && runTo_ - runFrom_ >= kSkipAfterBytes) || unreadable_.firstOverlap(off, end, &a, &b));
 }
 
+// Not one sector alone: read() times such a read for the search's costs, and
+// tookRead() leaves it to read().
 bool RescueReader::readsAroundCache(uint64_t off, size_t n) {
-  return readsWhole(off, n) && off % sector_ == 0 && n % sector_ == 0 && directFd() != fd_ &&
+  return readsWhole(off, n) && off % sector_ == 0 && n % sector_ == 0 && n != sector_ && directFd() != fd_ &&
          !inPageCache(off, off + n);
 }
 

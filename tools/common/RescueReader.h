@@ -156,6 +156,9 @@ class RescueReader {
   // Reads one sector at s into the aligned buffer at `into`; records it
   // when bad. Read, Failed, Ended or Lost.
   Outcome sector(uint64_t s, uint8_t* into);
+  // The sector at s failed when read alone: it is bad, and the current run
+  // of bad sectors grows or a new one begins.
+  void badSector(uint64_t s);
   bool byHalves() const;
   bool readsWhole(uint64_t off, size_t n) const;
   void markBad(uint64_t from, uint64_t to);
