@@ -215,7 +215,7 @@ struct Buffer {
 // random map, the page cache holding none, all or some of it, either search,
 // and pieces read until the end with jumps ahead and back. The first piece
 // that departs from the model stops the test with its case.
-TEST(RescueReader, RandomBadSectorsAndReadsMatchAPlainModel) {
+TEST(RescueReaderAtRandom, BadSectorsAndReadsMatchAPlainModel) {
   testsupport::TempFolder dir;
   const std::string path = dir / "disk.img";
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
