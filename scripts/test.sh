@@ -9,6 +9,10 @@
 #                  threads are fibres ThreadSanitizer does not follow.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${LQ_SANITIZE:-0}" = 1 ] && [ "${LQ_TSAN:-0}" = 1 ]; then
+  echo "LQ_SANITIZE and LQ_TSAN exclude each other: run them one after the other." >&2
+  exit 2
+fi
 "$root/scripts/install-deps.sh"
 # The house rules check themselves before anything is built.
 "$root/scripts/check-format.sh"
@@ -19,10 +23,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # checks on two threads. Their programs are the ones a ThreadSanitizer run builds.
 two_thread_tests='^(SecondHalf|ReadAhead|ReadsInFlight|ReadRing|RescueReader|Processors)\.|^Formats\.EveryFamilyChecksOnTwoThreadsAtOnce$'
 two_thread_programs=(test_tools_delvescan test_tools_common)
-if [ "${LQ_SANITIZE:-0}" = 1 ] && [ "${LQ_TSAN:-0}" = 1 ]; then
-  echo "LQ_SANITIZE and LQ_TSAN exclude each other: run them one after the other." >&2
-  exit 2
-fi
 if [ "${LQ_TSAN:-0}" = 1 ]; then
   build=${LQ_BUILD_DIR:-$root/build-tsan}
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${LQ_BUILD_TYPE:-RelWithDebInfo} \
