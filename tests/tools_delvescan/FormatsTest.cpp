@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <set>
+#include <thread>
+
 #include "base/ByteOrder.h"
 #include "tests/tools_delvescan/ScanSupport.h"
 #include "tools/delvescan/formats/Checksums.h"
@@ -435,6 +439,56 @@ TEST(Formats, RtfBracesCountWhereverTheyFall) {
       EXPECT_TRUE(Scan(bad, true).empty());
     }
   }
+}
+
+// A fast scan runs every family's checks on two threads at once (its second
+// half on another core), with the one object of each family. Two threads
+// scan images of every family's sample at once, each from its own source
+// with the one scanner, and find what a scan on one thread finds. A check
+// that kept a buffer in its object or in a plain static mixes the two scans'
+// bytes, and a ThreadSanitizer build (LQ_TSAN) reports it as a race.
+TEST(Formats, EveryFamilyChecksOnTwoThreadsAtOnce) {
+  testing::AllFormats all;
+  auto image = [](uint64_t seed) {
+    samples::Rng rng(seed);
+    std::string bytes;
+    for (const std::string& kind : samples::Kinds()) {
+      bytes += samples::Noise((512 - bytes.size() % 512) % 512 + 512 * (rng() % 3), rng);
+      bytes += samples::Make(kind, 3000 + rng() % 100000, rng);
+    }
+    return bytes + samples::Noise(4096, rng);
+  };
+  auto scan = [&all](const std::string& bytes) {
+    MemorySource source(bytes);
+    testing::Collector found;
+    ScanRequest rq;
+    rq.length = source.size();
+    rq.splitFrom = UINT64_MAX;  // the two threads here are the test's own
+    all.scanner.scan(source, rq, found);
+    return found.found_;
+  };
+  const std::string images[2] = {image(31), image(32)};
+  const std::vector<Report> alone[2] = {scan(images[0]), scan(images[1])};
+  for (const auto& found : alone) {
+    std::set<std::string> kinds;
+    for (const Report& r : found) kinds.insert(r.kind);
+    for (const std::string& kind : samples::Kinds())
+      EXPECT_TRUE(kinds.count(samples::ReportedKind(kind))) << kind << " is not found: its checks would not run";
+  }
+
+  constexpr int kRounds = 3;
+  std::vector<Report> together[2][kRounds];
+  std::latch start(2);
+  auto scanRounds = [&](int i) {
+    start.arrive_and_wait();
+    for (int round = 0; round < kRounds; ++round) together[i][round] = scan(images[i]);
+  };
+  std::thread other(scanRounds, 1);
+  scanRounds(0);
+  other.join();
+  for (int i = 0; i < 2; ++i)
+    for (int round = 0; round < kRounds; ++round)
+      EXPECT_EQ(together[i][round], alone[i]) << "image " << i << ", round " << round;
 }
 
 // The Ogg page checksum (eight bytes a step, or sixty-four by carry-less

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "tests/tools_delvescan/ScanSupport.h"
@@ -293,6 +294,10 @@ TEST(SecondHalf, NoSecondThreadWhereTheScanMayUseOneProcessor) {
   cpu_set_t before;
   ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
   if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "one processor here";
+  // A runtime that starts a thread of its own with the program's first one
+  // (ThreadSanitizer's) has done so once a thread came and went: the counts
+  // below are then the program's own.
+  std::thread([] {}).join();
   PackedImage img;
   for (bool one : {true, false}) {
     SCOPED_TRACE(one ? "on one processor" : "on all of them");

@@ -132,7 +132,7 @@ void RescueReader::sourceEnds(uint64_t at) {
 // A long run of bad sectors is either a bad area or a device that is gone;
 // a sector that read well before tells them apart.
 bool RescueReader::stillAnswers() {
-  if (!lastGood_ || *lastGood_ >= runFrom_) return true;
+  if (!lastGood_ || *lastGood_ >= run_.from) return true;
   Result r = call(true, buffer_, sector_, *lastGood_);
   if (r.outcome == Outcome::Read) {
     confirmHeld();
@@ -140,7 +140,7 @@ bool RescueReader::stillAnswers() {
   }
   if (r.outcome == Outcome::Failed)
     lose(name_ + " stopped answering: byte " + std::to_string(*lastGood_) +
-         ", which read before, no longer reads, and nothing from byte " + std::to_string(runFrom_) + " on reads");
+         ", which read before, no longer reads, and nothing from byte " + std::to_string(run_.from) + " on reads");
   if (r.outcome == Outcome::Ended) sourceEnds(*lastGood_);
   return false;
 }
@@ -163,7 +163,7 @@ bool RescueReader::stillAnswering() {
 
 void RescueReader::readWell(uint64_t lastSector) {
   lastGood_ = lastSector;
-  inRun_ = false;
+  run_.on = false;
   confirmHeld();
 }
 
@@ -172,31 +172,31 @@ RescueReader::Outcome RescueReader::sector(uint64_t s, uint8_t* into) {
   if (r.outcome == Outcome::Read) {
     // The good sector behind a run of bad ones ends the search: what follows
     // is read in pieces again.
-    if (inRun_) searchUntil_ = std::min(searchUntil_, s + sector_);
+    if (run_.on) searchUntil_ = std::min(searchUntil_, s + sector_);
     readWell(s);
     return Outcome::Read;
   }
   if (r.outcome != Outcome::Failed) return r.outcome;
+  badSector(s);
+  return Outcome::Failed;
+}
+
+void RescueReader::badSector(uint64_t s) {
   markBad(s, s + sector_);
   badWithin_ = 0;
   // The sector behind a bad one is read on its own as well: bad sectors come in runs.
   searchUntil_ = std::max(searchUntil_, s + 2 * sector_);
-  if (inRun_ && runTo_ == s) {
-    runTo_ = s + sector_;
-  } else {
-    inRun_ = true;
-    runFrom_ = s;
-    runTo_ = s + sector_;
-    step_ = 0;
-  }
-  if (runTo_ - runFrom_ >= settings_.deadRunBytes) {
-    lose(name_ + " stopped answering: no sector from byte " + std::to_string(runFrom_) + " to byte " +
-         std::to_string(runTo_) + " could be read");
-  } else if (uint64_t sectors = (runTo_ - runFrom_) / sector_;
+  if (run_.on && run_.to == s)
+    run_.to = s + sector_;
+  else
+    run_ = {true, s, s + sector_, 0};
+  if (run_.bytes() >= settings_.deadRunBytes) {
+    lose(name_ + " stopped answering: no sector from byte " + std::to_string(run_.from) + " to byte " +
+         std::to_string(run_.to) + " could be read");
+  } else if (uint64_t sectors = run_.bytes() / sector_;
              sectors >= settings_.askAfterBadSectors && (sectors & (sectors - 1)) == 0) {
     stillAnswers();  // at 16, 32, 64, ... bad sectors in a row: one good read each while the device answers
   }
-  return Outcome::Failed;
 }
 
 void RescueReader::Cost::add(double seconds) {
@@ -244,23 +244,20 @@ size_t RescueReader::searchSector(uint64_t pos, uint64_t stop, uint8_t* dst) {
 // the cache took in meanwhile is read around it, which costs a device read
 // and no more.
 bool RescueReader::inPageCache(uint64_t pos, uint64_t stop) {
-  if (pos >= cachedFrom_ && stop <= cachedTo_) return true;
-  if (pos >= bareFrom_ && stop <= bareTo_) return false;
-  const bool uneven = pos >= unevenFrom_ && stop <= unevenTo_;
+  if (cached_.holds(pos, stop)) return true;
+  if (bare_.holds(pos, stop)) return false;
+  const bool uneven = uneven_.holds(pos, stop);
   const uint64_t ahead = std::min(size_.value_or(stop), pos + kCacheLookAheadBytes);
   if (!uneven && ahead > stop) {
     switch (PageCacheShare(fd_, pos, ahead)) {
       case CacheShare::All:
-        cachedFrom_ = pos;
-        cachedTo_ = ahead;
+        cached_ = {pos, ahead};
         return true;
       case CacheShare::None:
-        bareFrom_ = pos;
-        bareTo_ = ahead;
+        bare_ = {pos, ahead};
         return false;
       case CacheShare::Part:
-        unevenFrom_ = pos;
-        unevenTo_ = ahead;
+        uneven_ = {pos, ahead};
         break;
     }
   }
@@ -299,6 +296,11 @@ size_t RescueReader::piece(uint64_t pos, uint64_t stop, uint8_t* dst, uint64_t l
       return take;
     }
     case Outcome::Failed:
+      // A sector read alone that failed is the bad one: not read again.
+      if (direct && b - a == sector_) {
+        badSector(a);
+        return 0;
+      }
       // Around the page cache the bad sector may lie anywhere in the piece;
       // through it, the kernel has already read up to the first bad page.
       searchUntil_ = direct ? b : AlignUp(pos + 1, PageBytes());
@@ -314,15 +316,15 @@ size_t RescueReader::piece(uint64_t pos, uint64_t stop, uint8_t* dst, uint64_t l
 }
 
 size_t RescueReader::skip(uint64_t pos, uint64_t stop, uint8_t* dst) {
-  if (pos != runTo_) {  // the reader moved elsewhere: a new start
-    inRun_ = false;
+  if (pos != run_.to) {  // the reader moved elsewhere: a new start
+    run_.on = false;
     return 0;
   }
   switch (sector(pos, buffer_)) {
     case Outcome::Read: {
       size_t take = static_cast<size_t>(std::min(pos + sector_, stop) - pos);
       std::memcpy(dst, buffer_, take);
-      if (pendingTo_ > pendingFrom_) comeBack();
+      if (skipped_.any()) comeBack();
       return take;
     }
     case Outcome::Failed:
@@ -335,19 +337,17 @@ size_t RescueReader::skip(uint64_t pos, uint64_t stop, uint8_t* dst) {
   }
   if (!lost_.empty()) return 0;
   // Still bad: leave a growing stretch untried behind this sector.
-  step_ = step_ ? std::min(step_ * 2, kMaxStepBytes) : kSkipAfterBytes;
+  run_.step = run_.step ? std::min(run_.step * 2, kMaxStepBytes) : kSkipAfterBytes;
   const uint64_t from = pos + sector_;
-  const uint64_t to = std::min(AlignDown(stop, sector_), from + step_);
+  const uint64_t to = std::min(AlignDown(stop, sector_), from + run_.step);
   if (to <= from) return 0;
-  if (pendingTo_ > pendingFrom_) markBad(pendingFrom_, pendingTo_);  // behind a bad probe: not to come back to
+  if (skipped_.any()) markBad(skipped_.from, skipped_.to);  // behind a bad probe: not to come back to
   std::memset(dst, 0, static_cast<size_t>(to - pos));
-  pendingFrom_ = from;
-  pendingTo_ = to;
-  pendingDst_ = dst + sector_;
-  runTo_ = to;
-  if (runTo_ - runFrom_ >= settings_.deadRunBytes)
-    lose(name_ + " stopped answering: no sector from byte " + std::to_string(runFrom_) + " to byte " +
-         std::to_string(runTo_) + " could be read");
+  skipped_ = {from, to, dst + sector_};
+  run_.to = to;
+  if (run_.bytes() >= settings_.deadRunBytes)
+    lose(name_ + " stopped answering: no sector from byte " + std::to_string(run_.from) + " to byte " +
+         std::to_string(run_.to) + " could be read");
   return 0;
 }
 
@@ -355,15 +355,15 @@ size_t RescueReader::skip(uint64_t pos, uint64_t stop, uint8_t* dst) {
 // from there to its first bad sector; only what lies in front of that stays
 // unread.
 void RescueReader::comeBack() {
-  uint64_t s = pendingTo_;
-  while (s > pendingFrom_) {
+  uint64_t s = skipped_.to;
+  while (s > skipped_.from) {
     Result r = call(true, buffer_, sector_, s - sector_);
     if (r.outcome != Outcome::Read) break;
     s -= sector_;
-    std::memcpy(pendingDst_ + (s - pendingFrom_), buffer_, static_cast<size_t>(sector_));
+    std::memcpy(skipped_.dst + (s - skipped_.from), buffer_, static_cast<size_t>(sector_));
   }
-  if (s > pendingFrom_) markBad(pendingFrom_, s);
-  pendingFrom_ = pendingTo_ = 0;
+  if (s > skipped_.from) markBad(skipped_.from, s);
+  skipped_ = {};
 }
 
 // Whether read() would read [off, off + n) in one piece now: nothing is
@@ -373,12 +373,14 @@ bool RescueReader::readsWhole(uint64_t off, size_t n) const {
   if (!lost_.empty() || n == 0 || off > UINT64_MAX - n) return false;
   const uint64_t end = off + n;
   uint64_t a, b;
-  return !((size_ && end > *size_) || off < carefulUntil_ || off < searchUntil_ ||
-           (inRun_ && runTo_ - runFrom_ >= kSkipAfterBytes) || unreadable_.firstOverlap(off, end, &a, &b));
+  return !((size_ && end > *size_) || off < carefulUntil_ || off < searchUntil_ || run_.skipping() ||
+           unreadable_.firstOverlap(off, end, &a, &b));
 }
 
+// Not one sector alone: read() times such a read for the search's costs, and
+// tookRead() leaves it to read().
 bool RescueReader::readsAroundCache(uint64_t off, size_t n) {
-  return readsWhole(off, n) && off % sector_ == 0 && n % sector_ == 0 && directFd() != fd_ &&
+  return readsWhole(off, n) && off % sector_ == 0 && n % sector_ == 0 && n != sector_ && directFd() != fd_ &&
          !inPageCache(off, off + n);
 }
 
@@ -387,7 +389,7 @@ bool RescueReader::tookRead(uint64_t off, size_t n) {
   if (n == sector_) return false;  // a one-sector read is timed for the search's costs: read() does that
   // What read() does around one piece that read well whole.
   ended_ = false;
-  pendingFrom_ = pendingTo_ = 0;
+  skipped_ = {};
   bytesRead_ += n;
   readWell(AlignDown(off + n - 1, sector_));
   return true;
@@ -408,7 +410,7 @@ size_t RescueReader::read(uint64_t off, void* out, size_t n) {
   uint64_t end = off + std::min<uint64_t>(n, UINT64_MAX - off);
   if (size_) end = std::min(end, std::max(off, *size_));
   ended_ = false;
-  pendingFrom_ = pendingTo_ = 0;
+  skipped_ = {};
   uint64_t pos = off;
   while (pos < end && lost_.empty() && !ended_) {
     uint64_t a, b;
@@ -420,7 +422,7 @@ size_t RescueReader::read(uint64_t off, void* out, size_t n) {
     }
     const uint64_t stop = known ? a : end;
     size_t got;
-    if (inRun_ && runTo_ - runFrom_ >= kSkipAfterBytes)
+    if (run_.skipping())
       got = skip(pos, stop, dst + (pos - off));
     else if (pos < searchUntil_ && byHalves() && badWithin_ > AlignDown(pos, sector_) + 2 * sector_)
       got = piece(pos, std::min(stop, badWithin_), dst + (pos - off),
@@ -429,17 +431,17 @@ size_t RescueReader::read(uint64_t off, void* out, size_t n) {
       got = searchSector(pos, stop, dst + (pos - off));
     else
       got = piece(pos, stop, dst + (pos - off), pos < carefulUntil_ && !byHalves() ? kChunkBytes : stop - pos);
-    if (got == 0 && pendingTo_ > pos) pos = pendingTo_;  // past a skipped stretch
+    if (got == 0 && skipped_.to > pos) pos = skipped_.to;  // past a skipped stretch
     pos += got;
   }
   // A stretch skipped up to the end of this read: its end tells whether the
   // run goes on past it.
-  if (pendingTo_ > pendingFrom_ && lost_.empty()) comeBack();
-  if (pendingTo_ > pendingFrom_) markBad(pendingFrom_, pendingTo_);
-  pendingFrom_ = pendingTo_ = 0;
+  if (skipped_.any() && lost_.empty()) comeBack();
+  if (skipped_.any()) markBad(skipped_.from, skipped_.to);
+  skipped_ = {};
   if (lost_.empty()) confirmHeld();
   // A device that stopped answering delivers up to where its last run began.
-  if (!lost_.empty() && inRun_ && runFrom_ >= off) pos = std::min(pos, runFrom_);
+  if (!lost_.empty() && run_.on && run_.from >= off) pos = std::min(pos, run_.from);
   return static_cast<size_t>(pos - off);
 }
 

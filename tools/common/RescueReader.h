@@ -156,6 +156,9 @@ class RescueReader {
   // Reads one sector at s into the aligned buffer at `into`; records it
   // when bad. Read, Failed, Ended or Lost.
   Outcome sector(uint64_t s, uint8_t* into);
+  // The sector at s failed when read alone: it is bad, and the current run
+  // of bad sectors grows or a new one begins.
+  void badSector(uint64_t s);
   bool byHalves() const;
   bool readsWhole(uint64_t off, size_t n) const;
   void markBad(uint64_t from, uint64_t to);
@@ -202,21 +205,37 @@ class RescueReader {
   Cost sectorCost_;
   bool ended_ = false;  // the source ended in the current read
   // The current run of bad sectors: its first byte and the byte after its
-  // last; skipping while its length is at least kSkipAfterBytes.
-  bool inRun_ = false;
-  uint64_t runFrom_ = 0;
-  uint64_t runTo_ = 0;
-  uint64_t step_ = 0;
-  // A stretch skipped in the current read, zeros in the caller's buffer.
-  uint64_t pendingFrom_ = 0;
-  uint64_t pendingTo_ = 0;
-  uint8_t* pendingDst_ = nullptr;
+  // last (sectors failed alone and stretches skipped behind them), and the
+  // step by which it is skipped.
+  struct BadRun {
+    bool on = false;
+    uint64_t from = 0;
+    uint64_t to = 0;
+    uint64_t step = 0;
+    uint64_t bytes() const { return to - from; }
+    // Long enough to be skipped with growing steps, no longer searched.
+    bool skipping() const { return on && bytes() >= kSkipAfterBytes; }
+  };
+  BadRun run_;
+  // A stretch skipped in the current read: zeros in the caller's buffer at
+  // dst, read backwards from its end once a sector past it reads (comeBack),
+  // else given up as bad.
+  struct Skipped {
+    uint64_t from = 0;
+    uint64_t to = 0;
+    uint8_t* dst = nullptr;
+    bool any() const { return to > from; }
+  };
+  Skipped skipped_;
   std::optional<uint64_t> lastGood_;  // a sector that read well
   // A stretch the page cache held whole when it was asked, one it held none
   // of, and one it held part of (there each read is asked about on its own).
-  uint64_t cachedFrom_ = 0, cachedTo_ = 0;
-  uint64_t bareFrom_ = 0, bareTo_ = 0;
-  uint64_t unevenFrom_ = 0, unevenTo_ = 0;
+  struct Span {
+    uint64_t from = 0;
+    uint64_t to = 0;
+    bool holds(uint64_t a, uint64_t b) const { return a >= from && b <= to; }
+  };
+  Span cached_, bare_, uneven_;
   std::string lost_;
 };
 

@@ -206,169 +206,247 @@ bool Scanner::matches(ByteSource& source, uint64_t start, const Pattern& p) cons
   return true;
 }
 
-void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& listener) {
-  const uint64_t deviceEnd = std::min(rq.deviceEnd, source.size());
-  const uint64_t end = std::min(rq.start + rq.length, deviceEnd);
-  if (rq.start >= end || patterns_.empty()) return;
-  const uint64_t bs = rq.blockSize ? rq.blockSize : 512;
-  uint64_t skipUntil = rq.start;
-  uint64_t lastTried = UINT64_MAX;  // a position where some family already claimed a file
-  auto clock = std::chrono::steady_clock::now();
+// One scan of one range. It reads the range block by block: byte by byte
+// it feeds each block to the matcher and tries what it finds there; fast it
+// tries each block start whose bytes a pattern's probe allows. A file found
+// claims the bytes after its start, which the scan then steps over. A fast
+// scan of cached bytes hands its second half to another core.
+class Scanner::Pass {
+ public:
+  Pass(Scanner& scanner, ByteSource& source, const ScanRequest& rq, ScanListener& listener);
+  ~Pass();
+  Pass(const Pass&) = delete;
+  Pass& operator=(const Pass&) = delete;
 
-  // Places where a family's own checks found that none of its files begins.
-  std::vector<RuledOut> ruledOut(targets_.size());
+  void run();
 
-  // Tries one candidate; true when a file was reported there.
-  auto attempt = [&](uint64_t start, size_t pi) {
-    if (start < skipUntil || start == lastTried || start >= end) return;
-    const Pattern& p = patterns_[pi];
-    if (!matches(source, start, p)) return;
-    if (ruledOut[p.target].contains(start)) return;
-    const Target& t = targets_[p.target];
-    const FormatInfo& info = t.format->info();
-    // Not before a file already found, so finds stay in order.
-    if (info.leadingSpace && rq.byteByByte)
-      start =
-          LeadStart(source, start, std::max({skipUntil, rq.start, lastTried == UINT64_MAX ? 0 : lastTried + 1}), bs);
-    FileView view(source, start, std::min(info.maxLength, deviceEnd - start));
-    auto hit = t.format->recogniseInScan(view, ruledOut[p.target]);
-    if (!hit || hit->length == 0) return;
-    if (hit->kind >= t.labels.size()) throw std::logic_error("the " + info.family + " family reported a kind it lacks");
-    lastTried = start;
-    if (!t.labels[hit->kind].admitted) return;
-    // A file whose end is certain holds no other file's start, nor does the
-    // part of one that is surely its own.
-    const uint64_t claimed = hit->estimated ? std::min(hit->owned, hit->length) : hit->length;
-    listener.found(Found{start, hit->length, &t, hit->kind, hit->estimated, claimed});
-    skipUntil = std::max(skipUntil, start + claimed);
-  };
-
-  hs_stream_t* stream = nullptr;
-  // Closed however the scan ends (a device that vanishes throws).
-  struct StreamGuard {
-    hs_stream_t*& stream;
-    hs_scratch_t* scratch;
-    ~StreamGuard() {
-      if (stream) hs_close_stream(stream, scratch, nullptr, nullptr);
-    }
-  } guard{stream, matcher_ ? matcher_->scratch : nullptr};
-  std::vector<Candidate> found;
-  if (rq.byteByByte && hs_open_stream(matcher_->db, 0, &stream) != HS_SUCCESS)
-    throw std::runtime_error("cannot open a match stream");
-  struct Ctx {
-    std::vector<Candidate>* out;
-    const std::vector<Pattern>* patterns;
-    uint64_t base;  // where the current stream began on the device
-  } ctx{&found, &patterns_, rq.start};
-  auto onMatch = [](unsigned id, unsigned long long, unsigned long long to, unsigned, void* c) -> int {
-    auto* x = static_cast<Ctx*>(c);
-    const Pattern& p = (*x->patterns)[id];
-    uint64_t reach = p.bytes.size() + p.offset;
-    uint64_t abs = x->base + to;
-    if (abs >= reach) x->out->push_back({abs - reach, id});
-    return 0;
-  };
-
-  // A fast scan of cached bytes hands its second half to another core.
-  std::unique_ptr<SecondHalf> second;
-  uint64_t handOver = UINT64_MAX;  // where this core may take the second half's finds over
-  if (!rq.byteByByte && end - rq.start >= rq.splitFrom) {
-    uint64_t mid =
-        rq.splitAt ? rq.splitAt : rq.start + (end - rq.start) / 2 / ByteSource::kBlockBytes * ByteSource::kBlockBytes;
-    if (mid > rq.start && mid < end) {
-      if (auto copy = source.cachedCopy(mid, end)) {
-        try {
-          second = std::make_unique<SecondHalf>(
-              std::move(copy), rq, mid, end,
-              [this](ByteSource& s, const ScanRequest& r, ScanListener& l) { scan(s, r, l); });
-          handOver = mid;
-        } catch (const std::system_error&) {
-          // No second thread: this core scans the whole range.
-        }
-      }
-    }
-  }
-
-  uint64_t off = rq.start;
+ private:
+  // Tries one candidate: a file reported there claims what it owns.
+  void attempt(uint64_t start, size_t pattern);
+  // Starts the second half on another core where the range and the cache allow.
+  void splitOff();
+  // At a block start at or past handOver_: true once the second half's finds
+  // from p on were reported, which ends this scan.
+  bool handedOverAt(uint64_t p);
+  // Leaves whole blocks inside what a file found claims unread; false when
+  // that reaches the range's end.
+  bool stepOverClaims();
+  // Byte by byte: the block in hand [off_, blockEnd) through the matcher.
+  void searchBytes(const ByteSource::Block& b, uint64_t blockEnd);
+  // Fast: every block start in [off_, blockEnd); false when the second half
+  // took the rest over.
+  bool tryBlockStarts(ByteSource::Block b, uint64_t blockEnd);
   // Progress at most every 400 ms, from the loop and also while a format
   // check reads far ahead of it.
-  auto reportProgress = [&] {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - clock < std::chrono::milliseconds(400)) return;
-    clock = now;
-    listener.progress(second ? std::min(off, second->from()) - rq.start + second->done() : off - rq.start);
-  };
-  struct Ticker {
-    ByteSource& source;
-    ~Ticker() { source.onRead = nullptr; }
-  } ticker{source};
-  source.onRead = reportProgress;
-  const std::function<void()> reportWhileWaiting = reportProgress;
-  while (off < end) {
-    if (rq.stop && rq.stop->load(std::memory_order_relaxed)) return;
-    // Whole blocks inside a file already found hold no other start: leave
-    // them unread (a large video costs its headers, not its length).
-    if (skipUntil >= off + ByteSource::kBlockBytes) {
-      off = std::min(end, skipUntil / ByteSource::kBlockBytes * ByteSource::kBlockBytes);
-      if (off >= end) break;
-      if (stream) {
-        // The matcher's offsets count from where its stream began.
-        hs_close_stream(stream, matcher_->scratch, nullptr, nullptr);
-        stream = nullptr;
-        if (hs_open_stream(matcher_->db, 0, &stream) != HS_SUCCESS)
-          throw std::runtime_error("cannot open a match stream");
-        ctx.base = off;
-      }
+  void reportProgress();
+  void openStream();
+  void closeStream();
+  static int OnMatch(unsigned id, unsigned long long from, unsigned long long to, unsigned flags, void* pass);
+
+  Scanner& scanner_;
+  ByteSource& source_;
+  const ScanRequest& rq_;
+  ScanListener& listener_;
+  const uint64_t deviceEnd_;
+  const uint64_t end_;
+  const uint64_t blockSize_;         // fast scans try multiples of it only
+  uint64_t off_;                     // where the block in hand begins
+  uint64_t skipUntil_;               // what files found claim ends here
+  uint64_t lastTried_ = UINT64_MAX;  // a position where some family already claimed a file
+  // Places where a family's own checks found that none of its files begins.
+  std::vector<RuledOut> ruledOut_;
+  std::chrono::steady_clock::time_point lastProgress_;
+
+  // Byte by byte: the matcher's stream, where it began on the device, and
+  // the candidates it found in the block in hand.
+  hs_stream_t* stream_ = nullptr;
+  uint64_t streamBase_;
+  std::vector<Candidate> candidates_;
+
+  std::unique_ptr<SecondHalf> second_;
+  uint64_t handOver_ = UINT64_MAX;  // where this core may take the second half's finds over
+  const std::function<void()> reportWhileWaiting_;
+};
+
+Scanner::Pass::Pass(Scanner& scanner, ByteSource& source, const ScanRequest& rq, ScanListener& listener)
+    : scanner_(scanner),
+      source_(source),
+      rq_(rq),
+      listener_(listener),
+      deviceEnd_(std::min(rq.deviceEnd, source.size())),
+      end_(std::min(rq.start + rq.length, deviceEnd_)),
+      blockSize_(rq.blockSize ? rq.blockSize : 512),
+      off_(rq.start),
+      skipUntil_(rq.start),
+      ruledOut_(scanner.targets_.size()),
+      lastProgress_(std::chrono::steady_clock::now()),
+      streamBase_(rq.start),
+      reportWhileWaiting_([this] { reportProgress(); }) {}
+
+// Closed however the scan ends (a device that vanishes throws).
+Scanner::Pass::~Pass() {
+  source_.onRead = nullptr;
+  closeStream();
+}
+
+void Scanner::Pass::openStream() {
+  if (hs_open_stream(scanner_.matcher_->db, 0, &stream_) != HS_SUCCESS)
+    throw std::runtime_error("cannot open a match stream");
+}
+
+void Scanner::Pass::closeStream() {
+  if (stream_) hs_close_stream(stream_, scanner_.matcher_->scratch, nullptr, nullptr);
+  stream_ = nullptr;
+}
+
+int Scanner::Pass::OnMatch(unsigned id, unsigned long long, unsigned long long to, unsigned, void* pass) {
+  auto* self = static_cast<Pass*>(pass);
+  const Pattern& p = self->scanner_.patterns_[id];
+  const uint64_t reach = p.bytes.size() + p.offset;
+  const uint64_t at = self->streamBase_ + to;
+  if (at >= reach) self->candidates_.push_back({at - reach, id});
+  return 0;
+}
+
+void Scanner::Pass::attempt(uint64_t start, size_t pi) {
+  if (start < skipUntil_ || start == lastTried_ || start >= end_) return;
+  const Pattern& p = scanner_.patterns_[pi];
+  if (!scanner_.matches(source_, start, p)) return;
+  if (ruledOut_[p.target].contains(start)) return;
+  const Target& t = scanner_.targets_[p.target];
+  const FormatInfo& info = t.format->info();
+  // Not before a file already found, so finds stay in order.
+  if (info.leadingSpace && rq_.byteByByte)
+    start = LeadStart(source_, start, std::max({skipUntil_, rq_.start, lastTried_ == UINT64_MAX ? 0 : lastTried_ + 1}),
+                      blockSize_);
+  FileView view(source_, start, std::min(info.maxLength, deviceEnd_ - start));
+  auto hit = t.format->recogniseInScan(view, ruledOut_[p.target]);
+  if (!hit || hit->length == 0) return;
+  if (hit->kind >= t.labels.size()) throw std::logic_error("the " + info.family + " family reported a kind it lacks");
+  lastTried_ = start;
+  if (!t.labels[hit->kind].admitted) return;
+  // A file whose end is certain holds no other file's start, nor does the
+  // part of one that is surely its own.
+  const uint64_t claimed = hit->estimated ? std::min(hit->owned, hit->length) : hit->length;
+  listener_.found(Found{start, hit->length, &t, hit->kind, hit->estimated, claimed});
+  skipUntil_ = std::max(skipUntil_, start + claimed);
+}
+
+void Scanner::Pass::splitOff() {
+  if (rq_.byteByByte || end_ - rq_.start < rq_.splitFrom) return;
+  const uint64_t mid = rq_.splitAt
+                           ? rq_.splitAt
+                           : rq_.start + (end_ - rq_.start) / 2 / ByteSource::kBlockBytes * ByteSource::kBlockBytes;
+  if (mid <= rq_.start || mid >= end_) return;
+  auto copy = source_.cachedCopy(mid, end_);
+  if (!copy) return;
+  try {
+    Scanner& scanner = scanner_;
+    second_ = std::make_unique<SecondHalf>(
+        std::move(copy), rq_, mid, end_,
+        [&scanner](ByteSource& s, const ScanRequest& r, ScanListener& l) { scanner.scan(s, r, l); });
+    handOver_ = mid;
+  } catch (const std::system_error&) {
+    // No second thread: this core scans the whole range.
+  }
+}
+
+bool Scanner::Pass::handedOverAt(uint64_t p) {
+  if (second_->agreesAt(p, reportWhileWaiting_)) {
+    for (const Found& f : second_->findsFrom(p)) listener_.found(f);
+    return true;
+  }
+  if (second_->failed()) handOver_ = UINT64_MAX;
+  return false;
+}
+
+void Scanner::Pass::reportProgress() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastProgress_ < std::chrono::milliseconds(400)) return;
+  lastProgress_ = now;
+  listener_.progress(second_ ? std::min(off_, second_->from()) - rq_.start + second_->done() : off_ - rq_.start);
+}
+
+bool Scanner::Pass::stepOverClaims() {
+  // Whole blocks inside a file already found hold no other start: leave
+  // them unread (a large video costs its headers, not its length).
+  if (skipUntil_ < off_ + ByteSource::kBlockBytes) return true;
+  off_ = std::min(end_, skipUntil_ / ByteSource::kBlockBytes * ByteSource::kBlockBytes);
+  if (off_ >= end_) return false;
+  if (stream_) {
+    // The matcher's offsets count from where its stream began.
+    closeStream();
+    openStream();
+    streamBase_ = off_;
+  }
+  return true;
+}
+
+void Scanner::Pass::searchBytes(const ByteSource::Block& b, uint64_t blockEnd) {
+  candidates_.clear();
+  // Feed a little past the range so a signature that begins inside it is seen whole.
+  const uint64_t feedEnd =
+      blockEnd == end_ ? std::min<uint64_t>(b.start + b.valid, end_ + scanner_.longestReach_) : blockEnd;
+  if (hs_scan_stream(stream_, reinterpret_cast<const char*>(b.data + (off_ - b.start)),
+                     static_cast<unsigned>(feedEnd - off_), 0, scanner_.matcher_->scratch, OnMatch, this) != HS_SUCCESS)
+    throw std::runtime_error("pattern matching failed");
+  std::sort(candidates_.begin(), candidates_.end());
+  for (const auto& c : candidates_) attempt(c.start, c.pattern);
+}
+
+bool Scanner::Pass::tryBlockStarts(ByteSource::Block b, uint64_t blockEnd) {
+  const uint64_t bs = blockSize_;
+  for (uint64_t p = (off_ + bs - 1) / bs * bs; p < blockEnd; p += bs) {
+    if (p < skipUntil_) {
+      p = (skipUntil_ + bs - 1) / bs * bs - bs;
+      continue;
     }
+    if (p >= handOver_ && handedOverAt(p)) return false;
+    // Another read inside a check may have moved the cache; fetch again.
+    if (p < b.start || p >= b.start + b.valid || b.data == nullptr) b = source_.block(p);
+    const uint8_t* here = b.data + (p - b.start);
+    uint64_t room = b.start + b.valid - p;
+    // A check may read far ahead and reuse the block in hand for other
+    // bytes: after one, the block holding p is fetched again.
+    auto tryAt = [&](const Probe& probe) {
+      attempt(p, probe.pattern);
+      b = source_.block(p);
+      here = b.data + (p - b.start);
+      room = b.start + b.valid - p;
+    };
+    // Rule a pattern out from the block in hand before asking the format.
+    for (const Probe& probe : scanner_.byFirstByte_[*here])
+      if (scanner_.plausible(probe, here, room)) tryAt(probe);
+    for (const Probe& probe : scanner_.atOffset_)
+      if (scanner_.plausible(probe, here, room)) tryAt(probe);
+  }
+  return true;
+}
+
+void Scanner::Pass::run() {
+  if (rq_.start >= end_ || scanner_.patterns_.empty()) return;
+  if (rq_.byteByByte) openStream();
+  splitOff();
+  source_.onRead = reportWhileWaiting_;
+  while (off_ < end_) {
+    if (rq_.stop && rq_.stop->load(std::memory_order_relaxed)) return;
+    if (!stepOverClaims()) return;
     // A candidate starts at most a signature's reach before the block in hand.
-    source.release(off - std::min<uint64_t>(off, longestReach_));
-    ByteSource::Block b = source.block(off);
-    if (b.data == nullptr || off >= b.start + b.valid) break;  // the device ended early
-    const uint64_t blockEnd = std::min<uint64_t>(b.start + b.valid, end);
-    if (rq.byteByByte) {
-      found.clear();
-      // Feed a little past the range so a signature that begins inside it is seen whole.
-      uint64_t feedEnd = blockEnd == end ? std::min<uint64_t>(b.start + b.valid, end + longestReach_) : blockEnd;
-      if (hs_scan_stream(stream, reinterpret_cast<const char*>(b.data + (off - b.start)),
-                         static_cast<unsigned>(feedEnd - off), 0, matcher_->scratch, onMatch, &ctx) != HS_SUCCESS)
-        throw std::runtime_error("pattern matching failed");
-      std::sort(found.begin(), found.end());
-      for (const auto& c : found) attempt(c.start, c.pattern);
-    } else {
-      for (uint64_t p = (off + bs - 1) / bs * bs; p < blockEnd; p += bs) {
-        if (p < skipUntil) {
-          p = (skipUntil + bs - 1) / bs * bs - bs;
-          continue;
-        }
-        if (p >= handOver) {
-          if (second->agreesAt(p, reportWhileWaiting)) {
-            for (const Found& f : second->findsFrom(p)) listener.found(f);
-            return;
-          }
-          if (second->failed()) handOver = UINT64_MAX;
-        }
-        // Another read inside a check may have moved the cache; fetch again.
-        if (p < b.start || p >= b.start + b.valid || b.data == nullptr) b = source.block(p);
-        const uint8_t* here = b.data + (p - b.start);
-        uint64_t room = b.start + b.valid - p;
-        // A check may read far ahead and reuse the block in hand for other
-        // bytes: after one, the block holding p is fetched again.
-        auto tryAt = [&](const Probe& probe) {
-          attempt(p, probe.pattern);
-          b = source.block(p);
-          here = b.data + (p - b.start);
-          room = b.start + b.valid - p;
-        };
-        // Rule a pattern out from the block in hand before asking the format.
-        for (const Probe& probe : byFirstByte_[*here])
-          if (plausible(probe, here, room)) tryAt(probe);
-        for (const Probe& probe : atOffset_)
-          if (plausible(probe, here, room)) tryAt(probe);
-      }
-    }
-    off = blockEnd;
+    source_.release(off_ - std::min<uint64_t>(off_, scanner_.longestReach_));
+    const ByteSource::Block b = source_.block(off_);
+    if (b.data == nullptr || off_ >= b.start + b.valid) return;  // the device ended early
+    const uint64_t blockEnd = std::min<uint64_t>(b.start + b.valid, end_);
+    if (rq_.byteByByte)
+      searchBytes(b, blockEnd);
+    else if (!tryBlockStarts(b, blockEnd))
+      return;
+    off_ = blockEnd;
     reportProgress();
   }
+}
+
+void Scanner::scan(ByteSource& source, const ScanRequest& rq, ScanListener& listener) {
+  Pass(*this, source, rq, listener).run();
 }
 
 }  // namespace delvescan

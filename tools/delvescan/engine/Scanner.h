@@ -59,6 +59,10 @@ class Scanner {
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;
 
+  // Threads: fast scans may run on several threads at once (a fast scan's
+  // second half runs on another core); each call keeps its state to itself
+  // and only reads the scanner's. A byte-by-byte scan uses the matcher's one
+  // scratch space: one at a time per scanner.
   void scan(ByteSource& source, const ScanRequest& request, ScanListener& listener);
 
   const std::vector<Target>& targets() const { return targets_; }
@@ -92,6 +96,8 @@ class Scanner {
   // it is the file's own: not below `floor`, and at a block start inside that
   // white space where there is one, as files on a disk begin.
   static uint64_t LeadStart(ByteSource& source, uint64_t at, uint64_t floor, uint64_t blockSize);
+  // One call of scan(): where it stands, what it found, and its steps.
+  class Pass;
 
   std::vector<Target> targets_;
   std::vector<std::string> warnings_;

@@ -50,14 +50,19 @@ class SecondHalf {
   void await(const std::function<void()>& meanwhile);
 
   const uint64_t from_;
+  // Shared by both threads, atomic.
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> done_{0};
+  // The other thread's until it has finished, then this one's (read only
+  // after the join in await()).
   std::vector<Found> found_;
-  bool whole_ = false;   // its scan reached the end
-  bool joined_ = false;  // the thread was waited for
+  bool whole_ = false;  // its scan reached the end
+  // Shared, under mutex_.
   std::mutex mutex_;
   std::condition_variable ended_;
-  bool finished_ = false;   // the thread is done with everything above (under mutex_)
+  bool finished_ = false;  // the other thread is done with everything above
+  // This thread's alone.
+  bool joined_ = false;     // the thread was waited for
   size_t passed_ = 0;       // finds before the last place asked about
   uint64_t steppedTo_ = 0;  // the furthest those claim (Found::claimed)
   std::thread thread_;

@@ -70,6 +70,15 @@ constexpr uint64_t kUncheckedTail = 64 * KiB;
 
 // One family of file formats: a header check that rejects what cannot be a
 // file of the family, and the walk that finds the file's length.
+//
+// Threads: one object of each family serves every scan of the process, and a
+// fast scan runs the checks on two threads at once (the device's second half
+// on another core). A check therefore keeps nothing in the object: a buffer it
+// reuses is `static thread_local`, never a plain `static` or a `mutable`
+// member, and what it notes for later goes into the RuledOut its own scan
+// passes in. The two-thread test of every family's sample
+// (Formats.EveryFamilyChecksOnTwoThreadsAtOnce) holds it to that, and a
+// ThreadSanitizer build (LQ_TSAN) tells any race.
 class Format {
  public:
   virtual ~Format() = default;
