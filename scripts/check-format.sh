@@ -4,7 +4,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-if ! git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run -Werror; then
+files=$(mktemp)
+trap 'rm -f "$files"' EXIT
+"$root/scripts/source-files.sh" > "$files"
+if ! xargs -0 -r clang-format --dry-run -Werror < "$files"; then
   echo "Format check failed: run clang-format -i on the files named above." >&2
   exit 1
 fi

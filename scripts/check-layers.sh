@@ -25,7 +25,7 @@ ui/main
 app
 '
 
-git ls-files -z '*.cpp' '*.h' '*.c' |
+"$root/scripts/source-files.sh" |
   xargs -0 grep -HE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[^"]+/[^"]+"' |
   awk -v layers="$layers" '
     BEGIN {
