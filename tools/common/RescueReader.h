@@ -114,7 +114,6 @@ class RescueReader {
   // Bytes the device delivered, and reads it failed.
   uint64_t bytesRead() const { return bytesRead_; }
   uint64_t failedReads() const { return failedReads_; }
-  uint64_t sectorBytes() const { return sector_; }
 
   // Called with the new total whenever unreadableBlocks() grows.
   std::function<void(uint64_t)> onUnreadable;
