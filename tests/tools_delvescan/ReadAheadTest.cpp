@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/SmallTmpfs.h"
+#include "tests/tools_delvescan/NumberedBlocks.h"
 #include "tests/tools_delvescan/ScanSupport.h"
 #include "tools/common/PageCache.h"
 #include "tools/delvescan/samples/Samples.h"
@@ -26,40 +27,12 @@
 namespace delvescan {
 namespace {
 
+using testing::NumberedBlocks;
 using testing::Scan;
 using testing::TempDir;
+using Buffers = testing::BlockBuffers;
 
 constexpr size_t kBlock = 4096;
-
-// A file whose every block is filled with its own index, so a block's bytes
-// tell which block they are.
-struct NumberedBlocks {
-  TempDir dir;
-  std::string path = dir / "blocks.bin";
-  uint64_t count;
-  int fd = -1;
-  explicit NumberedBlocks(uint64_t n) : count(n) {
-    int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<uint32_t> words(kBlock / 4);
-    for (uint64_t i = 0; i < n; ++i) {
-      std::fill(words.begin(), words.end(), static_cast<uint32_t>(i));
-      EXPECT_EQ(::write(out, words.data(), kBlock), static_cast<ssize_t>(kBlock));
-    }
-    ::close(out);
-    fd = ::open(path.c_str(), O_RDONLY);
-  }
-  ~NumberedBlocks() { ::close(fd); }
-  uint64_t size() const { return count * kBlock; }
-  bool cached() const { return toolio::InPageCache(fd, 0, size()); }
-  // Which block the buffer holds whole; UINT64_MAX when it holds no one block.
-  static uint64_t held(const BlockBuffer& b) {
-    uint32_t first;
-    std::memcpy(&first, b.data, 4);
-    for (size_t at = 0; at < kBlock; at += 4)
-      if (std::memcmp(b.data + at, &first, 4) != 0) return UINT64_MAX;
-    return first;
-  }
-};
 
 // Stands in for the worker's reads: passes them on, or fails or cuts short
 // the blocks a test names, and lets the test wait until blocks were read.
@@ -123,22 +96,13 @@ bool WaitReady(ReadAhead& ahead, uint64_t index) {
   return true;
 }
 
-struct Buffers {
-  std::vector<uint8_t> memory;
-  std::vector<BlockBuffer> slots, spares;
-  Buffers(size_t slotCount, size_t spareCount) : memory((slotCount + spareCount) * kBlock) {
-    for (size_t i = 0; i < slotCount + spareCount; ++i)
-      (i < slotCount ? slots : spares).push_back(BlockBuffer{memory.data() + i * kBlock});
-  }
-};
-
 // The blocks after the one the scan wants are read ahead and handed over by
 // trading buffers; one that failed or came short is left to the caller, its
 // buffer untouched.
 TEST(ReadAhead, HandsOverOnlyBlocksReadWholeByTradingBuffers) {
-  NumberedBlocks file(16);
+  NumberedBlocks file(kBlock, 16);
   if (!file.cached()) GTEST_SKIP() << "the file just written is not in the page cache here";
-  Buffers buffers(1, 3);
+  Buffers buffers(kBlock, 1, 3);
   Reads reads;
   reads.failing = {2};
   reads.short_ = {3};
@@ -151,7 +115,7 @@ TEST(ReadAhead, HandsOverOnlyBlocksReadWholeByTradingBuffers) {
   const uint8_t* own = slot.data;
   ASSERT_TRUE(ahead.next(1, slot));
   EXPECT_NE(slot.data, own) << "handed over by trading buffers, not copied";
-  EXPECT_EQ(NumberedBlocks::held(slot), 1u);
+  EXPECT_EQ(file.held(slot), 1u);
   for (uint64_t refused : {2, 3}) {
     const uint8_t* before = slot.data;
     EXPECT_FALSE(ahead.next(refused, slot)) << "block " << refused;
@@ -160,15 +124,15 @@ TEST(ReadAhead, HandsOverOnlyBlocksReadWholeByTradingBuffers) {
   // The window moved on past the refused blocks: the next ones are read.
   ASSERT_TRUE(WaitReady(ahead, 4));
   ASSERT_TRUE(ahead.next(4, slot));
-  EXPECT_EQ(NumberedBlocks::held(slot), 4u);
+  EXPECT_EQ(file.held(slot), 4u);
 }
 
 // A block still being read is waited for and handed over: read by the
 // caller as well, it would be copied out of the page cache twice.
 TEST(ReadAhead, ABlockStillBeingReadIsWaitedForNotReadTwice) {
-  NumberedBlocks file(8);
+  NumberedBlocks file(kBlock, 8);
   if (!file.cached()) GTEST_SKIP() << "the file just written is not in the page cache here";
-  Buffers buffers(1, 2);
+  Buffers buffers(kBlock, 1, 2);
   Reads reads;
   reads.heldBack = 1;
   ReadAhead ahead(file.fd, file.size(), kBlock, buffers.spares, reads.call());
@@ -184,16 +148,16 @@ TEST(ReadAhead, ABlockStillBeingReadIsWaitedForNotReadTwice) {
   const bool handedOver = ahead.next(1, buffers.slots[0]);
   releaser.join();
   EXPECT_TRUE(handedOver);
-  EXPECT_EQ(NumberedBlocks::held(buffers.slots[0]), 1u);
+  EXPECT_EQ(file.held(buffers.slots[0]), 1u);
 }
 
 // The window of blocks read ahead follows the scan forward; a check that
 // looks a block back does not move it back, so blocks the scan has already
 // taken are not read again.
 TEST(ReadAhead, AStepBackDoesNotReadTakenBlocksAgain) {
-  NumberedBlocks file(32);
+  NumberedBlocks file(kBlock, 32);
   if (!file.cached()) GTEST_SKIP() << "the file just written is not in the page cache here";
-  Buffers buffers(4, 4);
+  Buffers buffers(kBlock, 4, 4);
   std::mutex mutex;
   std::multiset<uint64_t> read;
   ReadAhead ahead(file.fd, file.size(), kBlock, buffers.spares, [&](int fd, void* buf, size_t n, off_t off) {
@@ -221,9 +185,9 @@ TEST(ReadAhead, AStepBackDoesNotReadTakenBlocksAgain) {
 // comes back) is never handed a block under another block's index, and a
 // buffer it holds is never written again by the worker.
 TEST(ReadAhead, JumpsBackAndForthNeverMixUpBlocks) {
-  NumberedBlocks file(64);
+  NumberedBlocks file(kBlock, 64);
   if (!file.cached()) GTEST_SKIP() << "the file just written is not in the page cache here";
-  Buffers buffers(8, 4);
+  Buffers buffers(kBlock, 8, 4);
   std::vector<uint64_t> holds(buffers.slots.size(), UINT64_MAX);
   ReadAhead ahead(file.fd, file.size(), kBlock, buffers.spares);
   std::mt19937 rng(3);
@@ -241,7 +205,7 @@ TEST(ReadAhead, JumpsBackAndForthNeverMixUpBlocks) {
     holds[s] = index;
     for (size_t k = 0; k < holds.size(); ++k) {
       if (holds[k] == UINT64_MAX) continue;
-      ASSERT_EQ(NumberedBlocks::held(buffers.slots[k]), holds[k]) << "slot " << k << " at step " << step;
+      ASSERT_EQ(file.held(buffers.slots[k]), holds[k]) << "slot " << k << " at step " << step;
     }
   }
   RecordProperty("handedOver", static_cast<int>(handedOver));
@@ -267,7 +231,7 @@ TEST(ReadAhead, NothingIsReadAheadWhereTheCacheAloneCannotBeRead) {
     ::close(fd);
     GTEST_SKIP() << "this system reads tmpfs from the page cache alone";
   }
-  Buffers buffers(1, 4);
+  Buffers buffers(kBlock, 1, 4);
   std::mutex mutex;
   std::vector<ssize_t> results;
   {

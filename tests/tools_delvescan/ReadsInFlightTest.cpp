@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "tests/tools_delvescan/NumberedBlocks.h"
 #include "tests/tools_delvescan/ScanSupport.h"
 #include "tools/common/PageCache.h"
 #include "tools/delvescan/io/ReadRing.h"
@@ -25,48 +26,12 @@
 namespace delvescan {
 namespace {
 
+using testing::NumberedBlocks;
 using testing::Scan;
 using testing::TempDir;
+using Buffers = testing::BlockBuffers;
 
 constexpr size_t kBlock = 64 << 10;
-
-// A file whose every block is filled with its own index.
-struct NumberedBlocks {
-  TempDir dir;
-  std::string path = dir / "blocks.bin";
-  uint64_t count;
-  int fd = -1;
-  explicit NumberedBlocks(uint64_t n, uint64_t extra = 0) : count(n) {
-    int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<uint32_t> words(kBlock / 4);
-    for (uint64_t i = 0; i < n; ++i) {
-      std::fill(words.begin(), words.end(), static_cast<uint32_t>(i));
-      EXPECT_EQ(::write(out, words.data(), kBlock), static_cast<ssize_t>(kBlock));
-    }
-    EXPECT_EQ(::write(out, words.data(), extra), static_cast<ssize_t>(extra));
-    ::close(out);
-    fd = ::open(path.c_str(), O_RDONLY);
-  }
-  ~NumberedBlocks() { ::close(fd); }
-  static uint64_t held(const BlockBuffer& b) {
-    uint32_t first;
-    std::memcpy(&first, b.data, 4);
-    for (size_t at = 0; at < kBlock; at += 4)
-      if (std::memcmp(b.data + at, &first, 4) != 0) return UINT64_MAX;
-    return first;
-  }
-};
-
-// Buffers aligned for reads around the page cache.
-struct Buffers {
-  std::unique_ptr<uint8_t, decltype(&std::free)> memory{nullptr, &std::free};
-  std::vector<BlockBuffer> slots, spares;
-  Buffers(size_t slotCount, size_t spareCount) {
-    memory.reset(static_cast<uint8_t*>(std::aligned_alloc(4096, (slotCount + spareCount) * kBlock)));
-    for (size_t i = 0; i < slotCount + spareCount; ++i)
-      (i < slotCount ? slots : spares).push_back(BlockBuffer{memory.get() + i * kBlock});
-  }
-};
 
 // Reads in flight over the file, or null where the system cannot make them
 // (the first block is read to tell).
@@ -85,17 +50,17 @@ const auto kAny = [](uint64_t, size_t) { return true; };
 // The ring hands each answer back with the tag of its request, a failed read
 // as minus its error, and takes no more requests than it has room for.
 TEST(ReadRing, AnswersComeWithTheirTags) {
-  NumberedBlocks file(4);
+  NumberedBlocks file(kBlock, 4);
   ReadRing ring(2);
   if (!ring.usable()) GTEST_SKIP() << "no rings of reads here";
-  Buffers buffers(2, 0);
+  Buffers buffers(kBlock, 2, 0);
   ASSERT_TRUE(ring.read(file.fd, buffers.slots[0].data, kBlock, 3 * kBlock, 30));
   ASSERT_TRUE(ring.read(-1, buffers.slots[1].data, kBlock, 0, 31));
   std::map<uint64_t, int64_t> answers;
   while (answers.size() < 2)
     ASSERT_TRUE(ring.collect(true, [&](const ReadRing::Answer& a) { answers[a.tag] = a.result; }));
   EXPECT_EQ(answers[30], static_cast<int64_t>(kBlock));
-  EXPECT_EQ(NumberedBlocks::held(buffers.slots[0]), 3u);
+  EXPECT_EQ(file.held(buffers.slots[0]), 3u);
   EXPECT_EQ(answers[31], -EBADF);
   EXPECT_TRUE(ring.collect(false, [&](const ReadRing::Answer&) { ADD_FAILURE() << "no more answers"; }));
 }
@@ -104,8 +69,8 @@ TEST(ReadRing, AnswersComeWithTheirTags) {
 // buffers, each handed over whole by trading buffers; a block the caller
 // refuses is not read, nor is a last block that is not whole.
 TEST(ReadsInFlight, ReadsWholeBlocksTheCallerAllowsAndHandsThemOverByTradingBuffers) {
-  NumberedBlocks file(8, 100);
-  Buffers buffers(1, 4);
+  NumberedBlocks file(kBlock, 8, 100);
+  Buffers buffers(kBlock, 1, 4);
   auto reads = Make(file, 8 * kBlock + 100, buffers);
   if (!reads) GTEST_SKIP() << "no reads around the page cache in flight here";
   BlockBuffer& slot = buffers.slots[0];
@@ -115,7 +80,7 @@ TEST(ReadsInFlight, ReadsWholeBlocksTheCallerAllowsAndHandsThemOverByTradingBuff
     const uint8_t* own = slot.data;
     ASSERT_EQ(reads->take(index, slot).kind, ReadsInFlight::Taken::Kind::Read) << index;
     EXPECT_NE(slot.data, own) << "handed over by trading buffers, not copied";
-    EXPECT_EQ(NumberedBlocks::held(slot), index);
+    EXPECT_EQ(file.held(slot), index);
   }
   EXPECT_EQ(reads->take(2, slot).kind, ReadsInFlight::Taken::Kind::NotRead) << "refused";
   EXPECT_EQ(reads->take(3, slot).kind, ReadsInFlight::Taken::Kind::NotRead) << "taken already";
@@ -124,15 +89,15 @@ TEST(ReadsInFlight, ReadsWholeBlocksTheCallerAllowsAndHandsThemOverByTradingBuff
   EXPECT_EQ(reads->reads(), 5u) << "blocks 6 and 7; the last one is not whole";
   EXPECT_EQ(reads->take(8, slot).kind, ReadsInFlight::Taken::Kind::NotRead);
   ASSERT_EQ(reads->take(7, slot).kind, ReadsInFlight::Taken::Kind::Read);
-  EXPECT_EQ(NumberedBlocks::held(slot), 7u);
+  EXPECT_EQ(file.held(slot), 7u);
 }
 
 // A caller that jumps back and forth (a format check reads ahead, the scan
 // comes back) is never handed a block under another block's index, and a
 // buffer it holds is never read into again.
 TEST(ReadsInFlight, JumpsBackAndForthNeverMixUpBlocks) {
-  NumberedBlocks file(64);
-  Buffers buffers(8, 6);
+  NumberedBlocks file(kBlock, 64);
+  Buffers buffers(kBlock, 8, 6);
   auto reads = Make(file, file.count * kBlock, buffers);
   if (!reads) GTEST_SKIP() << "no reads around the page cache in flight here";
   std::vector<uint64_t> holds(buffers.slots.size(), UINT64_MAX);
@@ -152,7 +117,7 @@ TEST(ReadsInFlight, JumpsBackAndForthNeverMixUpBlocks) {
     holds[s] = index;
     for (size_t k = 0; k < holds.size(); ++k) {
       if (holds[k] == UINT64_MAX) continue;
-      ASSERT_EQ(NumberedBlocks::held(buffers.slots[k]), holds[k]) << "slot " << k << " at step " << step;
+      ASSERT_EQ(file.held(buffers.slots[k]), holds[k]) << "slot " << k << " at step " << step;
     }
   }
   EXPECT_GT(handedOver, 1000u);
