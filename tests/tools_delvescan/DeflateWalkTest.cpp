@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tests/tools_delvescan/RawDeflate.h"
 #include "tools/delvescan/formats/DeflateWalk.h"
 #include "tools/delvescan/samples/Samples.h"
 
@@ -14,28 +15,6 @@ std::string Text(size_t n, samples::Rng& rng) {
   static const char* kWords[] = {"tide", "quay", "rope", "harbour", "salt", "north", "keel", "gull"};
   std::string out;
   while (out.size() < n) out += std::string(kWords[rng() % 8]) + (rng() % 9 ? " " : ".\n");
-  return out;
-}
-
-// A raw deflate stream of `plain`, written with the given level and strategy;
-// `flushEvery` > 0 adds a full flush (an empty stored block) that often.
-std::string Deflate(const std::string& plain, int level, int strategy, size_t flushEvery = 0) {
-  z_stream zs{};
-  deflateInit2(&zs, level, Z_DEFLATED, -15, 8, strategy);
-  std::string out(compressBound(static_cast<uLong>(plain.size())) + 1024 + plain.size() / 64, '\0');
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  const size_t step = flushEvery ? flushEvery : plain.size();
-  for (size_t at = 0; at < plain.size() || at == 0; at += step) {
-    const size_t n = std::min(step, plain.size() - at);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data() + at));
-    zs.avail_in = static_cast<uInt>(n);
-    const bool last = at + n >= plain.size();
-    deflate(&zs, last ? Z_FINISH : Z_FULL_FLUSH);
-    if (last) break;
-  }
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
   return out;
 }
 
@@ -104,7 +83,7 @@ TEST(DeflateWalk, FindsTheEndAndSizeOfEveryKindOfBlock) {
       {"empty", "", 6, Z_DEFAULT_STRATEGY, 0},
   };
   for (const auto& c : cases) {
-    const std::string stream = Deflate(c.plain, c.level, c.strategy, c.flushEvery);
+    const std::string stream = testing::RawDeflate(c.plain, c.level, c.strategy, c.flushEvery);
     for (size_t piece : {size_t{1}, size_t{7}, size_t{13}, size_t{4096}, size_t{1} << 20}) {
       auto end = WalkInPieces(stream + samples::Noise(100, rng), piece);
       ASSERT_TRUE(end) << c.what << " in pieces of " << piece;
@@ -118,7 +97,7 @@ TEST(DeflateWalk, FindsTheEndAndSizeOfEveryKindOfBlock) {
 // caller's pieces past the end (and their checks) play no part.
 TEST(DeflateWalk, AsksForNoPiecePastTheEnd) {
   samples::Rng rng(3);
-  const std::string stream = Deflate(Text(100000, rng), 6, Z_DEFAULT_STRATEGY);
+  const std::string stream = testing::RawDeflate(Text(100000, rng), 6, Z_DEFAULT_STRATEGY);
   size_t asked = 0;
   ASSERT_TRUE(WalkInPieces(stream + std::string(5000, '\0'), stream.size(), &asked));
   EXPECT_EQ(asked, 1u);
@@ -129,7 +108,7 @@ TEST(DeflateWalk, AsksForNoPiecePastTheEnd) {
 // complete (inflaters differ on those; the caller inflates to decide).
 TEST(DeflateWalk, GivesNoAnswerWhereItCannotBeSure) {
   samples::Rng rng(5);
-  const std::string stream = Deflate(Text(50000, rng), 6, Z_DEFAULT_STRATEGY);
+  const std::string stream = testing::RawDeflate(Text(50000, rng), 6, Z_DEFAULT_STRATEGY);
   EXPECT_FALSE(WalkInPieces(stream.substr(0, stream.size() / 2), 4096)) << "cut off";
   std::string badType = stream;
   badType[0] = static_cast<char>(badType[0] | 0x06);  // block type 3

@@ -4,6 +4,7 @@
 #include <set>
 #include <zlib.h>
 
+#include "tests/tools_delvescan/RawDeflate.h"
 #include "tests/tools_delvescan/ScanSupport.h"
 #include "tools/delvescan/samples/Samples.h"
 
@@ -41,20 +42,6 @@ struct Writer {
   }
 };
 
-std::string RawDeflate(const std::string& data) {
-  z_stream zs{};
-  deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&zs, data.size()), '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
-
 // An archive as writers lay it out: entries stored with their sizes in the
 // header, or deflated from a stream with the sizes in a descriptor after the
 // data (with or without the descriptor's signature), an APK signing block
@@ -68,7 +55,7 @@ std::string Archive(const std::vector<Entry>& entries, const std::string& signin
                     const std::string& comment = "") {
   Writer out, cd;
   for (const Entry& e : entries) {
-    const std::string packed = e.streamed ? RawDeflate(e.data) : e.data;
+    const std::string packed = e.streamed ? testing::RawDeflate(e.data) : e.data;
     const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size()));
     const size_t at = out.s.size();
     const uint16_t flags = e.streamed ? 8 : 0, method = e.streamed ? 8 : 0;
