@@ -13,6 +13,7 @@
 #include <fstream>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "ScanWindowSupport.h"
@@ -22,6 +23,7 @@
 #include "core/StringRoutines.h"
 #include "devices/BuildDriveListClass.h"
 #include "platform/DeviceNamespace.h"
+#include "tests/support/FakeSudo.h"
 #include "tests/support/LoopDevice.h"
 #include "tools/delvescan/samples/Samples.h"
 
@@ -71,12 +73,7 @@ class RealScan : public ScanWindowFixture, public ::testing::WithParamInterface<
       gSudo = gSudoKill = "";
       gCLIRoot = resources;
     } else {
-      const std::string sudo = temp_.path() + "sudo/";
-      std::filesystem::create_directory(sudo);
-      std::ofstream(sudo + "secret") << kPassword;
-      oldPath_ = std::getenv("PATH");
-      setenv("PATH", (std::string(std::getenv("LQ_SOURCE_DIR")) + "/tests/shell/fake-sudo:" + oldPath_).c_str(), 1);
-      setenv("FAKE_SUDO_DIR", sudo.c_str(), 1);
+      fakeSudo_.emplace(temp_.path() + "sudo", kPassword);
       gCDBuild = false;
       gSudo = "sudo ";
       gSudoKill = ";sudo -k";
@@ -91,8 +88,7 @@ class RealScan : public ScanWindowFixture, public ::testing::WithParamInterface<
     window_.reset();
     if (space_) space_->Stop();
     loop_.reset();
-    if (!oldPath_.empty()) setenv("PATH", oldPath_.c_str(), 1);
-    unsetenv("FAKE_SUDO_DIR");
+    fakeSudo_.reset();
     gCDBuild = false;
     gSudo = gSudoKill = gCLIRoot = "";
     ScanWindowFixture::TearDown();
@@ -170,7 +166,7 @@ class RealScan : public ScanWindowFixture, public ::testing::WithParamInterface<
   static constexpr const char* kPassword = "Pw-real-scan-9";
   samples::Rng rng_{20240617};
   std::string devices_;
-  std::string oldPath_;
+  std::optional<testsupport::FakeSudoOnPath> fakeSudo_;
   std::unique_ptr<DeviceNamespace> space_;
   std::unique_ptr<testsupport::LoopDevice> loop_;
   std::shared_ptr<TallowmereWindow> window_;

@@ -19,6 +19,7 @@
 #include "core/LanguageStrings.h"
 #include "scan/ScanTexts.h"
 #include "shell/ShellTexts.h"
+#include "tests/support/FakeSudo.h"
 #include "tests/support/ScreenGrab.h"
 
 using namespace scantest;
@@ -146,12 +147,7 @@ TEST_F(ScanQuestionsScreens, TwoScanWindowsEndTogetherEachWithItsQuestionOverIt)
 TEST_F(ScanQuestionsScreens, AScanRefusedAfterTheCancelledPasswordDialogSaysWhyOverItsWindow) {
   using namespace gKestrelmoorGlobals1;
   // A sudo that asks for a password nobody gives.
-  const std::string sudo = temp_.path() + "sudo";
-  std::filesystem::create_directory(sudo);
-  std::ofstream(sudo + "/secret") << "Pw-never-typed";
-  const QByteArray oldPath = qgetenv("PATH");
-  qputenv("PATH", (qEnvironmentVariable("LQ_SOURCE_DIR") + "/tests/shell/fake-sudo:").toUtf8() + oldPath);
-  qputenv("FAKE_SUDO_DIR", QByteArray::fromStdString(sudo));
+  const testsupport::FakeSudoOnPath fakeSudo(temp_.path() + "sudo", "Pw-never-typed");
   gCDBuild = false;
   gSudo = "sudo ";
   gSudoKill = ";sudo -k";
@@ -202,9 +198,6 @@ TEST_F(ScanQuestionsScreens, AScanRefusedAfterTheCancelledPasswordDialogSaysWhyO
   const std::vector<String> titles = TestHooks::ModalTitles();
   ASSERT_EQ(titles.size(), 3u);  // the password dialog, then the reason twice
   EXPECT_EQ(std::count(titles.begin(), titles.end(), titles.front()), 1) << "one password dialog in all";
-
-  qputenv("PATH", oldPath);
-  qunsetenv("FAKE_SUDO_DIR");
 }
 
 }  // namespace

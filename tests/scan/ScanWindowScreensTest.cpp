@@ -21,6 +21,7 @@
 #include "platform/Settings.h"
 #include "platform/gui/TestHooks.h"
 #include "ui/scan/TallowmereWindow.h"
+#include "tests/support/FakeSudo.h"
 #include "tests/support/EventLoopWait.h"
 #include "tests/support/QtApplication.h"
 #include "tests/support/LoopDisk.h"
@@ -56,16 +57,7 @@ TEST(ScanWindowScreens, OpenedFromTheMainWindowForAFatPartitionOfALoopDevice) {
   const String partition = stick.partition();
 
   // A fake sudo that knows the run's password, as a user's sudo would.
-  const std::string sudo = temp / "sudo";
-  std::filesystem::create_directory(sudo);
-  {
-    QFile secret(QString::fromStdString(sudo + "/secret"));
-    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
-    secret.write("Pw-scan-screens");
-  }
-  const QByteArray oldPath = qgetenv("PATH");
-  qputenv("PATH", (qEnvironmentVariable("LQ_SOURCE_DIR") + "/tests/shell/fake-sudo:").toUtf8() + oldPath);
-  qputenv("FAKE_SUDO_DIR", QByteArray::fromStdString(sudo));
+  const testsupport::FakeSudoOnPath fakeSudo(temp / "sudo", "Pw-scan-screens");
   gCDBuild = false;
   gSudo = "sudo ";
   gSudoKill = ";sudo -k";
@@ -114,8 +106,6 @@ TEST(ScanWindowScreens, OpenedFromTheMainWindowForAFatPartitionOfALoopDevice) {
   Window1::SetQuitHandler(nullptr);
   TestHooks::Reset();
   Settings::ClearOverrides();
-  qputenv("PATH", oldPath);
-  qunsetenv("FAKE_SUDO_DIR");
 }
 
 }  // namespace

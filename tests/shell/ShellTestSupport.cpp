@@ -65,16 +65,9 @@ bool Owner::WaitForLine(const String& line, int limitMs, std::source_location wh
 
 void ShellFixture::SetUp() {
   ASSERT_TRUE(state_.isValid() && home_.isValid());
-  QFile secret(state_.filePath("secret"));
-  ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
-  secret.write(kPassword);
-  secret.close();
-  const QString fake = qEnvironmentVariable("LQ_SOURCE_DIR") + "/tests/shell/fake-sudo";
-  oldPath_ = qgetenv("PATH");
+  fakeSudo_.emplace(state_.path().toStdString(), kPassword);
   oldHome_ = qgetenv("HOME");
-  qputenv("PATH", (fake + ":").toUtf8() + oldPath_);
   qputenv("HOME", home_.path().toUtf8());
-  qputenv("FAKE_SUDO_DIR", state_.path().toUtf8());
   for (const char* option : kFakeSudoOptions) qunsetenv(option);
   EveryLine().clear();
 
@@ -98,9 +91,8 @@ void ShellFixture::TearDown() {
   gAuthenticatedShell::SetQuitHandler(nullptr);
   logfilestream = FolderItem();
   gDoQuit = false;
-  qputenv("PATH", oldPath_);
+  fakeSudo_.reset();
   qputenv("HOME", oldHome_);
-  qunsetenv("FAKE_SUDO_DIR");
   for (const char* option : kFakeSudoOptions) qunsetenv(option);
 }
 

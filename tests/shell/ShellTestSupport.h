@@ -9,10 +9,12 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/String.h"
 #include "shell/AuthenticatedShell.h"
+#include "tests/support/FakeSudo.h"
 
 // An owner of a privileged shell that records what the shell hands it. Every
 // line that any owner gets is also kept for the whole test (EveryLine), so the
@@ -62,7 +64,8 @@ class ShellFixture : public ::testing::Test {
   QTemporaryDir state_;
   QTemporaryDir home_;
   QString logPath_;
-  QByteArray oldPath_, oldHome_;
+  std::optional<testsupport::FakeSudoOnPath> fakeSudo_;
+  QByteArray oldHome_;
   int quits_ = 0;
 };
 

@@ -28,14 +28,7 @@ std::vector<std::string> Lines(const QString& path) {
 void MainWindowTest::SetUp() {
   if (qEnvironmentVariableIsEmpty("LQ_HOSTTOOLS_DIR")) GTEST_SKIP() << "LQ_HOSTTOOLS_DIR is not set: run through ctest";
   ASSERT_TRUE(folder_.isValid());
-  QDir().mkpath(folder_.filePath("sudo"));
-  QFile secret(folder_.filePath("sudo/secret"));
-  ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
-  secret.write(kPassword);
-  secret.close();
-  oldPath_ = qgetenv("PATH");
-  qputenv("PATH", (qEnvironmentVariable("LQ_SOURCE_DIR") + "/tests/shell/fake-sudo:").toUtf8() + oldPath_);
-  qputenv("FAKE_SUDO_DIR", folder_.filePath("sudo").toUtf8());
+  fakeSudo_.emplace(folder_.filePath("sudo").toStdString(), kPassword);
 
   gCDBuild = false;
   gSudo = "sudo ";
@@ -74,8 +67,7 @@ void MainWindowTest::TearDown() {
   TestHooks::Reset();
   Settings::ClearOverrides();
   qunsetenv("LQ_HOSTTOOLS_FIXTURE");
-  qunsetenv("FAKE_SUDO_DIR");
-  if (!oldPath_.isNull()) qputenv("PATH", oldPath_);
+  fakeSudo_.reset();
 }
 
 void MainWindowTest::UseMachine(hosttools::FixtureWriter& machine) {

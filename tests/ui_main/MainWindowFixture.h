@@ -4,10 +4,12 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hosttools/Fixture.h"
+#include "tests/support/FakeSudo.h"
 #include "platform/String.h"
 #include "ui/main/Window1.h"
 
@@ -43,5 +45,5 @@ class MainWindowTest : public ::testing::Test {
  private:
   QTemporaryDir folder_;
   std::string machineFolder_;
-  QByteArray oldPath_;
+  std::optional<testsupport::FakeSudoOnPath> fakeSudo_;
 };
