@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/MountInfo.h"
+
 namespace DiskIdentity {
 
 namespace {
@@ -39,22 +41,6 @@ std::optional<DeviceNumber> ParseDeviceNumber(const std::string& text) {
 
 std::string Name(DeviceNumber device) { return std::to_string(device.major) + ":" + std::to_string(device.minor); }
 
-// mountinfo writes blanks, tabs, newlines and backslashes as octal escapes.
-std::string Unescape(const std::string& field) {
-  std::string out;
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() && std::isdigit(static_cast<unsigned char>(field[i + 1])) &&
-        std::isdigit(static_cast<unsigned char>(field[i + 2])) &&
-        std::isdigit(static_cast<unsigned char>(field[i + 3]))) {
-      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += field[i];
-    }
-  }
-  return out;
-}
-
 // The file behind a loop device's sysfs folder ("" for any other device),
 // without the note the kernel adds once the file has been deleted.
 std::string BackingFile(const std::string& folder) {
@@ -64,41 +50,8 @@ std::string BackingFile(const std::string& folder) {
   return backing;
 }
 
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  std::istringstream in(line);
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
-
 // File systems that keep their files in memory: writing there reaches no disk.
 bool InMemory(const std::string& type) { return type == "tmpfs" || type == "ramfs" || type == "devtmpfs"; }
-
-// One line of mountinfo, the fields this file reads.
-struct MountLine {
-  int id = -1;
-  std::string device;  // "major:minor"
-  std::string type, source, options;
-};
-
-std::optional<MountLine> ParseMountLine(const std::string& line) {
-  // id parent major:minor root mount-point options [optional fields] - type source super-options
-  const std::vector<std::string> words = Words(line);
-  if (words.size() < 3) return std::nullopt;
-  const auto dash = std::find(words.begin() + 3, words.end(), "-");
-  if (dash == words.end() || words.end() - dash < 3) return std::nullopt;
-  MountLine mount;
-  try {
-    mount.id = std::stoi(words[0]);
-  } catch (...) {
-    return std::nullopt;
-  }
-  mount.device = words[2];
-  mount.type = Unescape(*(dash + 1));
-  mount.source = Unescape(*(dash + 2));
-  if (words.end() - dash >= 4) mount.options = *(dash + 3);
-  return mount;
-}
 
 std::optional<int> MountIdOf(const std::string& path) {
 #ifndef STATX_MNT_ID
@@ -311,10 +264,10 @@ void Resolver::FollowMount(const std::string& path, DeviceNumber device, int dep
   // The mount that holds the path, by its id; a btrfs subvolume's device
   // number is its own and matches no line. Without an id, by the number.
   const auto id = sources_.mountOf(path);
-  std::optional<MountLine> mount;
+  std::optional<base::MountInfoLine> mount;
   std::ifstream in(sources_.mountInfo);
   for (std::string line; std::getline(in, line);) {
-    auto parsed = ParseMountLine(line);
+    auto parsed = base::ParseMountInfoLine(line);
     if (parsed && (id ? parsed->id == *id : parsed->device == Name(device))) mount = parsed;
   }
   if (!mount) {
@@ -323,9 +276,9 @@ void Resolver::FollowMount(const std::string& path, DeviceNumber device, int dep
   }
   if (InMemory(mount->type)) return;
   if (mount->type == "overlay") {
-    std::istringstream options(mount->options);
+    std::istringstream options(mount->superOptions);
     for (std::string option; std::getline(options, option, ',');)
-      if (option.starts_with("upperdir=")) FollowFolder(Unescape(option.substr(9)), depth + 1, found);
+      if (option.starts_with("upperdir=")) FollowFolder(base::UnescapeMountField(option.substr(9)), depth + 1, found);
     return;
   }
   const auto source = mount->source.starts_with("/") ? sources_.blockDeviceOf(mount->source) : std::nullopt;

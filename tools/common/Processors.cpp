@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/MountInfo.h"
 #include "base/Text.h"
 
 namespace toolio {
@@ -23,24 +24,6 @@ std::optional<std::string> ReadText(const std::string& path) {
 std::optional<unsigned> Whole(uint64_t quota, uint64_t period) {
   if (period == 0) return std::nullopt;
   return static_cast<unsigned>(std::clamp<uint64_t>(quota / period, 1, 1u << 20));
-}
-
-// Fields of a mountinfo line are separated by single blanks; a blank inside
-// a path is written \040, as other odd bytes are.
-std::string Unescaped(std::string_view field) {
-  std::string out;
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && field.size() - i >= 4) {
-      const std::string_view digits = field.substr(i + 1, 3);
-      if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
-        out += static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0'));
-        i += 3;
-        continue;
-      }
-    }
-    out += field[i];
-  }
-  return out;
 }
 
 bool Lists(std::string_view commaList, std::string_view item) {
@@ -59,12 +42,11 @@ struct Hierarchy {
 // controller (version 1).
 std::optional<Hierarchy> FindHierarchy(std::string_view mountinfo, int version) {
   for (std::string_view line : base::Split(mountinfo, '\n')) {
-    const std::vector<std::string_view> fields = base::Split(base::Trim(line), ' ');
-    const auto dash = std::find(fields.begin(), fields.end(), std::string_view("-"));
-    if (dash == fields.end() || fields.end() - dash < 4 || dash - fields.begin() < 6) continue;
-    const std::string_view type = dash[1], superOptions = dash[3];
-    if (version == 2 ? type != "cgroup2" : type != "cgroup" || !Lists(superOptions, "cpu")) continue;
-    return Hierarchy{Unescaped(fields[3]), Unescaped(fields[4])};
+    const auto mount = base::ParseMountInfoLine(line);
+    if (!mount) continue;
+    if (version == 2 ? mount->type != "cgroup2" : mount->type != "cgroup" || !Lists(mount->superOptions, "cpu"))
+      continue;
+    return Hierarchy{mount->root, mount->mountPoint};
   }
   return std::nullopt;
 }
